@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+
+namespace kit {
+
+// Reads a command-line number the way scanf's "%X" does: leading white
+// space, an optional sign, an optional 0x, then hex digits of either case.
+// Text with no digits gives 0; a wider number keeps its low 32 bits.
+std::int32_t scanhex(const char* text);
+
+}  // namespace kit

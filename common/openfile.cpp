@@ -1,0 +1,23 @@
+#include "openfile.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+namespace kit {
+
+std::FILE* open_file(const char* path, const char* mode) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        errno = EISDIR;
+        return nullptr;
+    }
+    return std::fopen(path, mode);
+}
+
+bool same_file(const char* a, const char* b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+}  // namespace kit

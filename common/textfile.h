@@ -1,0 +1,44 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <string_view>
+
+namespace kit {
+
+// Writes a text file: every "\n" goes out as "\r\n". It remembers a failed
+// write, so that the final close can tell a full disk from a good run.
+class TextWriter {
+public:
+    explicit TextWriter(std::FILE* file) noexcept : file_(file) {}
+    TextWriter(const TextWriter&) = delete;
+    TextWriter& operator=(const TextWriter&) = delete;
+    ~TextWriter();
+
+    void write(std::string_view text);
+    void put(char c) {
+        if (c == '\n') {
+            put_raw('\r');
+        }
+        put_raw(c);
+    }
+
+    // Flushes and closes the file. False when the close or any write before
+    // it failed; errno then holds the first cause.
+    bool close();
+
+private:
+    void put_raw(char c) {
+        if (used_ == buffer_.size()) flush();
+        buffer_[used_++] = c;
+    }
+    void flush();
+
+    std::FILE* file_;
+    std::array<char, 1 << 16> buffer_{};
+    std::size_t used_ = 0;
+    int error_ = 0;
+};
+
+}  // namespace kit

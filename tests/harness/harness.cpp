@@ -1,0 +1,130 @@
+#include "harness.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace kit::test {
+
+std::string bytes(std::initializer_list<int> values) {
+    std::string s;
+    for (int v : values) s.push_back(static_cast<char>(v));
+    return s;
+}
+
+ScratchDir::ScratchDir() {
+    std::string pattern = (fs::temp_directory_path() / "kit-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+void ScratchDir::write(const std::string& relative, const std::string& bytes) const {
+    fs::path p = fs::path(path_) / relative;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::string ScratchDir::read(const std::string& relative) const {
+    std::ifstream in(fs::path(path_) / relative, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+bool ScratchDir::exists(const std::string& relative) const {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(fs::path(path_) / relative, ec));
+}
+
+namespace {
+
+std::string drain(std::FILE* f) {
+    std::fflush(f);
+    std::rewind(f);
+    std::string s;
+    char chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) s.append(chunk, n);
+    std::fclose(f);
+    return s;
+}
+
+// Shows control bytes, so that a missing CR or NUL is visible in a failure.
+std::string visible(const std::string& s) {
+    std::ostringstream os;
+    for (unsigned char c : s) {
+        if (c == '\n') os << "\\n\n";
+        else if (c == '\r') os << "\\r";
+        else if (c == '\t') os << "\\t";
+        else if (c < 0x20 || c >= 0x7F) os << "\\x" << "0123456789ABCDEF"[c >> 4] << "0123456789ABCDEF"[c & 15];
+        else os << c;
+    }
+    return os.str();
+}
+
+}  // namespace
+
+Outcome run_in(const ScratchDir& dir, const Core& core, const std::vector<std::string>& args) {
+    std::vector<const char*> argv;
+    for (const auto& a : args) argv.push_back(a.c_str());
+    fs::path home = fs::current_path();
+    fs::current_path(dir.path());
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    Outcome o;
+    o.exit_code = core(std::span<const char* const>(argv.data(), argv.size()), out, err);
+    fs::current_path(home);
+    o.out = drain(out);
+    o.err = drain(err);
+    return o;
+}
+
+std::string reports_mismatch(const std::string& err, const std::vector<std::string>& reports) {
+    std::size_t at = 0;
+    for (const auto& message : reports) {
+        if (err.compare(at, message.size(), message) != 0 || err.compare(at + message.size(), 2, ": ") != 0)
+            return "expected the report \"" + visible(message) + "\" at byte " + std::to_string(at);
+        std::size_t nl = err.find('\n', at + message.size() + 2);
+        if (nl == std::string::npos) return "report \"" + visible(message) + "\" has no closing line feed";
+        at = nl + 1;
+    }
+    if (at != err.size()) return "unexpected text on standard error from byte " + std::to_string(at);
+    return {};
+}
+
+void check(const Core& core, const Case& c) {
+    ScratchDir dir;
+    for (const auto& f : c.files) dir.write(f.path, f.bytes);
+    if (c.setup) {
+        fs::path home = fs::current_path();
+        fs::current_path(dir.path());
+        c.setup();
+        fs::current_path(home);
+    }
+    Outcome o = run_in(dir, core, c.args);
+    EXPECT_EQ(o.exit_code, c.exit_code);
+    EXPECT_EQ(visible(o.out), visible(c.out)) << "standard output";
+    std::string why = reports_mismatch(o.err, c.reports);
+    EXPECT_TRUE(why.empty()) << why << "\nstandard error was:\n" << visible(o.err);
+    for (const auto& f : c.expect) {
+        EXPECT_TRUE(dir.exists(f.path)) << f.path << " is missing";
+        EXPECT_EQ(visible(dir.read(f.path)), visible(f.bytes)) << "file " << f.path;
+    }
+    for (const auto& p : c.absent) EXPECT_FALSE(dir.exists(p)) << p << " should not exist";
+}
+
+std::string CaseName::operator()(const ::testing::TestParamInfo<Case>& info) const {
+    std::string name;
+    for (char ch : info.param.name)
+        name.push_back((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ? ch : '_');
+    return name.empty() ? "row" + std::to_string(info.index) : name;
+}
+
+}  // namespace kit::test
