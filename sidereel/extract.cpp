@@ -1,0 +1,146 @@
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "report.h"
+#include "runstate.h"
+
+namespace fs = std::filesystem;
+
+namespace sidereel {
+
+namespace {
+
+// One level, as mkdir does it: a directory that is already there counts as
+// a failure too, since changing into it has just failed.
+bool make_directory(const char* path, std::error_code& ec) {
+    if (fs::create_directory(path, ec)) return true;
+    if (!ec) ec = std::make_error_code(std::errc::file_exists);
+    return false;
+}
+
+bool is_blank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+bool is_separator(unsigned char c) { return c == '/' || c == '\\' || c == ':'; }
+
+// "%s.BIN", or for a name already written on this side the first free
+// "%s_%i.BIN" from 2 on.
+std::string unused_file_name(RunState& s) {
+    std::string stem = file_stem(std::string_view(s.pending_name.data(), name_size));
+    std::string name = stem + ".BIN";
+    if (!s.written.contains(name)) return name;
+    // Names are only ever added within a side, so the first free suffix of
+    // a stem never moves back and the search can resume where it stopped.
+    int& next = s.next_suffix.try_emplace(stem, 2).first->second;
+    do {
+        name = stem + '_' + std::to_string(next++) + ".BIN";
+    } while (s.written.contains(name));
+    return name;
+}
+
+// A written file that did not come out whole ends the run: the image is
+// closed and nothing more is printed.
+Status abandon_run(RunState& s, int errnum) {
+    kit::report(s.err, "Ouch, error while closing out file\n", errnum);
+    kit::report(s.err, "Aborting program\n", errnum);
+    std::FILE* image = s.image;
+    s.image = nullptr;
+    if (std::fclose(image) != 0) {
+        int closing = errno;
+        kit::report(s.err, "Ouch, error while closing in file too\n", closing);
+        kit::report(s.err, "Something's wrong\n", closing);
+    }
+    return Status::abort_run;
+}
+
+}  // namespace
+
+std::string file_stem(std::string_view name) {
+    std::string stem;
+    for (char c : name.substr(0, name_size)) {
+        if (c == '\0') break;
+        auto byte = static_cast<unsigned char>(c);
+        stem.push_back(is_blank(byte) || is_separator(byte) ? '_' : c);
+    }
+    return stem;
+}
+
+void enter_base_directory(RunState& s, const char* path) {
+    std::error_code ec;
+    fs::current_path(path, ec);
+    if (!ec) return;
+    if (!make_directory(path, ec)) {
+        s.write_out = false;
+        kit::report(s.err, "Could not create base directory.  Cannot write files.\n", ec.value());
+        return;
+    }
+    fs::current_path(path, ec);
+    if (ec) {
+        s.write_out = false;
+        kit::report(s.err, "Could not switch to base directory. Cannot write files.\n", ec.value());
+    }
+}
+
+void enter_side_directory(RunState& s) {
+    std::error_code ec;
+    if (s.side_directory) {
+        fs::current_path("..", ec);
+        // This side's directory is still entered or made from where the run
+        // is, but nothing will be written into it.
+        if (ec) {
+            s.write_out = false;
+            kit::report(s.err, "Error coming out of directory.  Cannot write files.\n", ec.value());
+        }
+    }
+    char name[16];
+    std::snprintf(name, sizeof name, "DISK_%02X", static_cast<unsigned>(s.side_index));
+    fs::current_path(name, ec);
+    bool entered = !ec;
+    if (!entered && make_directory(name, ec)) {
+        fs::current_path(name, ec);
+        entered = !ec;
+    }
+    if (!entered) {
+        s.write_out = false;
+        char message[80];
+        std::snprintf(message, sizeof message, "Cannot create directory %s!  Cannot write files.\n", name);
+        kit::report(s.err, message, ec.value());
+    }
+    s.side_directory = true;
+    s.written.clear();
+    s.next_suffix.clear();
+}
+
+Status write_file(RunState& s, const unsigned char* bytes) {
+    std::fprintf(s.out, "Printing file from disk %i...\n", s.side_index);
+    std::string name = unused_file_name(s);
+    std::FILE* file = std::fopen(name.c_str(), "wb");
+    if (!file) {
+        int errnum = errno;
+        s.write_out = false;
+        char message[80];
+        std::snprintf(message, sizeof message, "Could not open %s for writing!\n", name.c_str());
+        kit::report(s.err, message, errnum);
+        std::fputs("Cancelling all file write-outs!\n", s.out);
+        return Status::carry_on;
+    }
+    // A short write or a failed stream is as fatal as a failed close: either
+    // way the file on disk is not what the image holds.
+    errno = 0;
+    bool whole = std::fwrite(bytes, 1, s.pending_size, file) == s.pending_size && !std::ferror(file);
+    int errnum = whole ? 0 : errno ? errno : EIO;
+    if (std::fclose(file) != 0) {
+        if (whole) errnum = errno;
+        whole = false;
+    }
+    if (!whole) return abandon_run(s, errnum);
+    std::fprintf(s.out, "File write to %s successful!\n", name.c_str());
+    s.written.insert(std::move(name));
+    return Status::carry_on;
+}
+
+}  // namespace sidereel

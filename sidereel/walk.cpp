@@ -1,0 +1,217 @@
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "report.h"
+#include "runstate.h"
+
+namespace sidereel {
+
+namespace {
+
+enum BlockCode : unsigned char {
+    end_of_side = 0x00,
+    disk_header = 0x01,
+    file_amount = 0x02,
+    file_header = 0x03,
+    file_data = 0x04,
+    end_mark = 0xFF,
+};
+
+constexpr std::size_t disk_header_size = 56;
+constexpr std::size_t file_amount_size = 2;
+constexpr std::size_t file_header_size = 16;
+
+constexpr char identification[] = "*NINTENDO-HVC*";
+
+// Every field value starts in this column, after the label, the colon and
+// the spaces.
+constexpr int value_column = 31;
+
+enum class Form {
+    spaced_bytes,  // each byte as "$%02X "
+    hex_byte,      // "$%02X"
+    text,          // the bytes as they are, NUL included
+    side_letter,   // "Side A" or "Side B" by bit 0
+    date,          // Showa year, month, day in BCD
+    hex_word,      // little-endian, "$%04X"
+    file_kind,     // a name from file_kinds
+};
+
+struct Field {
+    const char* label;
+    std::size_t offset;  // from the block's code byte
+    std::size_t length;
+    Form form;
+};
+
+constexpr std::array<Field, 11> disk_header_fields = {{
+    {"10-Byte Check", 15, 10, Form::spaced_bytes},
+    {"Manufacture Code", 15, 1, Form::hex_byte},
+    {"Game Name", 16, 4, Form::text},
+    {"Game Version Number", 20, 1, Form::hex_byte},
+    {"Side Number", 21, 1, Form::side_letter},
+    {"Disk Number", 22, 1, Form::hex_byte},
+    {"Err. 9", 23, 1, Form::hex_byte},
+    {"Err. 10", 24, 1, Form::hex_byte},
+    {"Boot Read File Code", 25, 1, Form::hex_byte},
+    {"Manufacture Permit Date (?)", 31, 3, Form::date},
+    {"Create Date", 44, 3, Form::date},
+}};
+
+// The file header's name and size are also kept for its file data block.
+constexpr std::size_t name_offset = 3;
+constexpr std::size_t size_offset = 13;
+
+constexpr std::array<Field, 6> file_header_fields = {{
+    {"File Number", 1, 1, Form::hex_byte},
+    {"File ID Code", 2, 1, Form::hex_byte},
+    {"Filename", name_offset, name_size, Form::text},
+    {"File (Memory) Address", 11, 2, Form::hex_word},
+    {"File Size", size_offset, 2, Form::hex_word},
+    {"File Kind", 15, 1, Form::file_kind},
+}};
+
+// Kind bytes from 3 up all share the last entry.
+constexpr std::array<const char*, 3> file_kinds = {"Program (PRAM)", "Character (CRAM)", "Name Table (VRAM)"};
+constexpr const char* unknown_kind = "Unknown (UNKT)";
+
+template <std::size_t N>
+constexpr bool fits(const std::array<Field, N>& fields, std::size_t block_size) {
+    for (const Field& f : fields) {
+        if (std::string_view(f.label).size() >= value_column || f.offset + f.length > block_size) return false;
+    }
+    return true;
+}
+static_assert(fits(disk_header_fields, disk_header_size));
+static_assert(fits(file_header_fields, file_header_size));
+
+unsigned word_at(const unsigned char* p) { return p[0] | (p[1] << 8u); }
+
+void print_field(std::FILE* out, const unsigned char* block, const Field& f) {
+    std::array<char, 64> spaces;
+    buildspacebuffer(spaces, value_column - 1 - static_cast<int>(std::strlen(f.label)));
+    std::fprintf(out, "%s:%s", f.label, spaces.data());
+    const unsigned char* value = block + f.offset;
+    switch (f.form) {
+    case Form::spaced_bytes:
+        for (std::size_t i = 0; i < f.length; ++i) std::fprintf(out, "$%02X ", value[i]);
+        break;
+    case Form::hex_byte:
+        std::fprintf(out, "$%02X", value[0]);
+        break;
+    case Form::text:
+        std::fwrite(value, 1, f.length, out);
+        break;
+    case Form::side_letter:
+        std::fprintf(out, "Side %c", (value[0] & 1) ? 'B' : 'A');
+        break;
+    case Form::date:
+        std::fprintf(out, "%x-%x in the year of Showa %x", value[1], value[2], value[0]);
+        break;
+    case Form::hex_word:
+        std::fprintf(out, "$%04X", word_at(value));
+        break;
+    case Form::file_kind:
+        std::fputs(value[0] < file_kinds.size() ? file_kinds[value[0]] : unknown_kind, out);
+        break;
+    }
+    std::fputc('\n', out);
+}
+
+void print_end_of_block(std::FILE* out) { std::fputs("End of block\n\n", out); }
+
+template <std::size_t N>
+void print_fields(std::FILE* out, const unsigned char* block, const std::array<Field, N>& fields) {
+    for (const Field& f : fields) print_field(out, block, f);
+}
+
+}  // namespace
+
+void buildspacebuffer(std::array<char, 64>& buffer, int count) {
+    int n = count < 0 ? 0 : count < static_cast<int>(buffer.size()) ? count : static_cast<int>(buffer.size()) - 1;
+    std::memset(buffer.data(), ' ', static_cast<std::size_t>(n));
+    buffer[static_cast<std::size_t>(n)] = '\0';
+}
+
+Status walk(RunState& s) {
+    std::size_t at = 0;
+    for (;;) {
+        if (at >= side_size) {
+            kit::report(s.err, "Disk overflow?\nNot enough room on disk for exit byte!\n");
+            return Status::carry_on;
+        }
+        const unsigned char* block = s.side.data() + at;
+        switch (block[0]) {
+        case end_of_side:
+        case end_mark:
+            return Status::carry_on;
+
+        case disk_header:
+            if (at + disk_header_size > side_size) {
+                kit::report(s.err, "Not enough room for disk header!\n");
+                return Status::carry_on;
+            }
+            std::fputs("Header:\n", s.out);
+            if (std::memcmp(block + 1, identification, sizeof identification - 1) != 0) {
+                kit::report(s.err, "Bad header format for disk!\n");
+                return Status::carry_on;
+            }
+            print_fields(s.out, block, disk_header_fields);
+            print_end_of_block(s.out);
+            at += disk_header_size;
+            break;
+
+        case file_amount: {
+            if (at + file_amount_size > side_size) {
+                kit::report(s.err, "Not enough space for file amount block!\n");
+                return Status::carry_on;
+            }
+            std::array<char, 64> spaces;
+            buildspacebuffer(spaces, 15);
+            std::fprintf(s.out, "File amount block:\nNumber of files:%s%i\n", spaces.data(), block[1]);
+            print_end_of_block(s.out);
+            at += file_amount_size;
+            break;
+        }
+
+        case file_header:
+            if (at + file_header_size > side_size) {
+                kit::report(s.err, "Not enough space for file header block!\n");
+                return Status::carry_on;
+            }
+            print_fields(s.out, block, file_header_fields);
+            std::memcpy(s.pending_name.data(), block + name_offset, name_size);
+            s.pending_name[name_size] = '\0';
+            s.pending_size = static_cast<std::uint16_t>(word_at(block + size_offset));
+            print_end_of_block(s.out);
+            at += file_header_size;
+            break;
+
+        case file_data:
+            if (at + 1 + s.pending_size > side_size) {
+                kit::report(s.err, "Not enough room for file on disk!\n");
+                return Status::carry_on;
+            }
+            std::fprintf(s.out, "File %s\n", s.pending_name.data());
+            if (s.write_out && write_file(s, block + 1) == Status::abort_run) return Status::abort_run;
+            std::fputs("End of file\n\n", s.out);
+            at += 1 + s.pending_size;
+            s.pending_size = 0;
+            s.pending_name[0] = '\0';
+            break;
+
+        default: {
+            char message[80];
+            std::snprintf(message, sizeof message, "Unknown/Invalid block type at disk %i byte %04X!\n",
+                          s.side_index, static_cast<unsigned>(at));
+            kit::report(s.err, message);
+            return Status::carry_on;
+        }
+        }
+    }
+}
+
+}  // namespace sidereel

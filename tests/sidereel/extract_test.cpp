@@ -1,0 +1,291 @@
+// Writing files out under "-o": the directory tree, the file names, and
+// every failure on the way, provoked with what root cannot get past.
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fixture.h"
+#include "harness.h"
+#include "listing.h"
+#include "runstate.h"
+#include "sidereel.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using kit::test::bytes;
+using kit::test::Case;
+
+const kit::test::Core core = sidereel::run;
+
+// One file of a side: header and data block, and what its write-out prints.
+struct Entry {
+    std::string name;  // padded with NUL bytes to eight
+    std::string contents;
+    std::string writeout = "";
+};
+
+using Sides = std::vector<std::vector<Entry>>;
+
+std::string padded(std::string name) {
+    name.resize(8, '\0');
+    return name;
+}
+
+std::string hex(const char* format, unsigned value) {
+    char text[16];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+std::string header_lines(int number, const Entry& e) {
+    return listing::file_header({hex("$%02X", number), hex("$%02X", number + 0x10), padded(e.name), "$6000",
+                                 hex("$%04X", static_cast<unsigned>(e.contents.size())), "Program (PRAM)"});
+}
+
+std::string image_of(const Sides& sides) {
+    std::vector<std::string> built;
+    for (const auto& side : sides) {
+        std::vector<std::string> blocks;
+        int number = 0;
+        for (const auto& e : side) blocks.push_back(fixture::file(number++, padded(e.name), e.contents));
+        built.push_back(fixture::side(blocks));
+    }
+    return fixture::image(built);
+}
+
+std::string listing_of(const Sides& sides) {
+    std::string out;
+    int n = 0;
+    for (const auto& side : sides) {
+        std::string body;
+        int number = 0;
+        for (const auto& e : side) {
+            body += header_lines(number++, e);
+            body += listing::file(e.name.substr(0, e.name.find('\0')), e.writeout);
+        }
+        out += listing::disk(n++, body);
+    }
+    return out;
+}
+
+std::string written(int side, const std::string& file_name) { return listing::written(side, file_name); }
+
+const std::string printing = "Printing file from disk 0...\n";
+const std::string cancelled = printing + "Cancelling all file write-outs!\n";
+
+// The same two sides, with the write-out lines of a good run or of none.
+Sides two_sides(bool writing) {
+    auto w = [&](int side, const char* name) { return writing ? written(side, name) : std::string(); };
+    return {{{"KYODAKU-", "abc", w(0, "KYODAKU-.BIN")}, {"MAIN    ", bytes({0x01, 0x00, 0x02}), w(0, "MAIN____.BIN")}},
+            {{"CHR", std::string(70, '\x55'), w(1, "CHR.BIN")}}};
+}
+
+const Sides written_two = two_sides(true);
+const Sides listed_two = two_sides(false);
+
+const std::vector<kit::test::File> two_files = {
+    {"DISK_00/KYODAKU-.BIN", "abc"}, {"DISK_00/MAIN____.BIN", bytes({0x01, 0x00, 0x02})},
+    {"DISK_01/CHR.BIN", std::string(70, '\x55')}};
+
+std::vector<kit::test::File> under(const std::string& base, std::vector<kit::test::File> files) {
+    for (auto& f : files) f.path = base + "/" + f.path;
+    return files;
+}
+
+// Only the first file of side 0 gets as far as its write-out.
+const Sides failing_first = {{{"KYODAKU-", "abc", cancelled}, {"MAIN    ", "d"}}, {{"CHR", "e"}}};
+
+std::string stopped_at_first(const std::string& contents) {
+    Entry first{"KYODAKU-", contents};
+    return "Disk 0:\n" + header_lines(0, first) + "File KYODAKU-\n" + printing;
+}
+
+void full_device_in_first_side() {
+    fs::create_directory("DISK_00");
+    fs::create_symlink("/dev/full", "DISK_00/KYODAKU-.BIN");
+}
+
+const Sides names = {{{"AB      ", "1", written(0, "AB______.BIN")},
+                      {"A/B\\C:D\t", "2", written(0, "A_B_C_D_.BIN")},
+                      {bytes({'x', 0, 'y', 'z'}), "3", written(0, "x.BIN")},
+                      {bytes({0xC3, 0xA9, 0xA0, 0x85}), "4", written(0, bytes({0xC3, 0xA9, 0xA0, 0x85}) + ".BIN")},
+                      {"", "5", written(0, ".BIN")},
+                      {bytes({0, 0, 0, 0, 0, 0, 0, 0}), "6", written(0, "_2.BIN")}}};
+
+const Sides same_names = {{{"SAMENAME", "1", written(0, "SAMENAME.BIN")},
+                           {"SAMENAME", "2", written(0, "SAMENAME_2.BIN")},
+                           {"SAMENAME", "3", written(0, "SAMENAME_3.BIN")}}};
+
+const Sides suffix_taken = {{{"A", "1", written(0, "A.BIN")},
+                             {"A", "2", written(0, "A_2.BIN")},
+                             {"A_2", "3", written(0, "A_2_2.BIN")},
+                             {"A", "4", written(0, "A_3.BIN")}}};
+
+const Sides names_that_meet = {{{"A B", "1", written(0, "A_B.BIN")}, {"A_B", "2", written(0, "A_B_2.BIN")}}};
+
+const Sides one_name_two_sides = {{{"A", "1", written(0, "A.BIN")}}, {{"A", "2", written(1, "A.BIN")}}};
+
+const Sides twice = {{{"A", "new1", written(0, "A.BIN")}, {"A", "new2", written(0, "A_2.BIN")}}};
+
+Sides eleven_sides() {
+    Sides sides(11);
+    sides[10] = {{"LAST", "z", written(10, "LAST.BIN")}};
+    return sides;
+}
+
+const std::string too_long = fixture::image(
+    {fixture::side({fixture::file_header(0, "HUGE    ", 0xFFFF), fixture::file_data("abc")})});
+const std::string too_long_listing =
+    listing::disk(0, listing::file_header({"$00", "$10", "HUGE    ", "$6000", "$FFFF", "Program (PRAM)"}));
+
+const std::string big(10000, 'b');
+
+const std::vector<Case> rows = {
+    {"side directories in the current directory", {"img.fds", "-o"}, {{"img.fds", image_of(written_two)}}, 0,
+     listing_of(written_two) + listing::done, {}, two_files},
+    {"base directory is made and entered", {"img.fds", "-o", "out"}, {{"img.fds", image_of(written_two)}}, 0,
+     listing_of(written_two) + listing::done, {}, under("out", two_files), {"DISK_00"}},
+    {"existing base directory is entered", {"img.fds", "-o", "out"},
+     {{"img.fds", image_of(written_two)}, {"out/keep", "k"}}, 0, listing_of(written_two) + listing::done, {},
+     under("out", {two_files[0], two_files[1], two_files[2], {"keep", "k"}})},
+    {"image path is taken from the start directory", {"in/img.fds", "-o", "out"},
+     {{"in/img.fds", image_of(written_two)}}, 0, listing_of(written_two) + listing::done, {},
+     under("out", two_files), {"in/out"}},
+    {"base directory without its parent", {"img.fds", "-o", "no/such"}, {{"img.fds", image_of(listed_two)}}, 0,
+     listing_of(listed_two) + listing::done, {"Could not create base directory.  Cannot write files.\n"}, {},
+     {"no", "DISK_00"}},
+    {"base directory path is a regular file", {"img.fds", "-o", "out"},
+     {{"img.fds", image_of(listed_two)}, {"out", "x"}}, 0, listing_of(listed_two) + listing::done,
+     {"Could not create base directory.  Cannot write files.\n"}, {{"out", "x"}}, {"DISK_00"}},
+    {"existing side directory: same names replaced, others kept", {"img.fds", "-o"},
+     {{"img.fds", image_of(written_two)}, {"DISK_00/KYODAKU-.BIN", "old contents"}, {"DISK_00/OTHER.BIN", "o"}},
+     0, listing_of(written_two) + listing::done, {},
+     {{"DISK_00/KYODAKU-.BIN", "abc"}, {"DISK_00/OTHER.BIN", "o"}}},
+    {"regular file where the first side directory goes", {"img.fds", "-o"},
+     {{"img.fds", image_of(listed_two)}, {"DISK_00", "x"}}, 0, listing_of(listed_two) + listing::done,
+     {"Cannot create directory DISK_00!  Cannot write files.\n"}, {{"DISK_00", "x"}}, {"DISK_01"}},
+    {"regular file where the second side directory goes", {"img.fds", "-o"},
+     {{"img.fds", image_of({written_two[0], listed_two[1]})}, {"DISK_01", "x"}}, 0,
+     listing_of({written_two[0], listed_two[1]}) + listing::done,
+     {"Cannot create directory DISK_01!  Cannot write files.\n"},
+     {{"DISK_00/KYODAKU-.BIN", "abc"}, {"DISK_01", "x"}}},
+    {"open failure cancels every later write-out", {"img.fds", "-o"}, {{"img.fds", image_of(failing_first)}}, 0,
+     listing_of(failing_first) + listing::done, {"Could not open KYODAKU-.BIN for writing!\n"}, {},
+     {"DISK_00/MAIN____.BIN", "DISK_01"}, [] { fs::create_directories("DISK_00/KYODAKU-.BIN"); }},
+    {"failed close ends the run", {"img.fds", "-o"}, {{"img.fds", image_of({{{"KYODAKU-", "abc"}, {"MAIN", "d"}}, {}})}},
+     -1, stopped_at_first("abc"), {"Ouch, error while closing out file\n", "Aborting program\n"}, {},
+     {"DISK_00/MAIN.BIN", "DISK_01"}, full_device_in_first_side},
+    {"short write ends the run", {"img.fds", "-o"}, {{"img.fds", image_of({{{"KYODAKU-", big}, {"MAIN", "d"}}, {}})}},
+     -1, stopped_at_first(big), {"Ouch, error while closing out file\n", "Aborting program\n"}, {},
+     {"DISK_00/MAIN.BIN", "DISK_01"}, full_device_in_first_side},
+    {"empty file of size zero", {"img.fds", "-o"},
+     {{"img.fds", image_of({{{"EMPTY", "", written(0, "EMPTY.BIN")}}})}}, 0,
+     listing_of({{{"EMPTY", "", written(0, "EMPTY.BIN")}}}) + listing::done, {}, {{"DISK_00/EMPTY.BIN", ""}}},
+    {"names become file names of their side", {"img.fds", "-o"}, {{"img.fds", image_of(names)}}, 0,
+     listing_of(names) + listing::done, {},
+     {{"DISK_00/AB______.BIN", "1"}, {"DISK_00/A_B_C_D_.BIN", "2"}, {"DISK_00/x.BIN", "3"},
+      {"DISK_00/" + bytes({0xC3, 0xA9, 0xA0, 0x85}) + ".BIN", "4"}, {"DISK_00/.BIN", "5"},
+      {"DISK_00/_2.BIN", "6"}}},
+    {"file data past the side writes nothing", {"img.fds", "-o"}, {{"img.fds", too_long}}, 0,
+     too_long_listing + listing::done, {"Not enough room for file on disk!\n"}, {}, {"DISK_00/HUGE____.BIN"}},
+    {"eleventh side goes to DISK_0A", {"img.fds", "-o"}, {{"img.fds", image_of(eleven_sides())}}, 0,
+     listing_of(eleven_sides()) + listing::done, {}, {{"DISK_0A/LAST.BIN", "z"}}, {"DISK_10"}},
+
+    // A later file of a name already written on its side.
+    {"same name thrice on one side", {"img.fds", "-o"}, {{"img.fds", image_of(same_names)}}, 0,
+     listing_of(same_names) + listing::done, {},
+     {{"DISK_00/SAMENAME.BIN", "1"}, {"DISK_00/SAMENAME_2.BIN", "2"}, {"DISK_00/SAMENAME_3.BIN", "3"}}},
+    {"a name taken by a suffix moves on", {"img.fds", "-o"}, {{"img.fds", image_of(suffix_taken)}}, 0,
+     listing_of(suffix_taken) + listing::done, {},
+     {{"DISK_00/A.BIN", "1"}, {"DISK_00/A_2.BIN", "2"}, {"DISK_00/A_2_2.BIN", "3"}, {"DISK_00/A_3.BIN", "4"}}},
+    {"names that meet once made safe", {"img.fds", "-o"}, {{"img.fds", image_of(names_that_meet)}}, 0,
+     listing_of(names_that_meet) + listing::done, {}, {{"DISK_00/A_B.BIN", "1"}, {"DISK_00/A_B_2.BIN", "2"}}},
+    {"one name on two sides", {"img.fds", "-o"}, {{"img.fds", image_of(one_name_two_sides)}}, 0,
+     listing_of(one_name_two_sides) + listing::done, {}, {{"DISK_00/A.BIN", "1"}, {"DISK_01/A.BIN", "2"}},
+     {"DISK_01/A_2.BIN"}},
+    {"files of an earlier run are replaced", {"img.fds", "-o"},
+     {{"img.fds", image_of(twice)}, {"DISK_00/A.BIN", "old1"}, {"DISK_00/A_2.BIN", "old2"}}, 0,
+     listing_of(twice) + listing::done, {}, {{"DISK_00/A.BIN", "new1"}, {"DISK_00/A_2.BIN", "new2"}},
+     {"DISK_00/A_3.BIN"}},
+};
+
+KIT_CASES(Extract, core, rows);
+
+// The whole tree a run leaves, where empty directories matter.
+struct TreeRow {
+    std::string name;
+    std::vector<std::string> args;
+    std::vector<kit::test::File> files;
+    int exit_code;
+    std::vector<std::string> tree;  // every path, directories with a trailing slash
+};
+
+void PrintTo(const TreeRow& r, std::ostream* os) { *os << r.name; }
+
+std::vector<std::string> tree_of(const kit::test::ScratchDir& dir) {
+    std::vector<std::string> paths;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+        std::string path = fs::relative(entry.path(), dir.path()).generic_string();
+        if (entry.is_directory()) path += '/';
+        paths.push_back(path);
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+class Tree : public ::testing::TestWithParam<TreeRow> {};
+
+TEST_P(Tree, Row) {
+    const TreeRow& r = GetParam();
+    kit::test::ScratchDir dir;
+    for (const auto& f : r.files) dir.write(f.path, f.bytes);
+    kit::test::Outcome o = kit::test::run_in(dir, core, r.args);
+    EXPECT_EQ(o.exit_code, r.exit_code);
+    EXPECT_EQ(tree_of(dir), r.tree);
+}
+
+const std::string one_file_then_none = image_of({{{"A", "a"}}, {}});
+
+INSTANTIATE_TEST_SUITE_P(Rows, Tree, ::testing::Values(
+    TreeRow{"ListingOnlyWritesNothing", {"img.fds"}, {{"img.fds", one_file_then_none}}, 0, {"img.fds"}},
+    TreeRow{"SideWithoutFilesGetsItsDirectory", {"img.fds", "-o"}, {{"img.fds", one_file_then_none}}, 0,
+            {"DISK_00/", "DISK_00/A.BIN", "DISK_01/", "img.fds"}},
+    TreeRow{"BaseIsMadeBeforeTheContainerIsRefused", {"bad.fds", "-o", "out"}, {{"bad.fds", "FDS\x1A"}}, 5,
+            {"bad.fds", "out/"}},
+    TreeRow{"NoSidesMakeOnlyTheBase", {"img.fds", "-o", "out"}, {{"img.fds", fixture::image({})}}, 0,
+            {"img.fds", "out/"}}),
+    [](const ::testing::TestParamInfo<TreeRow>& info) { return info.param.name; });
+
+struct StemRow {
+    const char* label;
+    std::string name;
+    std::string stem;
+};
+
+void PrintTo(const StemRow& r, std::ostream* os) { *os << r.label; }
+
+class FileStem : public ::testing::TestWithParam<StemRow> {};
+
+TEST_P(FileStem, IsSafeInItsDirectory) { EXPECT_EQ(sidereel::file_stem(GetParam().name), GetParam().stem); }
+
+INSTANTIATE_TEST_SUITE_P(Rows, FileStem, ::testing::Values(
+    StemRow{"full name", "KYODAKU-", "KYODAKU-"},
+    StemRow{"case kept, blank made safe", "MiXed 1 ", "MiXed_1_"},
+    StemRow{"trailing blanks", "AB      ", "AB______"},
+    StemRow{"every white space byte", "\t\n\v\f\r xy", "______xy"},
+    StemRow{"separators", "a/b\\c:d.", "a_b_c_d."},
+    StemRow{"ends at NUL", bytes({'a', 'b', 0, 'c', 'd', 'e', 'f', 'g'}), "ab"},
+    StemRow{"only NUL", std::string(8, '\0'), ""},
+    StemRow{"high bytes are not blank", bytes({0xA0, 0x85, 0xFF, 0x80, 'a', 'b', 'c', 'd'}),
+            bytes({0xA0, 0x85, 0xFF, 0x80, 'a', 'b', 'c', 'd'})},
+    StemRow{"eight bytes at most", "ABCDEFGHIJ", "ABCDEFGH"}));
+
+}  // namespace
