@@ -1,0 +1,206 @@
+#include "rowdump.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdarg>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "hexarg.h"
+#include "openfile.h"
+#include "report.h"
+#include "textfile.h"
+
+namespace rowdump {
+
+namespace {
+
+// Positions shared by every command line.
+constexpr std::size_t in_at = 1, out_at = 2, org_at = 3, start_at = 4, end_at = 5;
+
+struct ItemSize {
+    std::size_t bytes;  // the value of `dsize` that selects the row
+    std::string_view directive;
+};
+
+// Indexed by dsize - 1. An item is written "$%02x" or "$%04x": a "$", then
+// two lowercase digits per byte, the last byte read (the high one) first.
+constexpr std::array item_sizes = {
+    ItemSize{1, ".byte"},
+    ItemSize{2, ".word"},
+};
+
+// The most one item can add to a row: tab, directive, blank, "$", digits and
+// the ", " after it.
+constexpr std::size_t item_room = 1 + 5 + 1 + 1 + 2 * 2 + 2;
+static_assert(std::ranges::all_of(item_sizes, [](const ItemSize& s) {
+    return 1 + s.directive.size() + 1 + 1 + 2 * s.bytes + 2 <= item_room;
+}));
+
+static_assert(sizeof(unsigned) >= 4, "counts and addresses are printed through %X");
+
+// Two lowercase hex digits for each byte value.
+constexpr auto digit_pairs = [] {
+    std::array<std::array<char, 2>, 256> t{};
+    for (std::size_t b = 0; b < t.size(); ++b) t[b] = {"0123456789abcdef"[b >> 4], "0123456789abcdef"[b & 15]};
+    return t;
+}();
+
+std::string formatted(const char* format, ...) {
+    std::va_list ap;
+    va_start(ap, format);
+    std::va_list again;
+    va_copy(again, ap);
+    int n = std::vsnprintf(nullptr, 0, format, ap);
+    va_end(ap);
+    std::string s(static_cast<std::size_t>(std::max(n, 0)), '\0');
+    std::vsnprintf(s.data(), s.size() + 1, format, again);
+    va_end(again);
+    return s;
+}
+
+// Reads `items` items from `in` and writes them as rows. False when an item
+// cannot be read whole; every item read before it is written by then.
+bool write_rows(std::FILE* in, kit::TextWriter& listing, const ItemSize& size, std::int64_t items,
+                std::int32_t rowsize) {
+    // An even chunk never splits a ".word" item, so a short read tells
+    // exactly which items came whole.
+    std::array<unsigned char, 1 << 15> input;
+    std::array<char, 1 << 15> text;
+    static_assert(input.size() % 2 == 0);
+    std::size_t used = 0;
+    std::int64_t left = items;
+    std::int32_t column = 0;
+    bool whole = true;
+    while (left > 0 && whole) {
+        const auto want = static_cast<std::size_t>(
+            std::min(left * static_cast<std::int64_t>(size.bytes), static_cast<std::int64_t>(input.size())));
+        errno = 0;
+        const std::size_t got = std::fread(input.data(), 1, want, in);
+        whole = got == want;
+        const unsigned char* const stop = input.data() + (got - got % size.bytes);
+        for (const unsigned char* item = input.data(); item != stop; item += size.bytes) {
+            if (used > text.size() - item_room) {
+                listing.write({text.data(), used});
+                used = 0;
+            }
+            char* t = text.data() + used;
+            if (column == 0) {
+                *t++ = '\t';
+                t = std::copy(size.directive.begin(), size.directive.end(), t);
+                *t++ = ' ';
+            }
+            *t++ = '$';
+            for (std::size_t b = size.bytes; b-- > 0;) t = std::copy_n(digit_pairs[item[b]].data(), 2, t);
+            --left;
+            if (++column < rowsize && left > 0) {
+                *t++ = ',';
+                *t++ = ' ';
+            } else {
+                column = 0;
+                *t++ = '\n';
+            }
+            used = static_cast<std::size_t>(t - text.data());
+        }
+    }
+    listing.write({text.data(), used});
+    return whole;
+}
+
+}  // namespace
+
+int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std::FILE* err) {
+    if (args.size() < v.args) {
+        std::fputs(v.usage, out);
+        return 0;
+    }
+    if (args.size() > v.args) {
+        std::fputs(v.usage, out);
+        std::fputs("Too many parameters!\n", out);
+        return 1;
+    }
+    auto arg = [&](std::size_t position) { return args[position - 1]; };
+
+    const std::int32_t start = kit::scanhex(arg(start_at));
+    const std::int32_t end = kit::scanhex(arg(end_at));
+    // In 64 bits the distance between any two 32-bit addresses is exact.
+    const std::int64_t length = std::int64_t{end} - start;
+    if (length < v.min_length) {
+        std::fputs(v.range_message, out);
+        return 3;
+    }
+    const std::int32_t rowsize = kit::scanhex(arg(v.rowsize_at));
+    if (rowsize < 1) {
+        std::fputs("Need at least one item per row!", out);
+        return 3;
+    }
+    const std::int32_t dsize = kit::scanhex(arg(v.dsize_at));
+    if (dsize < 1 || static_cast<std::size_t>(dsize) > item_sizes.size()) {
+        std::fprintf(out, "Datasize too big or too small--try %i to %i\n\n", 1, static_cast<int>(item_sizes.size()));
+        return 3;
+    }
+    const ItemSize& size = item_sizes[static_cast<std::size_t>(dsize - 1)];
+    if (length % dsize != 0) {
+        std::fprintf(out, "Warning: Modulus of %X on size of to be read to datasize",
+                     static_cast<unsigned>(length % dsize));
+        std::fputs("\nSubtracting modulus from total size...\n", out);
+    }
+    const std::int64_t items = length / dsize;
+
+    std::FILE* in = kit::open_file(arg(in_at), "rb");
+    if (!in) {
+        kit::report(err, "Could not open file IN!\n\n");
+        return 2;
+    }
+    std::FILE* out_file = kit::open_file(arg(out_at), "ab");
+    if (!out_file) {
+        const int cause = errno;
+        std::fclose(in);
+        kit::report(err, "Could not open file OUT!\n\n", cause);
+        return 2;
+    }
+    kit::TextWriter listing(out_file);
+    auto file_error = [&] {
+        const int cause = errno;
+        std::fclose(in);
+        listing.close();
+        kit::report(err, "File error!\n", cause);
+        return 4;
+    };
+
+    const std::int32_t org = kit::scanhex(arg(org_at));
+    const std::int64_t offset = std::int64_t{start} - org;
+    if (!std::in_range<long>(offset)) {
+        errno = EOVERFLOW;
+        return file_error();
+    }
+    if (std::fseek(in, static_cast<long>(offset), SEEK_SET) != 0) return file_error();
+
+    switch (v.header) {
+    case Header::label:
+        listing.write(formatted(v.header_format, arg(*v.label_at)));
+        break;
+    case Header::range:
+        listing.write(formatted(v.header_format, arg(in_at), static_cast<unsigned>(start), static_cast<unsigned>(end)));
+        break;
+    }
+    if (!write_rows(in, listing, size, items, rowsize)) return file_error();
+    listing.write(v.closing);
+
+    // Both closes are made even when the first fails; a write that failed
+    // earlier (a full disk) surfaces here too.
+    int cause = 0;
+    if (std::fclose(in) != 0) cause = errno ? errno : EIO;
+    if (!listing.close() && cause == 0) cause = errno ? errno : EIO;
+    if (cause != 0) {
+        kit::report(err, "Error closing files at the very end of program!\n\n\n\n", cause);
+        return 5;
+    }
+    // The length of two 32-bit addresses never passes 0xFFFFFFFF.
+    std::fprintf(out, "Finished! ^_^  %X bytes done!", static_cast<unsigned>(items * dsize));
+    return 0;
+}
+
+}  // namespace rowdump
