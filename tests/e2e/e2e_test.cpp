@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,8 @@ std::string bytes_listed(const std::string& listing) {
         out.push_back(static_cast<char>(std::stoi(listing.substr(at + 1, 2), nullptr, 16)));
     return out;
 }
+
+void PrintTo(const Flavour& f, std::ostream* os) { *os << f.name; }
 
 class EndToEnd : public ::testing::TestWithParam<Flavour> {};
 

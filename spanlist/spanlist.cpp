@@ -1,0 +1,176 @@
+#include "spanlist.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "linereader.h"
+#include "openfile.h"
+#include "report.h"
+#include "textfile.h"
+
+namespace spanlist {
+
+namespace {
+
+// One entry of the list: its line, and where its label and address stand in it.
+// Offsets rather than views, so that swapping two entries keeps them valid.
+struct Item {
+    std::string text;
+    std::size_t label_at = 0, label_size = 0;
+    std::size_t address_at = 0, address_size = 0;
+
+    std::string_view label() const { return std::string_view(text).substr(label_at, label_size); }
+    std::string_view address() const { return std::string_view(text).substr(address_at, address_size); }
+};
+
+// White space as isspace has it in the C locale, whatever the locale and
+// without its trouble with negative chars.
+bool white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Splits a line as "%s %s" scans it; false when the line holds no word.
+bool split(Item& e) {
+    std::string_view s = e.text;
+    std::size_t i = 0;
+    while (i < s.size() && white(s[i])) ++i;
+    if (i == s.size()) return false;
+    std::size_t j = i;
+    while (j < s.size() && !white(s[j])) ++j;
+    e.label_at = i;
+    e.label_size = j - i;
+    while (j < s.size() && white(s[j])) ++j;
+    std::size_t k = j;
+    while (k < s.size() && !white(s[k])) ++k;
+    // A lone word is the label, and the line's whole text stands as the address.
+    e.address_at = k == j ? 0 : j;
+    e.address_size = k == j ? s.size() : k - j;
+    return true;
+}
+
+// Reads the next entry. A labelled line without a word is no entry at all.
+kit::LineRead next(const Variant& v, std::FILE* list, Item& e) {
+    for (;;) {
+        kit::LineRead r = kit::read_line(list, e.text);
+        if (r != kit::LineRead::line) return r;
+        switch (v.entry) {
+        case Entry::address:
+            e.address_at = 0;
+            e.address_size = e.text.size();
+            return r;
+        case Entry::label_and_address:
+            if (split(e)) return r;
+            break;
+        }
+    }
+}
+
+void write_line(const Variant& v, kit::TextWriter& script, std::string_view head, std::string_view tail,
+                const Item& from, const Item& to) {
+    bool first = true;
+    for (Field f : v.fields) {
+        if (!first) script.put(' ');
+        first = false;
+        switch (f) {
+        case Field::head: script.write(head); break;
+        case Field::start: script.write(from.address()); break;
+        case Field::end: script.write(to.address()); break;
+        case Field::label: script.write(from.label()); break;
+        case Field::tail: script.write(tail); break;
+        }
+    }
+    script.put('\n');
+}
+
+enum class Outcome { done, no_head_or_tail, no_entries, read_error };
+
+Outcome make_script(const Variant& v, std::FILE* list, kit::TextWriter& script, std::int32_t& lines) {
+    std::string head, tail;
+    kit::LineRead h = kit::read_line(list, head);
+    if (h == kit::LineRead::error) return Outcome::read_error;
+    kit::LineRead t = kit::read_line(list, tail);
+    if (t == kit::LineRead::error) return Outcome::read_error;
+    if (h == kit::LineRead::end || t == kit::LineRead::end) return Outcome::no_head_or_tail;
+
+    Item previous, current;
+    switch (next(v, list, previous)) {
+    case kit::LineRead::line: break;
+    case kit::LineRead::end: return Outcome::no_entries;
+    case kit::LineRead::error: return Outcome::read_error;
+    }
+    kit::LineRead r;
+    while ((r = next(v, list, current)) == kit::LineRead::line) {
+        write_line(v, script, head, tail, previous, current);
+        std::swap(previous, current);
+        // A signed 32-bit counter, as the closing message has it; it wraps
+        // past 2^31 - 1 lines instead of overflowing.
+        lines = static_cast<std::int32_t>(static_cast<std::uint32_t>(lines) + 1u);
+    }
+    return r == kit::LineRead::error ? Outcome::read_error : Outcome::done;
+}
+
+}  // namespace
+
+int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std::FILE* err) {
+    if (args.size() < 2) {
+        std::fputs(v.usage, out);
+        return 0;
+    }
+    if (args.size() > 2) {
+        std::fputs(v.usage, out);
+        std::fputs("Too many parameters!\n", out);
+        return 1;
+    }
+
+    std::FILE* list = kit::open_file(args[0], "rb");
+    int open_cause = list ? 0 : errno;
+    std::FILE* file = nullptr;
+    if (kit::same_file(args[0], args[1])) {
+        // Opening it for writing would empty the list before it is read.
+        if (open_cause == 0) open_cause = EINVAL;
+    } else {
+        file = kit::open_file(args[1], "wb");
+        if (!file && open_cause == 0) open_cause = errno;
+    }
+    if (!list || !file) {
+        if (list) std::fclose(list);
+        if (file) std::fclose(file);
+        kit::report(err, "Error opening files!\n", open_cause);
+        return 2;
+    }
+
+    kit::TextWriter script(file);
+    std::int32_t lines = 0;
+    Outcome outcome = make_script(v, list, script, lines);
+    int read_cause = errno;
+
+    // Both closes are made, the list's first, even when one of them fails;
+    // the first failure is the one reported.
+    bool list_closed = std::fclose(list) == 0;
+    int close_cause = errno;
+    bool script_closed = script.close();
+    if (list_closed) close_cause = errno;
+
+    switch (outcome) {
+    case Outcome::read_error:
+        kit::report(err, "Error reading file!\n", read_cause);
+        return 4;
+    case Outcome::no_head_or_tail:
+        // The end of the file is no error of the system's.
+        kit::report(err, "Unexpected end of file found!\n", 0);
+        return 3;
+    case Outcome::no_entries:
+        std::fputs("Ain't nothing to read.\n", out);
+        return 3;
+    case Outcome::done: break;
+    }
+    if (!list_closed || !script_closed) {
+        kit::report(err, "Error closing files!\n", close_cause);
+        return 5;
+    }
+    std::fprintf(out, "Finished!  %i lines written! ^_^\n\n", lines);
+    return 0;
+}
+
+}  // namespace spanlist

@@ -1,0 +1,148 @@
+#include <cstdio>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "harness.h"
+#include "spanlist.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kit::test::Case;
+
+int plain(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
+    return spanlist::run(spanlist::plain, args, out, err);
+}
+
+int labelled(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
+    return spanlist::run(spanlist::labelled, args, out, err);
+}
+
+const std::vector<std::string> list_and_script = {"spans.lst", "spans.sh"};
+
+std::string finished(std::size_t lines) {
+    return "Finished!  " + std::to_string(lines) + " lines written! ^_^\n\n";
+}
+
+std::string crlf(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const auto& l : lines) s += l + "\r\n";
+    return s;
+}
+
+// A run that reads `list` to its end and writes these script lines.
+Case writes(std::string name, std::string list, std::vector<std::string> lines) {
+    return {.name = std::move(name),
+            .args = list_and_script,
+            .files = {{"spans.lst", std::move(list)}},
+            .exit_code = 0,
+            .out = finished(lines.size()),
+            .reports = {},
+            .expect = {{"spans.sh", crlf(lines)}}};
+}
+
+// A run that writes no script line: an old script is left empty.
+Case empties(std::string name, std::string list, int exit_code, std::string out, std::vector<std::string> reports) {
+    return {.name = std::move(name),
+            .args = list_and_script,
+            .files = {{"spans.lst", std::move(list)}, {"spans.sh", "an old script\n"}},
+            .exit_code = exit_code,
+            .out = std::move(out),
+            .reports = std::move(reports),
+            .expect = {{"spans.sh", ""}}};
+}
+
+const std::string head = "rowdump game.bin tables.asm 7FF0";
+const std::string head2 = "rowdump2 game.bin tables.asm 7FF0";
+const std::string usage = "spanlist <in-file> <out-file>\n\n";
+const std::string usage2 = "spanlist2 <in-file> <out-file>\n\n";
+const std::string example = head + "\n1 10\n8000\n8020\n8080\n";
+const std::vector<std::string> example_script = {head + " 8000 8020 1 10", head + " 8020 8080 1 10"};
+const std::string example2 = head2 + "\n1 10\nPalette 8000\nSprites 8020\nEnd 8080\n";
+const std::vector<std::string> example2_script = {head2 + " 8000 8020 Palette 1 10",
+                                                  head2 + " 8020 8080 Sprites 1 10"};
+const std::string unexpected_end = "Unexpected end of file found!\n";
+const std::string opening = "Error opening files!\n";
+const std::string nothing = "Ain't nothing to read.\n";
+const std::string long_head = head + " " + std::string(3000, 'h');
+const std::string long_tail = std::string(120, 't');
+const std::string long_entry = std::string(5000, 'e');
+const std::string line98 = std::string(94, 'a') + "8000";
+
+void link(const char* target, const char* name) { fs::create_symlink(target, name); }
+
+const std::vector<Case> plain_rows = {
+    writes("worked example", example, example_script),
+    writes("CR LF line ends give the same script", head + "\r\n1 10\r\n8000\r\n8020\r\n8080\r\n", example_script),
+    writes("a last line without a break counts", head + "\n1 10\n8000\n8020\n8080", example_script),
+    writes("blanks at either end of a line stay in its field", " h  \n\t1 10 \n 8000\n8020  \n",
+           {" h    8000 8020   \t1 10 "}),
+    writes("an empty entry line is an entry with empty text", "h\nt\n8000\n\n8020\n", {"h 8000  t", "h  8020 t"}),
+    writes("an entry with a comment passes whole", "h\nt\n8000 ; palette\n8020\n",
+           {"h 8000 ; palette 8020 t"}),
+    writes("empty head and tail lines leave a blank at each end", "\n\n8000\n8020\n", {" 8000 8020 "}),
+    writes("equal and falling addresses still give lines", "h\nt\n8020\n8000\n8000\n",
+           {"h 8020 8000 t", "h 8000 8000 t"}),
+    writes("long lines are read whole", long_head + "\n" + long_tail + "\n" + line98 + "\n" + long_entry + "\r\n8080",
+           {long_head + " " + line98 + " " + long_entry + " " + long_tail,
+            long_head + " " + long_entry + " 8080 " + long_tail}),
+    empties("one entry empties an old script", "h\nt\n8000\n", 0, finished(0), {}),
+    empties("head and tail alone: nothing to read", "h\r\nt\r\n", 3, nothing, {}),
+    empties("one line: unexpected end", "h\n", 3, "", {unexpected_end}),
+    empties("empty list: unexpected end", "", 3, "", {unexpected_end}),
+    // name, arguments, files, exit code, standard output, reports, files after, absent, setup
+    {"no arguments", {}, {}, 0, usage, {}},
+    {"one argument", {"spans.lst"}, {}, 0, usage, {}, {}, {"spans.lst"}},
+    {"three arguments", {"a.lst", "b.lst", "spans.sh"}, {{"a.lst", example}, {"b.lst", example}}, 1,
+     usage + "Too many parameters!\n", {}, {}, {"spans.sh"}},
+    {"missing list", list_and_script, {}, 2, "", {opening}, {{"spans.sh", ""}}},
+    {"list is a directory", list_and_script, {}, 2, "", {opening}, {{"spans.sh", ""}}, {},
+     [] { fs::create_directory("spans.lst"); }},
+    {"script in a missing directory", {"spans.lst", "none/spans.sh"}, {{"spans.lst", example}}, 2, "", {opening},
+     {{"spans.lst", example}}},
+    {"script is a directory", {"spans.lst", "scripts"}, {{"spans.lst", example}}, 2, "", {opening}, {}, {},
+     [] { fs::create_directory("scripts"); }},
+    {"list as its own script is left unchanged", {"spans.lst", "./spans.lst"}, {{"spans.lst", example}}, 2, "",
+     {opening}, {{"spans.lst", example}}},
+    {"script linked to the list", list_and_script, {{"spans.lst", example}}, 2, "", {opening},
+     {{"spans.lst", example}}, {}, [] { link("spans.lst", "spans.sh"); }},
+    {"a full disk fails the close", list_and_script, {{"spans.lst", example}}, 5, "", {"Error closing files!\n"},
+     {}, {}, [] { link("/dev/full", "spans.sh"); }},
+    {"a list that cannot be read", {"/proc/self/mem", "spans.sh"}, {}, 4, "", {"Error reading file!\n"},
+     {{"spans.sh", ""}}},
+};
+
+KIT_CASES(Spanlist, plain, plain_rows);
+
+const std::vector<Case> labelled_rows = {
+    writes("worked example", example2, example2_script),
+    writes("CR LF line ends give the same script",
+           head2 + "\r\n1 10\r\nPalette 8000\r\nSprites 8020\r\nEnd 8080", example2_script),
+    writes("any white space parts the words", "h\nt\n\t Palette \v\f8000\r\nSprites\t8020  \nEnd 8080\n",
+           {"h 8000 8020 Palette t", "h 8020 8080 Sprites t"}),
+    writes("a third word is dropped", "h\nt\nPalette 8000 ; colours\nEnd 8020 more\n",
+           {"h 8000 8020 Palette t"}),
+    writes("a lone word is the label and the whole line the address", "h\nt\nA 8000\n  Solo  \nB 8040\n",
+           {"h 8000   Solo   A t", "h   Solo   8040 Solo t"}),
+    writes("a lone word keeps no CR of its line break", "h\r\nt\r\nSolo\r\nEnd 8020\r\n", {"h Solo 8020 Solo t"}),
+    writes("lines without a word are skipped",
+           head2 + "\n1 10\n\n \t\nPalette 8000\n\r\nSprites 8020\n  \n\nEnd 8080\n\n", example2_script),
+    writes("blank lines after a lone entry make no span", "h\nt\nOnly 8000\n\n \n", {}),
+    writes("bytes above 127 are no white space", "h\nt\nCaf\xC3\xA9\xA0X 8000\nEnd 8020\n",
+           {"h 8000 8020 Caf\xC3\xA9\xA0X t"}),
+    writes("long words are read whole", "h\nt\n" + long_entry + " " + long_entry + "1\nEnd 8020\n",
+           {"h " + long_entry + "1 8020 " + long_entry + " t"}),
+    empties("only blank entry lines: nothing to read", "h\nt\n\n   \n\t\n", 3, nothing, {}),
+    {"no arguments", {}, {}, 0, usage2, {}},
+    {"one argument", {"spans.lst"}, {}, 0, usage2, {}},
+    {"three arguments", {"a", "b", "c"}, {}, 1, usage2 + "Too many parameters!\n", {}, {}, {"b", "c"}},
+};
+
+KIT_CASES(Spanlist2, labelled, labelled_rows);
+
+}  // namespace
