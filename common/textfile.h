@@ -24,6 +24,16 @@ public:
         put_raw(c);
     }
 
+    // Room for `size` bytes (no more than 4 KiB) that go out exactly as
+    // the caller puts them, line ends included: a hot loop that builds its
+    // lines with CR LF in place is spared the search for "\n". `commit`
+    // says where the bytes put there end.
+    char* reserve(std::size_t size) {
+        if (buffer_.size() - used_ < size) flush();
+        return buffer_.data() + used_;
+    }
+    void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
+
     // Flushes and closes the file. False when the close or any write before
     // it failed; errno then holds the first cause.
     bool close();
