@@ -1,0 +1,51 @@
+#pragma once
+
+// Hexadecimal by hand, for the hot path where snprintf would cost more than
+// everything else a line needs.
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace seamwalk {
+
+// The two digits of every byte value, first digit in the low byte of each
+// entry on a little-endian machine, so that a whole number goes out in one
+// store.
+using HexPairs = std::array<std::uint16_t, 256>;
+
+constexpr HexPairs make_pairs(const char* digits) {
+    HexPairs pairs{};
+    for (unsigned i = 0; i < 256; ++i) {
+        auto first = static_cast<unsigned char>(digits[i >> 4]);
+        auto second = static_cast<unsigned char>(digits[i & 15]);
+        pairs[i] = static_cast<std::uint16_t>(std::endian::native == std::endian::little ? first | second << 8
+                                                                                          : first << 8 | second);
+    }
+    return pairs;
+}
+
+inline constexpr HexPairs upper_hex = make_pairs("0123456789ABCDEF");
+inline constexpr HexPairs lower_hex = make_pairs("0123456789abcdef");
+
+// Writes `value` with at least `width` digits (at most 8), as "%0*X" (or
+// "%0*x") would, and gives the end of what was written. It stores 8 bytes
+// at `p` whatever the length, so `p` needs that much room.
+inline char* put_hex(char* p, std::uint32_t value, int width, const HexPairs& pairs = upper_hex) {
+    int n = (35 - std::countl_zero(value | 1)) / 4;
+    if (n < width) n = width;
+    // All eight digits in the order they are written, then the leading ones
+    // that are not wanted shifted out.
+    const std::uint64_t a = pairs[value >> 24], b = pairs[value >> 16 & 255];
+    const std::uint64_t c = pairs[value >> 8 & 255], d = pairs[value & 255];
+    std::uint64_t digits;
+    if constexpr (std::endian::native == std::endian::little)
+        digits = (a | b << 16 | c << 32 | d << 48) >> (8 * (8 - n));
+    else
+        digits = (a << 48 | b << 32 | c << 16 | d) << (8 * (8 - n));
+    std::memcpy(p, &digits, sizeof digits);
+    return p + n;
+}
+
+}  // namespace seamwalk

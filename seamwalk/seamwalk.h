@@ -1,0 +1,20 @@
+#pragma once
+
+// The CDL-guided disassembler: a stretch of a 6502 ROM to assembly text,
+// the code/data log telling instructions from data bytes and words.
+
+#include <cstddef>
+#include <cstdio>
+#include <span>
+
+namespace seamwalk {
+
+// The whole program over its arguments (those after the program's name) and
+// its console; gives the exit code.
+int run(std::span<const char* const> args, std::FILE* out, std::FILE* err);
+
+// Turns capitals A to Z into small letters, in place, over `length` bytes
+// or up to a NUL, whichever comes first.
+void lower(char* text, std::size_t length);
+
+}  // namespace seamwalk

@@ -1,0 +1,172 @@
+// The opcode table against the instruction set as a 6502 reference lists
+// it, mnemonic by mnemonic: every one of the 256 values, its length and its
+// text, with operands that need leading zeros and ones that do not.
+
+#include <array>
+#include <cstdint>
+#include <ostream>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "opcodes.h"
+#include "seamwalk.h"
+
+namespace {
+
+struct Documented {
+    int opcode;
+    std::string_view text;  // nn: operand byte, nnnn: 16-bit operand, rel: branch target
+};
+
+// clang-format off
+constexpr Documented instruction_set[] = {
+    {0x69, "ADC #$nn"}, {0x65, "ADC $nn"}, {0x75, "ADC $nn,X"}, {0x6D, "ADC $nnnn"},
+    {0x7D, "ADC $nnnn,X"}, {0x79, "ADC $nnnn,Y"}, {0x61, "ADC ($nn,X)"}, {0x71, "ADC ($nn),Y"},
+    {0x29, "AND #$nn"}, {0x25, "AND $nn"}, {0x35, "AND $nn,X"}, {0x2D, "AND $nnnn"},
+    {0x3D, "AND $nnnn,X"}, {0x39, "AND $nnnn,Y"}, {0x21, "AND ($nn,X)"}, {0x31, "AND ($nn),Y"},
+    {0x0A, "ASL"}, {0x06, "ASL $nn"}, {0x16, "ASL $nn,X"}, {0x0E, "ASL $nnnn"}, {0x1E, "ASL $nnnn,X"},
+    {0x90, "BCC $rel"}, {0xB0, "BCS $rel"}, {0xF0, "BEQ $rel"}, {0x30, "BMI $rel"},
+    {0xD0, "BNE $rel"}, {0x10, "BPL $rel"}, {0x50, "BVC $rel"}, {0x70, "BVS $rel"},
+    {0x24, "BIT $nn"}, {0x2C, "BIT $nnnn"},
+    {0x00, "BRK"},
+    {0x18, "CLC"}, {0xD8, "CLD"}, {0x58, "CLI"}, {0xB8, "CLV"},
+    {0xC9, "CMP #$nn"}, {0xC5, "CMP $nn"}, {0xD5, "CMP $nn,X"}, {0xCD, "CMP $nnnn"},
+    {0xDD, "CMP $nnnn,X"}, {0xD9, "CMP $nnnn,Y"}, {0xC1, "CMP ($nn,X)"}, {0xD1, "CMP ($nn),Y"},
+    {0xE0, "CPX #$nn"}, {0xE4, "CPX $nn"}, {0xEC, "CPX $nnnn"},
+    {0xC0, "CPY #$nn"}, {0xC4, "CPY $nn"}, {0xCC, "CPY $nnnn"},
+    {0xC6, "DEC $nn"}, {0xD6, "DEC $nn,X"}, {0xCE, "DEC $nnnn"}, {0xDE, "DEC $nnnn,X"},
+    {0xCA, "DEX"}, {0x88, "DEY"},
+    {0x49, "EOR #$nn"}, {0x45, "EOR $nn"}, {0x55, "EOR $nn,X"}, {0x4D, "EOR $nnnn"},
+    {0x5D, "EOR $nnnn,X"}, {0x59, "EOR $nnnn,Y"}, {0x41, "EOR ($nn,X)"}, {0x51, "EOR ($nn),Y"},
+    {0xE6, "INC $nn"}, {0xF6, "INC $nn,X"}, {0xEE, "INC $nnnn"}, {0xFE, "INC $nnnn,X"},
+    {0xE8, "INX"}, {0xC8, "INY"},
+    {0x4C, "JMP $nnnn"}, {0x6C, "JMP ($nnnn)"},
+    {0x20, "JSR $nnnn"},
+    {0xA9, "LDA #$nn"}, {0xA5, "LDA $nn"}, {0xB5, "LDA $nn,X"}, {0xAD, "LDA $nnnn"},
+    {0xBD, "LDA $nnnn,X"}, {0xB9, "LDA $nnnn,Y"}, {0xA1, "LDA ($nn,X)"}, {0xB1, "LDA ($nn),Y"},
+    {0xA2, "LDX #$nn"}, {0xA6, "LDX $nn"}, {0xB6, "LDX $nn,Y"}, {0xAE, "LDX $nnnn"}, {0xBE, "LDX $nnnn,Y"},
+    {0xA0, "LDY #$nn"}, {0xA4, "LDY $nn"}, {0xB4, "LDY $nn,X"}, {0xAC, "LDY $nnnn"}, {0xBC, "LDY $nnnn,X"},
+    {0x4A, "LSR"}, {0x46, "LSR $nn"}, {0x56, "LSR $nn,X"}, {0x4E, "LSR $nnnn"}, {0x5E, "LSR $nnnn,X"},
+    {0xEA, "NOP"},
+    {0x09, "ORA #$nn"}, {0x05, "ORA $nn"}, {0x15, "ORA $nn,X"}, {0x0D, "ORA $nnnn"},
+    {0x1D, "ORA $nnnn,X"}, {0x19, "ORA $nnnn,Y"}, {0x01, "ORA ($nn,X)"}, {0x11, "ORA ($nn),Y"},
+    {0x48, "PHA"}, {0x08, "PHP"}, {0x68, "PLA"}, {0x28, "PLP"},
+    {0x2A, "ROL"}, {0x26, "ROL $nn"}, {0x36, "ROL $nn,X"}, {0x2E, "ROL $nnnn"}, {0x3E, "ROL $nnnn,X"},
+    {0x6A, "ROR"}, {0x66, "ROR $nn"}, {0x76, "ROR $nn,X"}, {0x6E, "ROR $nnnn"}, {0x7E, "ROR $nnnn,X"},
+    {0x40, "RTI"}, {0x60, "RTS"},
+    {0xE9, "SBC #$nn"}, {0xE5, "SBC $nn"}, {0xF5, "SBC $nn,X"}, {0xED, "SBC $nnnn"},
+    {0xFD, "SBC $nnnn,X"}, {0xF9, "SBC $nnnn,Y"}, {0xE1, "SBC ($nn,X)"}, {0xF1, "SBC ($nn),Y"},
+    {0x38, "SEC"}, {0xF8, "SED"}, {0x78, "SEI"},
+    {0x85, "STA $nn"}, {0x95, "STA $nn,X"}, {0x8D, "STA $nnnn"}, {0x9D, "STA $nnnn,X"},
+    {0x99, "STA $nnnn,Y"}, {0x81, "STA ($nn,X)"}, {0x91, "STA ($nn),Y"},
+    {0x86, "STX $nn"}, {0x96, "STX $nn,Y"}, {0x8E, "STX $nnnn"},
+    {0x84, "STY $nn"}, {0x94, "STY $nn,X"}, {0x8C, "STY $nnnn"},
+    {0xAA, "TAX"}, {0xA8, "TAY"}, {0xBA, "TSX"}, {0x8A, "TXA"}, {0x9A, "TXS"}, {0x98, "TYA"},
+};
+// clang-format on
+
+static_assert(std::size(instruction_set) == 151);
+
+// Where a straight run of code ends, the text brings a line break of its own.
+const std::set<std::string_view> run_enders = {"RTS", "RTI", "JMP"};
+
+struct Expected {
+    std::int32_t length;
+    std::string text;
+};
+
+// Fills the placeholders as the operand bytes and the address after the
+// instruction give them.
+Expected expect(std::string_view pattern, std::string_view lo, std::string_view word, std::string_view target) {
+    Expected e{1, std::string(pattern)};
+    auto fill = [&](std::string_view hole, std::string_view value, std::int32_t length) {
+        if (auto at = e.text.find(hole); at != std::string::npos) {
+            e.text.replace(at, hole.size(), value);
+            e.length = length;
+        }
+    };
+    fill("nnnn", word, 3);
+    fill("nn", lo, 2);
+    fill("rel", target, 2);
+    if (run_enders.count(pattern.substr(0, 3))) e.text += '\n';
+    return e;
+}
+
+struct Operands {
+    const char* name;
+    std::uint8_t lo, hi;
+    std::uint32_t next;
+    std::string_view lo_text, word_text, target_text;
+};
+
+void PrintTo(const Operands& o, std::ostream* os) { *os << o.name; }
+
+class EveryOpcode : public ::testing::TestWithParam<Operands> {};
+
+TEST_P(EveryOpcode, LengthAndText) {
+    const Operands& o = GetParam();
+    std::array<const Documented*, 256> documented{};
+    for (const Documented& d : instruction_set) {
+        ASSERT_EQ(documented[static_cast<std::size_t>(d.opcode)], nullptr) << "listed twice: " << d.text;
+        documented[static_cast<std::size_t>(d.opcode)] = &d;
+    }
+    for (int op = 0; op < 256; ++op) {
+        Expected e = documented[static_cast<std::size_t>(op)]
+                         ? expect(documented[static_cast<std::size_t>(op)]->text, o.lo_text, o.word_text, o.target_text)
+                         : Expected{0, "BAD OP\n"};
+        char text[seamwalk::text_room];
+        std::size_t n = seamwalk::format_instruction(text, static_cast<std::uint8_t>(op), o.lo, o.hi, o.next);
+        EXPECT_EQ(std::string(text, n), e.text) << "opcode " << std::hex << op;
+        EXPECT_EQ(seamwalk::oplength[static_cast<std::size_t>(op)], e.length) << "opcode " << std::hex << op;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Operands, EveryOpcode,
+                         ::testing::Values(Operands{"plain", 0x34, 0x12, 0x8002, "34", "1234", "8036"},
+                                           // Absolute forms keep four digits, so they never read as zero page.
+                                           Operands{"leading_zeros", 0x05, 0x00, 0x0002, "05", "0005", "0007"},
+                                           Operands{"top", 0xFF, 0xFF, 0xFFFF, "FF", "FFFF", "FFFE"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct Branch {
+    const char* name;
+    std::uint8_t displacement;
+    std::uint32_t next;
+    const char* text;
+};
+
+void PrintTo(const Branch& b, std::ostream* os) { *os << b.name; }
+
+class BranchTarget : public ::testing::TestWithParam<Branch> {};
+
+TEST_P(BranchTarget, CountsFromTheNextInstruction) {
+    const Branch& b = GetParam();
+    char text[seamwalk::text_room];
+    std::size_t n = seamwalk::format_instruction(text, 0xD0, b.displacement, 0xEE, b.next);
+    EXPECT_EQ(std::string(text, n), b.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BranchTarget,
+                         ::testing::Values(Branch{"zero", 0x00, 0x8005, "BNE $8005"},
+                                           Branch{"forward_most", 0x7F, 0x8005, "BNE $8084"},
+                                           Branch{"backward_most", 0x80, 0x8005, "BNE $7F85"},
+                                           Branch{"to_itself", 0xFE, 0x8005, "BNE $8003"},
+                                           Branch{"past_16_bits", 0x7F, 0x10000, "BNE $1007F"},
+                                           Branch{"below_zero", 0x80, 0x0002, "BNE $FFFFFF82"},
+                                           Branch{"small_address", 0x10, 0x0002, "BNE $0012"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Lower, StopsAtTheLengthOrANul) {
+    char text[] = "LDA #$0F\0XY";
+    seamwalk::lower(text, sizeof text);
+    EXPECT_EQ(std::string(text, sizeof text - 1), std::string("lda #$0f\0XY", sizeof text - 1));
+    // Only A to Z: the bytes just outside them stay.
+    char part[] = "@AZ[C";
+    seamwalk::lower(part, 4);
+    EXPECT_STREQ(part, "@az[C");
+}
+
+}  // namespace
