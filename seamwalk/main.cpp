@@ -1,10 +1,6 @@
-#include <cstddef>
 #include <cstdio>
-#include <span>
 
+#include "arguments.h"
 #include "seamwalk.h"
 
-int main(int argc, char** argv) {
-    std::span<const char* const> args(const_cast<const char* const*>(argv), static_cast<std::size_t>(argc));
-    return seamwalk::run(args.empty() ? args : args.subspan(1), stdout, stderr);
-}
+int main(int argc, char** argv) { return seamwalk::run(kit::arguments(argc, argv), stdout, stderr); }

@@ -36,10 +36,4 @@ inline constexpr Variant labelled{"spanlist2 <in-file> <out-file>\n\n", Entry::l
 // Turns the address list args[0] into the command script args[1]; returns the exit code.
 int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std::FILE* err);
 
-// The arguments after the program's name.
-inline std::span<const char* const> arguments(int argc, char** argv) {
-    if (argc < 1) return {};
-    return {const_cast<const char* const*>(argv) + 1, static_cast<std::size_t>(argc - 1)};
-}
-
 }  // namespace spanlist

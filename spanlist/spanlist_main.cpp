@@ -1,5 +1,6 @@
+#include <cstdio>
+
+#include "arguments.h"
 #include "spanlist.h"
 
-int main(int argc, char** argv) {
-    return spanlist::run(spanlist::plain, spanlist::arguments(argc, argv), stdout, stderr);
-}
+int main(int argc, char** argv) { return spanlist::run(spanlist::plain, kit::arguments(argc, argv), stdout, stderr); }
