@@ -1,0 +1,9 @@
+# cmake -DGZIP=<gzip> -DIN=<page> -DOUT=<page.gz> -P gzip-page.cmake
+# Runs through cmake so that the redirection works the same in every generator.
+get_filename_component(dir ${OUT} DIRECTORY)
+file(MAKE_DIRECTORY ${dir})
+execute_process(COMMAND ${GZIP} -9 -n -c ${IN} OUTPUT_FILE ${OUT} ERROR_VARIABLE why RESULT_VARIABLE failed)
+if(failed)
+    file(REMOVE ${OUT})
+    message(FATAL_ERROR "gzip failed on ${IN}: ${why}")
+endif()
