@@ -41,6 +41,9 @@ struct Outcome {
     std::string err;
 };
 
+// A text file's bytes: every "\n" of `text` as "\r\n".
+std::string crlf(const std::string& text);
+
 // Bytes from a list of values, for binary fixtures.
 std::string bytes(std::initializer_list<int> values);
 

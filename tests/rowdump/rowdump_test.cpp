@@ -21,15 +21,7 @@ int dump2(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     return rowdump::run(rowdump::labelled, args, out, err);
 }
 
-// The listing is a text file: what reads "\n" here must be "\r\n" on disk.
-std::string crlf(const std::string& text) {
-    std::string s;
-    for (char c : text) {
-        if (c == '\n') s += '\r';
-        s += c;
-    }
-    return s;
-}
+using kit::test::crlf;
 
 const std::string usage = "rowdump <in> <out> <org> <start> <end> <dsize> <rowsize>\n\n";
 const std::string usage2 = "rowdump2 <in> <out> <org> <start> <end> <label> <dsize> <rowsize>\n\n";

@@ -22,15 +22,7 @@ const kit::test::Core core = seamwalk::run;
 const std::string usage =
     "seamwalk <game-file> <game-startaddr> <cdl-file> <cdl-startaddr> <# bytes> <out-file> <print-addr> <org>\n";
 
-// The out-file is a text file: its lines end with CR LF.
-std::string crlf(const std::string& text) {
-    std::string s;
-    for (char c : text) {
-        if (c == '\n') s += '\r';
-        s += c;
-    }
-    return s;
-}
+using kit::test::crlf;
 
 // What a run that opened all three files prints before its first notice.
 std::string opened(const std::string& game = "rom.bin", const std::string& cdl = "rom.cdl",
