@@ -1,0 +1,203 @@
+// Writes the seed corpus: for each fuzz target a handful of small inputs in
+// that target's layout (see the comment at the top of each target), built
+// from the kind of fixtures the tests use, so that fuzzing starts from runs
+// that go all the way through.
+//
+// fuzz_seeds <directory>   makes <directory>/<target>/<seed> files
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fuzzkit.h"
+
+namespace fs = std::filesystem;
+using kit::fuzz::write_number;
+using kit::fuzz::write_number_text;
+using kit::fuzz::Writer;
+
+namespace {
+
+struct Seed {
+    std::string name;
+    std::string data;
+};
+
+std::string hexbytes(std::initializer_list<int> values) {
+    std::string s;
+    for (int v : values) s.push_back(static_cast<char>(v));
+    return s;
+}
+
+// seamwalk: form, game-startaddr, cdl-startaddr, # bytes, org, ROM length, ROM, CDL.
+std::string seamwalk(int form, const std::vector<std::uint32_t>& numbers, const std::string& rom,
+                     const std::string& cdl) {
+    Writer w;
+    w.byte(form);
+    for (std::uint32_t n : numbers) write_number(w, n);
+    w.little(static_cast<std::uint32_t>(rom.size()), 2).bytes(rom).bytes(cdl);
+    return w.data();
+}
+
+std::vector<Seed> seamwalk_seeds() {
+    // A header, then a short routine, a word, a byte and an invalid opcode.
+    std::string rom = std::string(16, '\0') + hexbytes({0x78, 0xA9, 0x10, 0xD0, 0xFC, 0x60, 0x34, 0x12, 0xFF, 0x02});
+    std::string cdl = hexbytes({0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x80, 0x80, 0x02, 0x01});
+    // Every opcode value once, each marked as an instruction start.
+    std::string every, every_cdl;
+    for (int op = 0; op < 256; ++op) {
+        every += hexbytes({op, (op * 7 + 3) & 0xFF, op ^ 0xA5});
+        every_cdl += hexbytes({0x01, 0x00, 0x00});
+    }
+    Writer odd;  // numbers in every written form the scan must take
+    odd.byte(1);
+    write_number_text(odd, "0x10");
+    write_number_text(odd, " 0");
+    write_number_text(odd, "80000000");
+    write_number_text(odd, "$8000");
+    odd.little(static_cast<std::uint32_t>(rom.size()), 2).bytes(rom).bytes(cdl);
+    return {
+        {"source", seamwalk(0, {0x10, 0, 0x0A, 0x8000}, rom, cdl)},
+        {"listing", seamwalk(1, {0x10, 0, 0x0A, 0x8000}, rom, cdl)},
+        {"every-opcode", seamwalk(0, {0, 0, 0x300, 0xC000}, every, every_cdl)},
+        {"every-opcode-listing", seamwalk(2, {0, 0, 0x300, 0xFFFFFF00}, every, every_cdl)},
+        {"short-cdl", seamwalk(0, {0x10, 0, 0x20, 0}, rom, cdl.substr(0, 4))},
+        {"cdl-is-rom", seamwalk(0x08, {0x10, 0x10, 0x0A, 0x8000}, rom, "")},
+        {"odd-numbers", odd.data()},
+    };
+}
+
+std::string disk_header(int side) {
+    std::string b = "\x01*NINTENDO-HVC*";
+    b += hexbytes({0x01});
+    b += "KIT ";
+    b += hexbytes({0x00, side, 0x00, 0x00, 0x00, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x61, 0x02, 0x21});
+    b.resize(44, '\0');
+    b += hexbytes({0x61, 0x11, 0x1A});
+    b.resize(56, '\0');
+    return b;
+}
+
+std::string file_header(int number, const std::string& name, int address, int size, int kind) {
+    std::string b = hexbytes({0x03, number, number});
+    b += name;
+    b += hexbytes({address & 0xFF, address >> 8, size & 0xFF, size >> 8, kind});
+    return b;
+}
+
+std::string file(int number, const std::string& name, const std::string& contents, int kind) {
+    return file_header(number, name, 0x6000, static_cast<int>(contents.size()), kind) + "\x04" + contents;
+}
+
+struct Side {
+    std::string head;
+    std::string tail;
+};
+
+// sidereel: form, number of sides, the 11 header bytes, each side's head and tail.
+std::string sidereel(int form, const std::vector<Side>& sides) {
+    Writer w;
+    w.byte(form).byte(static_cast<int>(sides.size())).bytes(std::string(11, '\0'));
+    for (const Side& s : sides) {
+        w.little(static_cast<std::uint32_t>(s.head.size()), 2).bytes(s.head);
+        w.little(static_cast<std::uint32_t>(s.tail.size()), 2).bytes(s.tail);
+    }
+    return w.data();
+}
+
+std::vector<Seed> sidereel_seeds() {
+    std::string names = disk_header(0) + hexbytes({0x02, 0x04}) + file(0, "KYODAKU-", std::string(32, '\x24'), 2) +
+                        file(1, "AB/C\\D:E", hexbytes({0x4C, 0x00, 0x80}), 0) +
+                        file(2, std::string("X\0\0\0\0\0\0\0", 8), "x", 1) + file(3, "TW      ", "", 7);
+    std::string carry = disk_header(1) + hexbytes({0x02, 0x01}) + file_header(0, "CARRIED ", 0x0000, 4, 1);
+    std::string next = "\x04\x04" + file(1, "SECOND  ", "ab", 0);
+    // A file whose data ends where a disk header just fits, and one that
+    // leaves the walk at the side's end with no end code.
+    std::string to_fit = file_header(0, "FILLER  ", 0, 65444 - 17, 0) + "\x04";
+    std::string to_miss = file_header(0, "FILLER  ", 0, 65445 - 17, 0) + "\x04";
+    std::string to_end = file_header(0, "FILLER  ", 0, 65498 - 17, 0) + "\x04";
+    return {
+        {"list", sidereel(0, {{names, ""}})},
+        {"write-here", sidereel(1, {{names, ""}})},
+        {"write-base", sidereel(2, {{names, ""}})},
+        {"two-sides", sidereel(3, {{carry, ""}, {next, ""}})},
+        {"header-fits", sidereel(0, {{to_fit, disk_header(0)}})},
+        {"header-misses", sidereel(0, {{to_miss, disk_header(0).substr(0, 55)}})},
+        {"overflow", sidereel(1, {{to_end, "\x02\x09"}})},
+        {"bad-block", sidereel(0, {{disk_header(0) + "\x05", ""}})},
+        {"no-sides", std::string("\x08"
+                                 "FDS\x1A\0\0\0\0\0\0\0\0\0\0\0\0",
+                                 17)},
+        {"short", std::string("\x08"
+                              "FD",
+                              3)},
+    };
+}
+
+// rowdump: form, org, start, end, dsize, rowsize, label (rowdump2), input.
+std::string rowdump(int form, const std::vector<std::uint32_t>& numbers, const std::string& label,
+                    const std::string& input) {
+    Writer w;
+    w.byte(form);
+    for (std::uint32_t n : numbers) write_number(w, n);
+    if (form & 1) w.byte(static_cast<int>(label.size())).bytes(label);
+    w.bytes(input);
+    return w.data();
+}
+
+std::vector<Seed> rowdump_seeds() {
+    std::string five = hexbytes({1, 2, 3, 4, 5});
+    std::string ramp;
+    for (int i = 0; i < 32; ++i) ramp.push_back(static_cast<char>(i));
+    return {
+        {"bytes", rowdump(0, {0, 0, 5, 1, 2}, "", five)},
+        {"bytes-label", rowdump(1, {0, 0, 5, 1, 2}, "tbl", five)},
+        {"words", rowdump(0, {0, 0, 5, 2, 2}, "", five)},
+        {"words-label", rowdump(1 | 0x40, {0, 0, 5, 2, 2}, "tbl", five)},
+        {"rows", rowdump(0, {0x7FF0, 0x7FF0, 0x8010, 1, 0x10}, "", ramp)},
+        {"empty-range", rowdump(1, {0, 0x40, 0x40, 1, 1}, "none", ramp)},
+        {"below-org", rowdump(1, {0x8000, 0x7FFF, 0x8004, 1, 4}, "low", ramp)},
+        {"past-end", rowdump(0, {0, 0x10, 0x30, 2, 3}, "", ramp)},
+        {"far", rowdump(0, {0x80000000, 0x7FFFFFF0, 0x7FFFFFFF, 1, 1}, "", ramp)},
+    };
+}
+
+std::string spanlist(int form, const std::string& list) { return Writer().byte(form).bytes(list).data(); }
+
+std::vector<Seed> spanlist_seeds() {
+    return {
+        {"plain", spanlist(0, "rowdump game.bin tables.asm 7FF0\n1 10\n8000\n8020\n8080\n")},
+        {"labelled", spanlist(1, "rowdump2 game.bin tables.asm 7FF0\n1 10\nPalette 8000\nSprites 8020\nEnd 8080\n")},
+        {"crlf", spanlist(1, "rowdump2 g.bin t.asm 0\r\n1 1\r\nA\t10\r\nB 20 note\r\nC\r\n\r\n   \r\nD 40")},
+        {"blanks", spanlist(0, "\n\n8000 ; start\n\n  \n8080")},
+        {"nothing", spanlist(0, "head\ntail\n")},
+        {"same-file", spanlist(0x18, "h\nt\n1\n2\n")},
+    };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fputs("fuzz_seeds <directory>\n", stderr);
+        return 1;
+    }
+    struct Target {
+        const char* name;
+        std::vector<Seed> seeds;
+    };
+    const std::vector<Target> targets = {
+        {"seamwalk", seamwalk_seeds()},
+        {"sidereel", sidereel_seeds()},
+        {"rowdump", rowdump_seeds()},
+        {"spanlist", spanlist_seeds()},
+    };
+    for (const Target& t : targets) {
+        fs::path dir = fs::path(argv[1]) / t.name;
+        fs::create_directories(dir);
+        for (const Seed& s : t.seeds) kit::fuzz::save(dir / s.name, s.data);
+    }
+    return 0;
+}

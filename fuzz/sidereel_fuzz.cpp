@@ -1,0 +1,148 @@
+// sidereel over a disk image built from the input: the container checks,
+// the walk of every side, and the write-out with "-o", into the working
+// directory or a base directory.
+//
+// Input: a form byte (layout below); then, unless the image is raw, the
+// number of sides (its value modulo 4), with form bit 4 a side-count byte of
+// its own, the 11 header bytes after it, and per side the bytes at its start
+// and the bytes at its end, each led by its length in two bytes. The rest of
+// a side is zeros, so a walk mostly ends soon, and a short input still
+// reaches a side's last blocks.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "fuzzkit.h"
+#include "sidereel.h"
+
+namespace fs = std::filesystem;
+using namespace kit::fuzz;
+
+namespace {
+
+// Form bits 0-2: the arguments.
+enum Args {
+    image_only = 0,    // image
+    out_here = 1,      // image -o                (side directories in the working directory)
+    out_new = 2,       // image -o base           (base made by the run)
+    out_existing = 3,  // image -o base           (base already there)
+    out_orphan = 4,    // image -o missing/base   (base cannot be made)
+    none = 5,          // no arguments
+    bad_switch = 6,    // image -O
+    too_many = 7,      // image -o base extra
+};
+constexpr std::uint8_t raw = 0x08;        // the rest of the input is the whole image
+constexpr std::uint8_t own_count = 0x10;  // the side-count byte comes from the input
+// Bits 5-6: the image as built (0), a byte longer (1), a byte shorter (2), missing (3).
+constexpr std::uint8_t relative = 0x80;  // the image is named relative to the working directory
+
+constexpr std::size_t side_size = 65500;
+
+// Builds into `image`, whose buffer is kept from run to run: a fresh one of
+// this size would cost more than the run itself.
+void build_image(Reader& in, std::uint8_t form, std::string& image, bool& well_formed) {
+    int sides = in.byte() % 4;
+    int count = (form & own_count) ? in.byte() : sides;
+    image.assign("FDS\x1A");
+    image.push_back(static_cast<char>(count));
+    image += in.bytes(11);
+    image.resize(16, '\0');
+    for (int s = 0; s < sides; ++s) {
+        std::size_t start = image.size();
+        image += in.bytes(in.little(2));
+        image.resize(start + side_size, '\0');
+        std::string tail = in.bytes(in.little(2));
+        if (tail.size() > side_size) tail.resize(side_size);
+        image.replace(start + side_size - tail.size(), tail.size(), tail);
+    }
+    int size = (form >> 5) & 3;
+    if (size == 1) image.push_back('\x55');
+    if (size == 2) image.pop_back();
+    well_formed = count == sides && size == 0;
+}
+
+// A file name as the write-out forms it: no blank and no path separator
+// survives, and it ends in ".BIN" (a repeated name gets a "_2" before it).
+bool formed_name(const std::string& name) {
+    if (!name.ends_with(".BIN")) return false;
+    for (char c : name)
+        if (c == ' ' || (c >= '\t' && c <= '\r') || c == '/' || c == '\\' || c == ':') return false;
+    return true;
+}
+
+// Everything under `base` must be side directories holding such files.
+// (A run that stops before the base-directory step leaves no base at all.)
+void require_side_tree(const fs::path& base) {
+    if (!fs::exists(base)) return;
+    for (const auto& side : fs::directory_iterator(base)) {
+        std::string name = side.path().filename().string();
+        require(side.is_directory() && name.size() == 7 && name.rfind("DISK_", 0) == 0,
+                "stray entry beside the side directories");
+        for (const auto& file : fs::directory_iterator(side.path()))
+            require(file.is_regular_file() && formed_name(file.path().filename().string()),
+                    "stray entry in a side directory");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Reader in(data, size);
+    std::uint8_t form = in.byte();
+    bool well_formed = false;
+    static std::string image;
+    if (form & raw) image.assign(in.rest());
+    else build_image(in, form, image, well_formed);
+
+    const fs::path& dir = scratch();
+    fs::path work = dir / "work";
+    fs::create_directory(work);
+    bool image_missing = ((form >> 5) & 3) == 3;
+    if (!image_missing) save(dir / "image.fds", image);
+    std::string image_path = (form & relative) ? "../image.fds" : (dir / "image.fds").string();
+
+    Args form_args = static_cast<Args>(form & 7);
+    if (form_args == out_existing) fs::create_directory(dir / "base");
+    std::string base = (dir / (form_args == out_orphan ? "missing/base" : "base")).string();
+    std::vector<std::string> args;
+    switch (form_args) {
+        case image_only: args = {image_path}; break;
+        case out_here: args = {image_path, "-o"}; break;
+        case out_new:
+        case out_existing:
+        case out_orphan: args = {image_path, "-o", base}; break;
+        case none: break;
+        case bad_switch: args = {image_path, "-O"}; break;
+        case too_many: args = {image_path, "-o", base, "extra"}; break;
+    }
+
+    // The run changes the working directory; libFuzzer's own relative paths need it back.
+    static const fs::path home = fs::current_path();
+    fs::current_path(work);
+    int before = lowest_free_descriptor();
+    int code = call(sidereel::run, args);
+    require(lowest_free_descriptor() == before, "a descriptor was left open");
+    fs::current_path(home);
+
+    require(code >= -1 && code <= 5, "exit code outside -1 to 5");
+    bool writes = form_args == out_here || form_args == out_new || form_args == out_existing;
+    if (well_formed && !image_missing && (writes || form_args == image_only || form_args == out_orphan))
+        require(code == 0, "a well-formed image did not list with exit 0");
+    if (form_args == out_here)
+        require_side_tree(work);
+    else
+        require(fs::is_empty(work), "something was written outside the base directory");
+    if (form_args == out_new || form_args == out_existing) require_side_tree(dir / "base");
+    if (form_args != out_new && form_args != out_existing)
+        require(!fs::exists(dir / "base"), "a base directory that was not asked for");
+    require(!fs::exists(dir / "missing"), "a base directory's missing parent was made");
+
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    fs::remove_all(dir / "base", ec);
+    fs::remove(dir / "image.fds", ec);
+    return 0;
+}
