@@ -154,7 +154,13 @@ int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std
         kit::report(err, "Could not open file IN!\n\n");
         return 2;
     }
-    std::FILE* out_file = kit::open_file(arg(out_at), "ab");
+    // A listing appended to its own input would corrupt it, and the rows
+    // read back as input would make it grow until the disk is full.
+    std::FILE* out_file = nullptr;
+    if (kit::same_file(arg(in_at), arg(out_at)))
+        errno = EINVAL;
+    else
+        out_file = kit::open_file(arg(out_at), "ab");
     if (!out_file) {
         const int cause = errno;
         std::fclose(in);
