@@ -6,17 +6,8 @@
 # Needs hyperfine, xxd and GNU time.
 set -eu
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-bin=${1:-$root/build/default/rowdump/rowdump}
-case $bin in /*) ;; *) bin=$(pwd)/$bin ;; esac
-if [ ! -x "$bin" ]; then
-    echo "no rowdump program at $bin" >&2
-    exit 1
-fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT INT TERM
-cd "$work"
+. "$(dirname "$0")/lib.sh"
+bench_setup rowdump/rowdump "${1:-}"
 
 head -c 16777216 /dev/urandom >big.bin
 head -c 1048576 big.bin >small.bin
@@ -26,10 +17,10 @@ hyperfine --warmup 2 --min-runs 10 --export-csv times.csv \
     --prepare 'rm -f out.asm' -n rowdump "'$bin' big.bin out.asm 0 0 1000000 1 10" \
     --prepare 'rm -f out.h' -n 'xxd -i' 'xxd -i big.bin out.h'
 
-ratio=$(awk -F, '$1 == "rowdump" { r = $2 } $1 == "xxd -i" { x = $2 } END { printf "%.2f", r / x }' times.csv)
+ratio=$(bench_ratio times.csv rowdump 'xxd -i')
 peak() {
     rm -f peak.asm
-    /usr/bin/time -f %M "$bin" "$1" peak.asm 0 0 "$2" 1 10 2>&1 >/dev/null | tail -n 1
+    bench_peak "$bin" "$1" peak.asm 0 0 "$2" 1 10
 }
 small=$(peak small.bin 100000)
 big=$(peak big.bin 1000000)

@@ -5,13 +5,10 @@
 # peak under 4 MiB for both sizes.
 # Usage: bench/seamwalk.sh [seamwalk binary]   (needs hyperfine, xxd, GNU time, c++)
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-seamwalk=$(realpath "${1:-$here/../build/default/seamwalk/seamwalk}")
-[ -x "$seamwalk" ] || { echo "no seamwalk binary at $seamwalk (build it first)" >&2; exit 1; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-c++ -O2 -std=c++20 -o "$work/romgen" "$here/seamwalk/romgen.cpp"
+. "$(dirname "$0")/lib.sh"
+bench_setup seamwalk/seamwalk "${1:-}"
+seamwalk=$bin
+c++ -O2 -std=c++20 -o "$work/romgen" "$root/bench/seamwalk/romgen.cpp"
 
 for mib in 1 16; do
     rom=$work/$mib.rom
@@ -23,8 +20,6 @@ for mib in 1 16; do
     echo "== $mib MiB"
     hyperfine -N --warmup 3 --runs 20 --export-csv "$work/$mib.csv" \
         -n seamwalk "$run" -n xxd "xxd $rom /dev/null"
-    awk -F, '$1 == "seamwalk" { s = $2 } $1 == "xxd" { x = $2 }
-        END { printf "ratio seamwalk/xxd (mean time): %.2f\n", s / x }' "$work/$mib.csv"
-    env time -o "$work/mem" -f %M $run >/dev/null
-    echo "peak memory: $(cat "$work/mem") KiB"
+    echo "ratio seamwalk/xxd (mean time): $(bench_ratio "$work/$mib.csv" seamwalk xxd)"
+    echo "peak memory: $(bench_peak $run) KiB"
 done

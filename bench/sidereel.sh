@@ -6,17 +6,8 @@
 # Needs hyperfine and GNU time.
 set -eu
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-bin=${1:-$root/build/default/sidereel/sidereel}
-case $bin in /*) ;; *) bin=$(pwd)/$bin ;; esac
-if [ ! -x "$bin" ]; then
-    echo "no sidereel program at $bin" >&2
-    exit 1
-fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT INT TERM
-cd "$work"
+. "$(dirname "$0")/lib.sh"
+bench_setup sidereel/sidereel "${1:-}"
 
 byte() { printf "\\$(printf %03o "$1")"; }
 
@@ -64,9 +55,9 @@ hyperfine --warmup 3 --min-runs 15 --export-csv times.csv \
     --prepare 'rm -rf base' -n sidereel "'$bin' image.fds -o base" \
     --prepare 'rm -rf reference' -n 'tar -x' 'tar -xf tree.tar'
 
-ratio=$(awk -F, '$1 == "sidereel" { s = $2 } $1 == "tar -x" { t = $2 } END { printf "%.2f", s / t }' times.csv)
+ratio=$(bench_ratio times.csv sidereel 'tar -x')
 rm -rf peak
-peak=$(/usr/bin/time -f %M "$bin" image.fds -o peak 2>&1 >/dev/null | tail -n 1)
+peak=$(bench_peak "$bin" image.fds -o peak)
 
 echo "time ratio sidereel / tar -x: $ratio (goal <= 1.5)"
 echo "peak memory of sidereel: $peak KiB (goal < 4096 KiB)"

@@ -3,10 +3,9 @@
 # that writes the same script, and spanlist2's peak memory as the list grows.
 # Usage: bench/spanlist.sh [path of spanlist2]   (default: the default preset's build)
 set -euo pipefail
-maker=$(realpath "${1:-build/default/spanlist/spanlist2}")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+. "$(dirname "$0")/lib.sh"
+bench_setup spanlist/spanlist2 "${1:-}"
+maker=$bin
 
 # A list of n labelled entries, addresses rising by 0x10 from 8000.
 make_list() {
@@ -27,15 +26,14 @@ awk "$awk_script" big.lst > awk.sh
 cmp maker.sh awk.sh
 echo "scripts identical: $(wc -l < maker.sh) lines, $(wc -c < maker.sh) bytes"
 
-hyperfine --warmup 2 --runs 10 --export-json times.json \
+hyperfine --warmup 2 --runs 10 --export-csv times.csv \
     -n spanlist2 "'$maker' big.lst maker.sh" \
     -n awk "awk '$awk_script' big.lst > awk.sh"
-ratio=$(jq -r '(.results[] | select(.command == "spanlist2") | .mean) /
-               (.results[] | select(.command == "awk") | .mean) | . * 1000 | round / 1000' times.json)
+ratio=$(bench_ratio times.csv spanlist2 awk)
 echo "ratio spanlist2 / awk: $ratio (goal <= 1.0)"
 
 make_list 100000 small.lst
 for list in small.lst big.lst; do
-    kib=$(/usr/bin/time -f %M "$maker" "$list" peak.sh 2>&1 > /dev/null)
+    kib=$(bench_peak "$maker" "$list" peak.sh)
     echo "peak memory over $(($(wc -l < "$list") - 2)) entries: $kib KiB (goal < 4096, flat)"
 done
