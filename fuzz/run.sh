@@ -25,15 +25,15 @@ out=${KIT_FUZZ_OUT:-}
 [ -n "$out" ] || out=$(mktemp -d "${TMPDIR:-/tmp}/kit-fuzz-run.XXXXXX")
 mkdir -p "$out"
 
-flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKIT_FUZZ=ON -DKIT_TESTS=OFF "-DCMAKE_CXX_FLAGS=$flags" > "$out/configure.log" 2>&1 ||
+# The compiler and flags are the fuzz preset's.
+(cd "$root" && cmake --preset fuzz -B "$build") > "$out/configure.log" 2>&1 ||
     { cat "$out/configure.log"; exit 1; }
 cmake --build "$build" -j "$(nproc)" > "$out/build.log" 2>&1 || { cat "$out/build.log"; exit 1; }
 
+# Every target the build made: <core>_fuzz.
 targets=()
-for t in seamwalk sidereel rowdump spanlist; do
-    [ -x "$build/fuzz/${t}_fuzz" ] && targets+=("$t")
+for f in "$build"/fuzz/*_fuzz; do
+    [ -x "$f" ] && { t=${f##*/}; targets+=("${t%_fuzz}"); }
 done
 [ ${#targets[@]} -gt 0 ] || { echo "run.sh: no fuzz target was built" >&2; exit 1; }
 

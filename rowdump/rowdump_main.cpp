@@ -1,6 +1,11 @@
 #include <cstdio>
+#include <span>
 
-#include "arguments.h"
 #include "rowdump.h"
+#include "standardoptions.h"
 
-int main(int argc, char** argv) { return rowdump::run(rowdump::commented, kit::arguments(argc, argv), stdout, stderr); }
+int main(int argc, char** argv) {
+    return kit::run_main("rowdump", argc, argv, [](std::span<const char* const> args, std::FILE* out, std::FILE* err) {
+        return rowdump::run(rowdump::commented, args, out, err);
+    });
+}

@@ -1,6 +1,4 @@
-#include <cstdio>
-
-#include "arguments.h"
 #include "seamwalk.h"
+#include "standardoptions.h"
 
-int main(int argc, char** argv) { return seamwalk::run(kit::arguments(argc, argv), stdout, stderr); }
+int main(int argc, char** argv) { return kit::run_main("seamwalk", argc, argv, seamwalk::run); }

@@ -1,6 +1,4 @@
-#include <cstdio>
-
-#include "arguments.h"
 #include "sidereel.h"
+#include "standardoptions.h"
 
-int main(int argc, char** argv) { return sidereel::run(kit::arguments(argc, argv), stdout, stderr); }
+int main(int argc, char** argv) { return kit::run_main("sidereel", argc, argv, sidereel::run); }

@@ -88,7 +88,7 @@ constexpr bool fits(const std::array<Field, N>& fields, std::size_t block_size) 
 static_assert(fits(disk_header_fields, disk_header_size));
 static_assert(fits(file_header_fields, file_header_size));
 
-unsigned word_at(const unsigned char* p) { return p[0] | (p[1] << 8u); }
+unsigned word_at(const unsigned char* p) { return p[0] | (unsigned{p[1]} << 8); }
 
 void print_field(std::FILE* out, const unsigned char* block, const Field& f) {
     std::array<char, 64> spaces;

@@ -1,6 +1,11 @@
 #include <cstdio>
+#include <span>
 
-#include "arguments.h"
 #include "spanlist.h"
+#include "standardoptions.h"
 
-int main(int argc, char** argv) { return spanlist::run(spanlist::labelled, kit::arguments(argc, argv), stdout, stderr); }
+int main(int argc, char** argv) {
+    return kit::run_main("spanlist2", argc, argv, [](std::span<const char* const> args, std::FILE* out, std::FILE* err) {
+        return spanlist::run(spanlist::labelled, args, out, err);
+    });
+}

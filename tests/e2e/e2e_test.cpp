@@ -53,7 +53,9 @@ std::string block(const Flavour& f, const Span& span, const std::string& image) 
     for (int a = span.start; a < span.end; ++a) {
         int column = (a - span.start) % 16;
         if (column == 0) s += "\t.byte ";
-        s += "$" + hex(static_cast<unsigned char>(image[static_cast<std::size_t>(a - org)]), 2);
+        // (Appended piece by piece: g++ 12 at -O3 takes "$" + hex(...) for an overlapping copy.)
+        s += '$';
+        s += hex(static_cast<unsigned char>(image[static_cast<std::size_t>(a - org)]), 2);
         s += column == 15 || a + 1 == span.end ? "\r\n" : ", ";
     }
     return s + (f.labels ? "\r\n" : "\r\n\r\n");

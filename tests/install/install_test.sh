@@ -75,6 +75,25 @@ deb)
     [ -z "$strangers" ] || fail "files not owned by root: $strangers"
     dpkg-deb -x "$deb" "$scratch/root"
     prefix=$scratch/root/usr
+    # What a distribution asks of its packages: stripped programs and, from
+    # a hardened build, programs with read-only relocations bound at start,
+    # stack protector and fortified calls, and lintian without an error or
+    # a warning.
+    for p in "$@"; do
+        exe=$prefix/bin/$p
+        [ -f "$exe" ] || continue
+        readelf -SW "$exe" | grep -q '\.symtab' && fail "$p: not stripped"
+        [ "${KIT_HARDENED:-0}" = 1 ] || continue
+        readelf -dW "$exe" | grep -qE 'BIND_NOW|Flags:.*\bNOW\b' || fail "$p: relocations not bound at start (no BIND_NOW)"
+        readelf -lW "$exe" | grep -q 'GNU_RELRO' || fail "$p: no read-only relocations (GNU_RELRO)"
+        symbols=$(readelf -sW --dyn-syms "$exe")
+        printf '%s\n' "$symbols" | grep -q '__stack_chk_fail' || fail "$p: built without the stack protector"
+        printf '%s\n' "$symbols" | grep -qE '__[a-z]+_chk\b' || fail "$p: no fortified libc call"
+    done
+    if [ "${KIT_HARDENED:-0}" = 1 ] && command -v lintian >/dev/null 2>&1; then
+        lintian --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 ||
+            fail "lintian: $(grep -E '^[EW]: ' "$scratch/lintian.log")"
+    fi
     # Debian keeps man pages compressed.
     page_forms='.1.gz'
     ;;
@@ -107,6 +126,25 @@ for p in "$@"; do
     "$p "*) ;;
     *) fail "$p: usage line '$usage' does not name the program" ;;
     esac
+
+    # "--version" and "--help", each the only argument, are answered with
+    # exit status 0: the program's name and the kit's version, or the same
+    # usage text as a bare call. With a second argument "--version" is one
+    # of the program's own arguments again.
+    (cd "$scratch/run" && "$exe" --version </dev/null >"$scratch/$p.version" 2>"$scratch/$p.err")
+    status=$?
+    [ "$status" -eq 0 ] || fail "$p --version: exit status $status"
+    [ ! -s "$scratch/$p.err" ] || fail "$p --version: wrote to standard error: $(cat "$scratch/$p.err")"
+    [ "$(cat "$scratch/$p.version")" = "$p (famikit) ${KIT_VERSION:-}" ] ||
+        fail "$p --version printed '$(cat "$scratch/$p.version")', not '$p (famikit) ${KIT_VERSION:-}'"
+    (cd "$scratch/run" && "$exe" --help </dev/null >"$scratch/$p.help" 2>"$scratch/$p.err")
+    status=$?
+    [ "$status" -eq 0 ] || fail "$p --help: exit status $status"
+    [ ! -s "$scratch/$p.err" ] || fail "$p --help: wrote to standard error: $(cat "$scratch/$p.err")"
+    cmp -s "$scratch/$p.help" "$scratch/$p.out" || fail "$p --help did not print the usage text of a bare call:
+$(cat "$scratch/$p.help")"
+    (cd "$scratch/run" && "$exe" --version -o </dev/null >"$scratch/$p.version" 2>/dev/null)
+    ! grep -q '(famikit)' "$scratch/$p.version" || fail "$p --version -o was answered as --version"
 
     page=
     for form in $page_forms; do
@@ -148,6 +186,19 @@ $(cat "$scratch/$p.warnings")"
         fail "$p: synopsis does not show the usage line '$usage':
 $synopsis"
 done
+
+# The licence, Debian's copyright file and the changelog go with the programs.
+docs=$prefix/share/doc/famikit
+cmp -s "$docs/LICENSE" "$(dirname "$0")/../../LICENSE" || fail "share/doc/famikit/LICENSE is not the source tree's LICENSE"
+head -n 1 "$docs/copyright" 2>/dev/null | grep -q '^Format: .*copyright-format/1.0/' ||
+    fail "share/doc/famikit/copyright is not in Debian's machine-readable form"
+grep -q '^License: Expat$' "$docs/copyright" 2>/dev/null || fail "share/doc/famikit/copyright names no Expat (MIT) licence"
+if [ -f "$docs/changelog.gz" ]; then
+    gzip -dc "$docs/changelog.gz" | head -n 1 | grep -q "^famikit (${KIT_VERSION:-}) " ||
+        fail "share/doc/famikit/changelog.gz does not start with version ${KIT_VERSION:-}"
+elif [ "$mode" = deb ] || [ ! -f "$docs/changelog" ]; then
+    fail "no changelog.gz in share/doc/famikit"
+fi
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

@@ -1,0 +1,20 @@
+# kit_man_page(<program>): installs man/<program>.1 into man1, compressed
+# where gzip is found. Debian wants the pages compressed, without a name or
+# time stamp in the gzip header so that two builds give the same package.
+find_program(KIT_GZIP gzip)
+
+function(kit_man_page program)
+    set(page ${PROJECT_SOURCE_DIR}/man/${program}.1)
+    if(KIT_GZIP)
+        set(packed ${PROJECT_BINARY_DIR}/man1/${program}.1.gz)
+        add_custom_command(OUTPUT ${packed}
+            COMMAND ${CMAKE_COMMAND} -DGZIP=${KIT_GZIP} -DIN=${page} -DOUT=${packed}
+                    -P ${PROJECT_SOURCE_DIR}/packaging/gzip-page.cmake
+            DEPENDS ${page} ${PROJECT_SOURCE_DIR}/packaging/gzip-page.cmake
+            COMMENT "Compressing the ${program}(1) man page"
+            VERBATIM)
+        add_custom_target(${program}_man_page ALL DEPENDS ${packed})
+        set(page ${packed})
+    endif()
+    install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endfunction()
