@@ -1,17 +1,20 @@
 #!/bin/sh
 # Checks what a user gets from an install, the way the user would meet it:
 # every program on the list, and nothing else, in bin/, each one running
-# from there; every man page rendering without a groff warning and showing
-# in its synopsis the usage line that its program prints.
+# from there and answering --version and --help; every man page rendering
+# without a groff warning and showing in its synopsis the usage line that
+# its program prints; the licence, copyright file and changelog beside them.
 #
 #   install_test.sh tree <cmake> <build dir> <scratch dir> <program>...
 #       installs the build with `cmake --install` under a scratch prefix;
 #   install_test.sh deb <cpack> <build dir> <scratch dir> <program>...
 #       builds the Debian package, checks its control fields and owners,
-#       and unpacks it.
+#       its programs stripped and hardened, lintian's verdict, and unpacks
+#       it.
 #
 # KIT_CONFIG names the configuration of a multi-config build; KIT_VERSION is
-# the version the package must carry.
+# the version the package must carry; KIT_HARDENED is 1 for a hardened build,
+# whose package must then show it, and KIT_COMPILER the compiler's CMake id.
 set -u
 mode=$1 tool=$2 build=$3 scratch=$4
 shift 4
@@ -88,7 +91,9 @@ deb)
         readelf -lW "$exe" | grep -q 'GNU_RELRO' || fail "$p: no read-only relocations (GNU_RELRO)"
         symbols=$(readelf -sW --dyn-syms "$exe")
         printf '%s\n' "$symbols" | grep -q '__stack_chk_fail' || fail "$p: built without the stack protector"
-        printf '%s\n' "$symbols" | grep -qE '__[a-z]+_chk\b' || fail "$p: no fortified libc call"
+        # (clang++ fortifies fewer calls; a program may have none of them.)
+        [ "${KIT_COMPILER:-}" != GNU ] || printf '%s\n' "$symbols" | grep -qE '__[a-z]+_chk\b' ||
+            fail "$p: no fortified libc call"
     done
     if [ "${KIT_HARDENED:-0}" = 1 ] && command -v lintian >/dev/null 2>&1; then
         lintian --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 ||
