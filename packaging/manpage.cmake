@@ -5,12 +5,15 @@ find_program(KIT_GZIP gzip)
 
 function(kit_man_page program)
     set(page ${PROJECT_SOURCE_DIR}/man/${program}.1)
+    if(NOT EXISTS ${page})
+        message(FATAL_ERROR "${program} has no man page: write man/${program}.1")
+    endif()
     if(KIT_GZIP)
         set(packed ${PROJECT_BINARY_DIR}/man1/${program}.1.gz)
         add_custom_command(OUTPUT ${packed}
             COMMAND ${CMAKE_COMMAND} -DGZIP=${KIT_GZIP} -DIN=${page} -DOUT=${packed}
-                    -P ${PROJECT_SOURCE_DIR}/packaging/gzip-page.cmake
-            DEPENDS ${page} ${PROJECT_SOURCE_DIR}/packaging/gzip-page.cmake
+                    -P ${PROJECT_SOURCE_DIR}/packaging/gzip.cmake
+            DEPENDS ${page} ${PROJECT_SOURCE_DIR}/packaging/gzip.cmake
             COMMENT "Compressing the ${program}(1) man page"
             VERBATIM)
         add_custom_target(${program}_man_page ALL DEPENDS ${packed})

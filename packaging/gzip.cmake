@@ -1,5 +1,5 @@
-# cmake -DGZIP=<gzip> -DIN=<page> -DOUT=<page.gz> -P gzip-page.cmake
-# Runs through cmake so that the redirection works the same in every generator.
+# cmake -DGZIP=<gzip> -DIN=<file> -DOUT=<file.gz> -P gzip.cmake
+# gzip -9 -n, run through cmake so that the redirection works the same in every generator.
 get_filename_component(dir ${OUT} DIRECTORY)
 file(MAKE_DIRECTORY ${dir})
 execute_process(COMMAND ${GZIP} -9 -n -c ${IN} OUTPUT_FILE ${OUT} ERROR_VARIABLE why RESULT_VARIABLE failed)
