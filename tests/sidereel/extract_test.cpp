@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,16 @@ namespace {
 using kit::test::bytes;
 using kit::test::Case;
 
-const kit::test::Core core = sidereel::run;
+// The core, which must also give the caller its working directory back,
+// however the run ends.
+int returning_home(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
+    fs::path before = fs::current_path();
+    int code = sidereel::run(args, out, err);
+    EXPECT_EQ(fs::current_path(), before) << "the run left the working directory changed";
+    return code;
+}
+
+const kit::test::Core core = returning_home;
 
 // One file of a side: header and data block, and what its write-out prints.
 struct Entry {
@@ -80,6 +90,7 @@ std::string written(int side, const std::string& file_name) { return listing::wr
 
 const std::string printing = "Printing file from disk 0...\n";
 const std::string cancelled = printing + "Cancelling all file write-outs!\n";
+const std::string cancelled_1 = "Printing file from disk 1...\nCancelling all file write-outs!\n";
 
 // The same two sides, with the write-out lines of a good run or of none.
 Sides two_sides(bool writing) {
@@ -159,26 +170,26 @@ const std::vector<Case> rows = {
     {"image path is taken from the start directory", {"in/img.fds", "-o", "out"},
      {{"in/img.fds", image_of(written_two)}}, 0, listing_of(written_two) + listing::done, {},
      under("out", two_files), {"in/out"}},
-    {"base directory without its parent", {"img.fds", "-o", "no/such"}, {{"img.fds", image_of(listed_two)}}, 0,
-     listing_of(listed_two) + listing::done, {"Could not create base directory.  Cannot write files.\n"}, {},
+    {"base directory without its parent", {"img.fds", "-o", "no/such"}, {{"img.fds", image_of(listed_two)}}, 6,
+     listing_of(listed_two) + listing::given_up, {"Could not create base directory.  Cannot write files.\n"}, {},
      {"no", "DISK_00"}},
     {"base directory path is a regular file", {"img.fds", "-o", "out"},
-     {{"img.fds", image_of(listed_two)}, {"out", "x"}}, 0, listing_of(listed_two) + listing::done,
+     {{"img.fds", image_of(listed_two)}, {"out", "x"}}, 6, listing_of(listed_two) + listing::given_up,
      {"Could not create base directory.  Cannot write files.\n"}, {{"out", "x"}}, {"DISK_00"}},
     {"existing side directory: same names replaced, others kept", {"img.fds", "-o"},
      {{"img.fds", image_of(written_two)}, {"DISK_00/KYODAKU-.BIN", "old contents"}, {"DISK_00/OTHER.BIN", "o"}},
      0, listing_of(written_two) + listing::done, {},
      {{"DISK_00/KYODAKU-.BIN", "abc"}, {"DISK_00/OTHER.BIN", "o"}}},
     {"regular file where the first side directory goes", {"img.fds", "-o"},
-     {{"img.fds", image_of(listed_two)}, {"DISK_00", "x"}}, 0, listing_of(listed_two) + listing::done,
+     {{"img.fds", image_of(listed_two)}, {"DISK_00", "x"}}, 6, listing_of(listed_two) + listing::given_up,
      {"Cannot create directory DISK_00!  Cannot write files.\n"}, {{"DISK_00", "x"}}, {"DISK_01"}},
     {"regular file where the second side directory goes", {"img.fds", "-o"},
-     {{"img.fds", image_of({written_two[0], listed_two[1]})}, {"DISK_01", "x"}}, 0,
-     listing_of({written_two[0], listed_two[1]}) + listing::done,
+     {{"img.fds", image_of({written_two[0], listed_two[1]})}, {"DISK_01", "x"}}, 6,
+     listing_of({written_two[0], listed_two[1]}) + listing::given_up,
      {"Cannot create directory DISK_01!  Cannot write files.\n"},
      {{"DISK_00/KYODAKU-.BIN", "abc"}, {"DISK_01", "x"}}},
-    {"open failure cancels every later write-out", {"img.fds", "-o"}, {{"img.fds", image_of(failing_first)}}, 0,
-     listing_of(failing_first) + listing::done, {"Could not open KYODAKU-.BIN for writing!\n"}, {},
+    {"open failure cancels every later write-out", {"img.fds", "-o"}, {{"img.fds", image_of(failing_first)}}, 6,
+     listing_of(failing_first) + listing::given_up, {"Could not open KYODAKU-.BIN for writing!\n"}, {},
      {"DISK_00/MAIN____.BIN", "DISK_01"}, [] { fs::create_directories("DISK_00/KYODAKU-.BIN"); }},
     {"failed close ends the run", {"img.fds", "-o"}, {{"img.fds", image_of({{{"KYODAKU-", "abc"}, {"MAIN", "d"}}, {}})}},
      -1, stopped_at_first("abc"), {"Ouch, error while closing out file\n", "Aborting program\n"}, {},
@@ -215,6 +226,37 @@ const std::vector<Case> rows = {
      {{"img.fds", image_of(twice)}, {"DISK_00/A.BIN", "old1"}, {"DISK_00/A_2.BIN", "old2"}}, 0,
      listing_of(twice) + listing::done, {}, {{"DISK_00/A.BIN", "new1"}, {"DISK_00/A_2.BIN", "new2"}},
      {"DISK_00/A_3.BIN"}},
+
+    // Writing out given up: the listing ends, but without success.
+    {.name = "no sides and a base that cannot be made",
+     .args = {"img.fds", "-o", "no/such"},
+     .files = {{"img.fds", fixture::image({})}},
+     .exit_code = 6,
+     .out = listing::given_up,
+     .reports = {"Could not create base directory.  Cannot write files.\n"},
+     .absent = {"no"}},
+    {.name = "a refused image keeps its own exit code after a failed base",
+     .args = {"img.fds", "-o", "no/such"},
+     .files = {{"img.fds", "FDS\x1A"}},
+     .exit_code = 5,
+     .out = "",
+     .reports = {"Could not create base directory.  Cannot write files.\n", "Bad file size!\n"}},
+    {.name = "an open failure on the second side keeps the first side's files",
+     .args = {"img.fds", "-o"},
+     .files = {{"img.fds", image_of({written_two[0], {{"CHR", "e", cancelled_1}}})}},
+     .exit_code = 6,
+     .out = listing_of({written_two[0], {{"CHR", "e", cancelled_1}}}) + listing::given_up,
+     .reports = {"Could not open CHR.BIN for writing!\n"},
+     .expect = {two_files[0], two_files[1]},
+     .setup = [] { fs::create_directories("DISK_01/CHR.BIN"); }},
+    {.name = "a bad block is no failure of the write-out",
+     .args = {"img.fds", "-o"},
+     .files = {{"img.fds", image_of(written_two).replace(16 + 65500, 1, 1, '\x07')}},
+     .exit_code = 0,
+     .out = listing_of({written_two[0]}) + listing::disk(1) + listing::done,
+     .reports = {"Unknown/Invalid block type at disk 1 byte 0000!\n"},
+     .expect = {two_files[0], two_files[1]},
+     .absent = {"DISK_01/CHR.BIN"}},
 };
 
 KIT_CASES(Extract, core, rows);
