@@ -100,8 +100,8 @@ const std::vector<Case> plain_rows = {
     {"one argument", {"spans.lst"}, {}, 0, usage, {}, {}, {"spans.lst"}},
     {"three arguments", {"a.lst", "b.lst", "spans.sh"}, {{"a.lst", example}, {"b.lst", example}}, 1,
      usage + "Too many parameters!\n", {}, {}, {"spans.sh"}},
-    {"missing list", list_and_script, {}, 2, "", {opening}, {{"spans.sh", ""}}},
-    {"list is a directory", list_and_script, {}, 2, "", {opening}, {{"spans.sh", ""}}, {},
+    {"missing list", list_and_script, {}, 2, "", {opening}, {}, {"spans.sh"}},
+    {"list is a directory", list_and_script, {}, 2, "", {opening}, {}, {"spans.sh"},
      [] { fs::create_directory("spans.lst"); }},
     {"script in a missing directory", {"spans.lst", "none/spans.sh"}, {{"spans.lst", example}}, 2, "", {opening},
      {{"spans.lst", example}}},
@@ -115,6 +115,22 @@ const std::vector<Case> plain_rows = {
      {}, {}, [] { link("/dev/full", "spans.sh"); }},
     {"a list that cannot be read", {"/proc/self/mem", "spans.sh"}, {}, 4, "", {"Error reading file!\n"},
      {{"spans.sh", ""}}},
+
+    // Without a list, the file named as the script is not touched.
+    {.name = "a missing list leaves an old script as it was",
+     .args = list_and_script,
+     .files = {{"spans.sh", "an old script\n"}},
+     .exit_code = 2,
+     .out = "",
+     .reports = {opening},
+     .expect = {{"spans.sh", "an old script\n"}}},
+    {.name = "a directory as the list leaves an old script as it was",
+     .args = list_and_script,
+     .files = {{"spans.lst/x", ""}, {"spans.sh", "an old script\n"}},
+     .exit_code = 2,
+     .out = "",
+     .reports = {opening},
+     .expect = {{"spans.sh", "an old script\n"}}},
 };
 
 KIT_CASES(Spanlist, plain, plain_rows);
@@ -141,6 +157,15 @@ const std::vector<Case> labelled_rows = {
     {"no arguments", {}, {}, 0, usage2, {}},
     {"one argument", {"spans.lst"}, {}, 0, usage2, {}},
     {"three arguments", {"a", "b", "c"}, {}, 1, usage2 + "Too many parameters!\n", {}, {}, {"b", "c"}},
+
+    {.name = "swapped names leave the list as it was",
+     .args = {"tables.sh", "tables.lst"},
+     .files = {{"tables.lst", example2}},
+     .exit_code = 2,
+     .out = "",
+     .reports = {opening},
+     .expect = {{"tables.lst", example2}},
+     .absent = {"tables.sh"}},
 };
 
 KIT_CASES(Spanlist2, labelled, labelled_rows);
