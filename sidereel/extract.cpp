@@ -57,6 +57,20 @@ Status abandon_run(RunState& s, int errnum) {
     return Status::abort_run;
 }
 
+// The directory steps report through their error codes. A call they get
+// past (no directory yet to change into) must not leave its errno behind
+// for a later report of the run, which would then blame it.
+class KeepErrno {
+public:
+    KeepErrno() = default;
+    KeepErrno(const KeepErrno&) = delete;
+    KeepErrno& operator=(const KeepErrno&) = delete;
+    ~KeepErrno() { errno = saved_; }
+
+private:
+    int saved_ = errno;
+};
+
 // Turns the write-out switch off for the rest of the run, and the run's
 // success with it.
 void give_up(RunState& s) {
@@ -83,6 +97,7 @@ std::string file_stem(std::string_view name) {
 }
 
 void enter_base_directory(RunState& s, const char* path) {
+    KeepErrno keep;
     std::error_code ec;
     change_directory(s, path, ec);
     if (!ec) return;
@@ -99,6 +114,7 @@ void enter_base_directory(RunState& s, const char* path) {
 }
 
 void enter_side_directory(RunState& s) {
+    KeepErrno keep;
     std::error_code ec;
     if (s.side_directory) {
         change_directory(s, "..", ec);

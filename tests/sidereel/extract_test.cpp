@@ -306,6 +306,45 @@ INSTANTIATE_TEST_SUITE_P(Rows, Tree, ::testing::Values(
             {"img.fds", "out/"}}),
     [](const ::testing::TestParamInfo<TreeRow>& info) { return info.param.name; });
 
+// The reason after a report's colon: a directory the steps got past (one
+// not there yet, and then made) must not be blamed by a later report.
+struct ReasonRow {
+    std::string name;
+    std::vector<std::string> args;
+    std::string image;
+    std::string err;  // standard error, whole
+};
+
+void PrintTo(const ReasonRow& r, std::ostream* os) { *os << r.name; }
+
+class Reason : public ::testing::TestWithParam<ReasonRow> {};
+
+TEST_P(Reason, Row) {
+    kit::test::ScratchDir dir;
+    dir.write("img.fds", GetParam().image);
+    EXPECT_EQ(kit::test::run_in(dir, core, GetParam().args).err, GetParam().err);
+}
+
+const std::string bad_block = fixture::image({fixture::side({bytes({0x07})})});
+const std::string unknown_block = "Unknown/Invalid block type at disk 0 byte 0000!\n";
+const std::string short_image = fixture::image({fixture::side(std::vector<std::string>{})}, 2);
+
+INSTANTIATE_TEST_SUITE_P(Rows, Reason, ::testing::Values(
+    ReasonRow{.name = "BlockAfterTheSideDirectoryWasMade",
+              .args = {"img.fds", "-o"},
+              .image = bad_block,
+              .err = unknown_block + ": Success\n"},
+    ReasonRow{.name = "SizeAfterTheBaseWasMade",
+              .args = {"img.fds", "-o", "out"},
+              .image = short_image,
+              .err = "Bad file size!\n: Success\n"},
+    ReasonRow{.name = "BlockAfterTheBaseFailed",
+              .args = {"img.fds", "-o", "no/such"},
+              .image = bad_block,
+              .err = "Could not create base directory.  Cannot write files.\n: No such file or directory\n" +
+                     unknown_block + ": Success\n"}),
+    [](const ::testing::TestParamInfo<ReasonRow>& info) { return info.param.name; });
+
 struct StemRow {
     const char* label;
     std::string name;
