@@ -28,6 +28,10 @@ if ! command -v strace >/dev/null; then
     echo "strace is not installed: fault injection skipped"
     exit 77
 fi
+if ! strace -o /dev/null true 2>/dev/null; then
+    echo "strace cannot trace here (no ptrace): fault injection skipped"
+    exit 77
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kit-faults-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -37,7 +41,8 @@ export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 limit=60  # seconds a run may take before it counts as hung
 
-traced=read,write,open,openat,close,mkdir,mkdirat,chdir
+# (open and mkdir are the older calls, which not every architecture has.)
+traced=read,write,?open,openat,close,?mkdir,mkdirat,chdir
 errno_of() {
     case $1 in
         read | close) echo EIO ;;
@@ -169,17 +174,24 @@ calibrate() { # program
     strace -f -q -o "$log.trace" -e trace=$traced "${path[$program]}" >/dev/null 2>&1 </dev/null
     grep -vE '^\+\+\+|^[0-9]+ +\+\+\+|write\(1,' "$log.trace" | calls >"$log"
 }
-# Each call as its name and the file it names, for comparing runs.
-calls() { sed -E 's/^[0-9]+ +//; s/^([a-z0-9_]+)\(([^"]*"([^"]*)")?.*/\1 \3/; /^\+\+\+/d'; }
+# Each call as its name and the path it names, for comparing runs.
+calls() {
+    sed -E 's/^[0-9]+ +//; /^\+\+\+/d; s/^(read|write|close)\(.*/\1 /; s/^([a-z0-9_]+)\(([^"]*"([^"]*)")?.*/\1 \3/'
+}
 
 count_of() { grep -c "^$1 " "$2"; }
 
 total=0
-declare -A per_program exit0 nonzero
+declare -A by_strace by_shim exit0 nonzero
 for name in seamwalk sidereel rowdump rowdump2 spanlist spanlist2; do
     calibrate "$name"
-    per_program[$name]=0 exit0[$name]=0 nonzero[$name]=0
+    by_strace[$name]=0 by_shim[$name]=0 exit0[$name]=0 nonzero[$name]=0
 done
+tally() { # program rc counter
+    local -n counter=$3
+    counter[$1]=$((counter[$1] + 1))
+    if [ "$2" -eq 0 ]; then exit0[$1]=$((exit0[$1] + 1)); else nonzero[$1]=$((nonzero[$1] + 1)); fi
+}
 
 started=$SECONDS
 for entry in "${runs[@]}"; do
@@ -205,7 +217,7 @@ for entry in "${runs[@]}"; do
         continue
     }
 
-    for syscall in ${traced//,/ }; do
+    for syscall in ${traced//[,?]/ }; do
         before=$(count_of "$syscall" "$work/startup.$program")
         made=$(count_of "$syscall" "$work/clean.calls")
         errno=$(errno_of "$syscall")
@@ -217,8 +229,7 @@ for entry in "${runs[@]}"; do
             what="$label: $syscall #$((k - before)) failing with $errno"
             grep -q INJECTED "$work/run.trace" || fail "$what: the call was never made"
             judge "$what" $rc "$program" "$inputs" "$appended"
-            per_program[$program]=$((per_program[$program] + 1))
-            if [ $rc -eq 0 ]; then exit0[$program]=$((exit0[$program] + 1)); else nonzero[$program]=$((nonzero[$program] + 1)); fi
+            tally "$program" $rc by_strace
         done
     done
 
@@ -238,16 +249,17 @@ for entry in "${runs[@]}"; do
             rc=$?
             judge "$label: ${mode#*:} #$k $( [ "${mode#*:}" = fread ] && echo cut short || echo failing)" \
                 $rc "$program" "$inputs" "$appended"
-            per_program[$program]=$((per_program[$program] + 1))
-            if [ $rc -eq 0 ]; then exit0[$program]=$((exit0[$program] + 1)); else nonzero[$program]=$((nonzero[$program] + 1)); fi
+            tally "$program" $rc by_shim
         done
     done
 done
 
-echo "calls made to fail, per program (ended non-zero with a report / ended 0 with every output whole):"
+echo "Calls made to fail, and how the runs ended (told: non-zero exit and a report; whole: exit 0, every output as in the clean run):"
+printf '%-10s %9s %7s %5s %5s\n' program by-strace by-shim told whole
 for name in seamwalk sidereel rowdump rowdump2 spanlist spanlist2; do
-    printf '  %-10s %4d  (%d / %d)\n' "$name" "${per_program[$name]}" "${nonzero[$name]}" "${exit0[$name]}"
-    total=$((total + per_program[$name]))
+    printf '%-10s %9d %7d %5d %5d\n' "$name" "${by_strace[$name]}" "${by_shim[$name]}" "${nonzero[$name]}" \
+        "${exit0[$name]}"
+    total=$((total + by_strace[$name] + by_shim[$name]))
 done
 echo "$total calls in $((SECONDS - started)) s; $failures not handled"
 [ $failures -eq 0 ]
