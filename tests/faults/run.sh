@@ -10,6 +10,9 @@
 #   - the inputs unchanged, an appended listing still holding what it held;
 #   - exit 0 only when every file written, and sidereel's listing, equals
 #     the clean run's byte for byte; else a report on standard error.
+# Among the failures no test can provoke otherwise: a side of the image that
+# reads short after the size check, a failed close of the image or of any
+# input, a base directory made but not enterable, a failed "..".
 #
 # Usage: run.sh shim=PATH samplegen=PATH seamwalk=PATH sidereel=PATH \
 #               rowdump=PATH rowdump2=PATH spanlist=PATH spanlist2=PATH
