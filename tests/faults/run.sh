@@ -103,6 +103,12 @@ make_image "$samples/disk.fds"
 sed 's/$/\r/' "$samples/spans.lst" >"$samples/spans-crlf.lst"
 sed 's/$/\r/' "$samples/tables.lst" >"$samples/tables-crlf.lst"
 printf '; kept from before\r\n' >"$samples/old.asm"
+# The sample's code and its log, doubled until they pass two read blocks.
+tail -c 42 "$samples/sample.rom" >"$samples/big.rom"
+cp "$samples/sample.cdl" "$samples/big.cdl"
+for _ in 1 2 3 4 5 6 7 8 9 10 11; do
+    for f in big.rom big.cdl; do cat "$samples/$f" "$samples/$f" >"$work/double" && mv "$work/double" "$samples/$f"; done
+done
 
 # One run: name, program, the inputs it must leave alone, the listing it
 # appends to (or -), whether short reads apply, its arguments. Fixtures are
@@ -112,11 +118,13 @@ printf '; kept from before\r\n' >"$samples/old.asm"
 runs=(
     "seamwalk.source|seamwalk|sample.rom sample.cdl|-|no|sample.rom 10 sample.cdl 0 2A sample.asm n 8000"
     "seamwalk.listing-over-old|seamwalk|sample.rom sample.cdl|-|no|sample.rom 10 sample.cdl 0 2A old.asm y 8000"
+    "seamwalk.long|seamwalk|big.rom big.cdl|-|no|big.rom 0 big.cdl 0 15000 big.asm y 8000"
     "sidereel.listing|sidereel|disk.fds|-|yes|disk.fds"
     "sidereel.out|sidereel|disk.fds|-|yes|disk.fds -o"
     "sidereel.out-base|sidereel|disk.fds|-|yes|disk.fds -o base"
     "rowdump.append|rowdump|sample.rom|old.asm|yes|sample.rom old.asm 7FF0 8000 802A 1 8"
     "rowdump2.append|rowdump2|sample.rom|old.asm|yes|sample.rom old.asm 7FF0 801E 802A Palette 2 3"
+    "rowdump.long|rowdump|big.rom|old.asm|yes|big.rom old.asm 8000 8000 1D000 1 10"
     "spanlist.lf|spanlist|spans.lst|-|no|spans.lst spans.sh"
     "spanlist.crlf|spanlist|spans-crlf.lst|-|no|spans-crlf.lst spans.sh"
     "spanlist2.lf|spanlist2|tables.lst|-|no|tables.lst tables.sh"
