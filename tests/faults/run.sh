@@ -16,7 +16,8 @@
 #
 # Usage: run.sh shim=PATH samplegen=PATH seamwalk=PATH sidereel=PATH \
 #               rowdump=PATH rowdump2=PATH spanlist=PATH spanlist2=PATH
-# Exits 77 (skipped) without strace. KIT_FAULTS_VERBOSE=1 shows every run.
+# Exits 77 (skipped) without strace, or 1 when KIT_FAULTS_REQUIRED=1 says
+# the run must happen (CI). KIT_FAULTS_VERBOSE=1 shows every run.
 set -uo pipefail
 
 declare -A path
@@ -27,14 +28,13 @@ for name in shim samplegen seamwalk sidereel rowdump rowdump2 spanlist spanlist2
         exit 2
     }
 done
-if ! command -v strace >/dev/null; then
-    echo "strace is not installed: fault injection skipped"
+skip() {
+    echo "$1: fault injection skipped"
+    [ "${KIT_FAULTS_REQUIRED:-0}" = 1 ] && exit 1
     exit 77
-fi
-if ! strace -o /dev/null true 2>/dev/null; then
-    echo "strace cannot trace here (no ptrace): fault injection skipped"
-    exit 77
-fi
+}
+command -v strace >/dev/null || skip "strace is not installed"
+strace -o /dev/null true 2>/dev/null || skip "strace cannot trace here (no ptrace)"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kit-faults-XXXXXX")
 trap 'rm -rf "$work"' EXIT
