@@ -1,25 +1,38 @@
-#!/usr/bin/env bash
-# Times seamwalk in listing mode against xxd of the same ROM, both writing to
-# /dev/null, and measures seamwalk's peak memory, for a 1 MiB and a 16 MiB
-# ROM with its code/data log. Goal: a ratio of at most 1.0, and the same
-# peak under 4 MiB for both sizes.
-# Usage: bench/seamwalk.sh [seamwalk binary]   (needs hyperfine, xxd, GNU time, c++)
-set -euo pipefail
+#!/bin/sh
+# Times seamwalk in listing mode and in source mode against xxd of the same
+# ROM, all writing to /dev/null, and measures seamwalk's peak memory in both
+# modes, for a 1 MiB and a 16 MiB ROM with its code/data log.
+# Goals: listing mode at most 1.0 of xxd's time; source mode at most 0.5 of
+# xxd's time and no slower than listing mode; the same peak under 4 MiB for
+# both sizes.
+# Usage: bench/seamwalk.sh [seamwalk binary] [romgen binary]
+#   (defaults below build/default; needs hyperfine, xxd and GNU time)
+set -eu
+
+romgen=${2:-}
+case $romgen in '' | /*) ;; *) romgen=$(pwd)/$romgen ;; esac
 . "$(dirname "$0")/lib.sh"
 bench_setup seamwalk/seamwalk "${1:-}"
 seamwalk=$bin
-c++ -O2 -std=c++20 -o "$work/romgen" "$root/bench/seamwalk/romgen.cpp"
+romgen=${romgen:-$root/build/default/bench/romgen}
+if [ ! -x "$romgen" ]; then
+    echo "no ROM generator at $romgen (build the target romgen first)" >&2
+    exit 1
+fi
 
 for mib in 1 16; do
-    rom=$work/$mib.rom
-    cdl=$work/$mib.cdl
-    "$work/romgen" $((mib * 1024 * 1024)) "$rom" "$cdl"
+    "$romgen" $((mib * 1024 * 1024)) $mib.rom $mib.cdl
     count=$(printf '%X' $((mib * 1024 * 1024)))
-    run="$seamwalk $rom 0 $cdl 0 $count /dev/null y 8000"
+    listing="$seamwalk $mib.rom 0 $mib.cdl 0 $count /dev/null y 8000"
+    source="$seamwalk $mib.rom 0 $mib.cdl 0 $count /dev/null n 8000"
 
     echo "== $mib MiB"
-    hyperfine -N --warmup 3 --runs 20 --export-csv "$work/$mib.csv" \
-        -n seamwalk "$run" -n xxd "xxd $rom /dev/null"
-    echo "ratio seamwalk/xxd (mean time): $(bench_ratio "$work/$mib.csv" seamwalk xxd)"
-    echo "peak memory: $(bench_peak $run) KiB"
+    hyperfine -N --warmup 3 --runs 20 --export-csv $mib.csv \
+        -n listing "$listing" -n source "$source" -n xxd "xxd $mib.rom /dev/null"
+    echo "time ratio listing / xxd: $(bench_ratio $mib.csv listing xxd) (goal <= 1.0)"
+    echo "time ratio source / xxd: $(bench_ratio $mib.csv source xxd) (goal <= 0.5)"
+    echo "time ratio source / listing: $(bench_ratio $mib.csv source listing) (goal <= 1.0)"
+    # Word splitting of the command lines is meant: none of their parts has a blank.
+    # shellcheck disable=SC2086
+    echo "peak memory: listing $(bench_peak $listing) KiB, source $(bench_peak $source) KiB (goal < 4096 KiB, flat)"
 done

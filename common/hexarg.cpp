@@ -1,6 +1,6 @@
 #include "hexarg.h"
 
-#include <cctype>
+#include "cspace.h"
 
 namespace kit {
 
@@ -17,7 +17,7 @@ int hexdigit(unsigned char c) {
 
 std::int32_t scanhex(const char* text) {
     auto p = reinterpret_cast<const unsigned char*>(text);
-    while (std::isspace(*p)) ++p;
+    while (is_c_space(*p)) ++p;
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';
     // "0x" with no digit after it reads as the number 0, as the C scan does.

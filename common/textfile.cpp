@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstring>
+#include <string>
 
 namespace kit {
 
@@ -27,24 +29,36 @@ void TextWriter::write(std::string_view text) {
     }
 }
 
+void TextWriter::printf(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::va_list again;
+    va_copy(again, args);
+    const int size = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text(static_cast<std::size_t>(std::max(size, 0)), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    write(text);
+}
+
 void TextWriter::flush() {
     // After a failure nothing more is written: the run is already lost, and
     // the first errno is the one worth reporting.
-    if (used_ != 0 && error_ == 0) {
+    if (used_ != 0 && !failure_.failed()) {
         errno = 0;
-        if (std::fwrite(buffer_.data(), 1, used_, file_) != used_ || std::ferror(file_))
-            error_ = errno ? errno : EIO;
+        failure_.check(std::fwrite(buffer_.data(), 1, used_, file_) == used_ && !std::ferror(file_));
     }
     used_ = 0;
 }
 
 bool TextWriter::close() {
     flush();
-    if (std::fflush(file_) != 0 && error_ == 0) error_ = errno ? errno : EIO;
-    if (std::fclose(file_) != 0 && error_ == 0) error_ = errno ? errno : EIO;
+    failure_.check(std::fflush(file_) == 0);
+    failure_.check(std::fclose(file_) == 0);
     file_ = nullptr;
-    if (error_ != 0) errno = error_;
-    return error_ == 0;
+    if (failure_.failed()) errno = failure_.cause();
+    return !failure_.failed();
 }
 
 }  // namespace kit

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "failure.h"
+
 namespace kit {
 
 // Writes a text file: every "\n" goes out as "\r\n". It remembers a failed
@@ -17,6 +19,9 @@ public:
     ~TextWriter();
 
     void write(std::string_view text);
+    // The text of a printf format, which the compiler checks against its
+    // arguments, written as write() writes it.
+    [[gnu::format(printf, 2, 3)]] void printf(const char* format, ...);
     void put(char c) {
         if (c == '\n') {
             put_raw('\r');
@@ -24,10 +29,11 @@ public:
         put_raw(c);
     }
 
-    // Room for `size` bytes (no more than 4 KiB) that go out exactly as
-    // the caller puts them, line ends included: a hot loop that builds its
-    // lines with CR LF in place is spared the search for "\n". `commit`
-    // says where the bytes put there end.
+    // Room for `size` bytes (no more than reserve_limit) that go out
+    // exactly as the caller puts them, line ends included: a hot loop that
+    // builds its lines with CR LF in place is spared the search for "\n".
+    // `commit` says where the bytes put there end.
+    static constexpr std::size_t reserve_limit = 4096;
     char* reserve(std::size_t size) {
         if (buffer_.size() - used_ < size) flush();
         return buffer_.data() + used_;
@@ -47,8 +53,9 @@ private:
 
     std::FILE* file_;
     std::array<char, 1 << 16> buffer_{};
+    static_assert(reserve_limit <= sizeof buffer_, "an empty buffer holds any room reserved");
     std::size_t used_ = 0;
-    int error_ = 0;
+    FirstFailure failure_;
 };
 
 }  // namespace kit

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdarg>
-#include <string>
 #include <string_view>
 #include <utility>
 
+#include "failure.h"
 #include "hexarg.h"
+#include "hexpairs.h"
 #include "openfile.h"
 #include "report.h"
 #include "textfile.h"
@@ -33,33 +33,14 @@ constexpr std::array item_sizes = {
 };
 
 // The most one item can add to a row: tab, directive, blank, "$", digits and
-// the ", " after it.
+// the ", " or CR LF after it.
 constexpr std::size_t item_room = 1 + 5 + 1 + 1 + 2 * 2 + 2;
 static_assert(std::ranges::all_of(item_sizes, [](const ItemSize& s) {
     return 1 + s.directive.size() + 1 + 1 + 2 * s.bytes + 2 <= item_room;
 }));
+static_assert(item_room <= kit::TextWriter::reserve_limit);
 
 static_assert(sizeof(unsigned) >= 4, "counts and addresses are printed through %X");
-
-// Two lowercase hex digits for each byte value.
-constexpr auto digit_pairs = [] {
-    std::array<std::array<char, 2>, 256> t{};
-    for (std::size_t b = 0; b < t.size(); ++b) t[b] = {"0123456789abcdef"[b >> 4], "0123456789abcdef"[b & 15]};
-    return t;
-}();
-
-std::string formatted(const char* format, ...) {
-    std::va_list ap;
-    va_start(ap, format);
-    std::va_list again;
-    va_copy(again, ap);
-    int n = std::vsnprintf(nullptr, 0, format, ap);
-    va_end(ap);
-    std::string s(static_cast<std::size_t>(std::max(n, 0)), '\0');
-    std::vsnprintf(s.data(), s.size() + 1, format, again);
-    va_end(again);
-    return s;
-}
 
 // Reads `items` items from `in` and writes them as rows. False when an item
 // cannot be read whole; every item read before it is written by then.
@@ -68,9 +49,7 @@ bool write_rows(std::FILE* in, kit::TextWriter& listing, const ItemSize& size, s
     // An even chunk never splits a ".word" item, so a short read tells
     // exactly which items came whole.
     std::array<unsigned char, 1 << 15> input;
-    std::array<char, 1 << 15> text;
     static_assert(input.size() % 2 == 0);
-    std::size_t used = 0;
     std::int64_t left = items;
     std::int32_t column = 0;
     bool whole = true;
@@ -82,30 +61,28 @@ bool write_rows(std::FILE* in, kit::TextWriter& listing, const ItemSize& size, s
         whole = got == want;
         const unsigned char* const stop = input.data() + (got - got % size.bytes);
         for (const unsigned char* item = input.data(); item != stop; item += size.bytes) {
-            if (used > text.size() - item_room) {
-                listing.write({text.data(), used});
-                used = 0;
-            }
-            char* t = text.data() + used;
+            // Built in the writer's buffer with CR LF in place, so that the
+            // text is not searched again for line breaks.
+            char* t = listing.reserve(item_room);
             if (column == 0) {
                 *t++ = '\t';
                 t = std::copy(size.directive.begin(), size.directive.end(), t);
                 *t++ = ' ';
             }
             *t++ = '$';
-            for (std::size_t b = size.bytes; b-- > 0;) t = std::copy_n(digit_pairs[item[b]].data(), 2, t);
+            for (std::size_t b = size.bytes; b-- > 0;) t = kit::put_hex_pair(t, item[b], kit::lower_hex);
             --left;
             if (++column < rowsize && left > 0) {
                 *t++ = ',';
                 *t++ = ' ';
             } else {
                 column = 0;
+                *t++ = '\r';
                 *t++ = '\n';
             }
-            used = static_cast<std::size_t>(t - text.data());
+            listing.commit(t);
         }
     }
-    listing.write({text.data(), used});
     return whole;
 }
 
@@ -185,11 +162,10 @@ int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std
     if (std::fseek(in, static_cast<long>(offset), SEEK_SET) != 0) return file_error();
 
     switch (v.header) {
-    case Header::label:
-        listing.write(formatted(v.header_format, arg(*v.label_at)));
-        break;
+    case Header::label: listing.printf("%s:\n", arg(*v.label_at)); break;
     case Header::range:
-        listing.write(formatted(v.header_format, arg(in_at), static_cast<unsigned>(start), static_cast<unsigned>(end)));
+        listing.printf("; Working file %s from %X to %X\n", arg(in_at), static_cast<unsigned>(start),
+                       static_cast<unsigned>(end));
         break;
     }
     if (!write_rows(in, listing, size, items, rowsize)) return file_error();
@@ -197,11 +173,11 @@ int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std
 
     // Both closes are made even when the first fails; a write that failed
     // earlier (a full disk) surfaces here too.
-    int cause = 0;
-    if (std::fclose(in) != 0) cause = errno ? errno : EIO;
-    if (!listing.close() && cause == 0) cause = errno ? errno : EIO;
-    if (cause != 0) {
-        kit::report(err, "Error closing files at the very end of program!\n\n\n\n", cause);
+    kit::FirstFailure closing;
+    closing.check(std::fclose(in) == 0);
+    closing.check(listing.close());
+    if (closing.failed()) {
+        kit::report(err, "Error closing files at the very end of program!\n\n\n\n", closing.cause());
         return 5;
     }
     // The length of two 32-bit addresses never passes 0xFFFFFFFF.

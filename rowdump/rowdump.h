@@ -10,8 +10,8 @@ namespace rowdump {
 
 // What the header line of a dump is filled with.
 enum class Header {
-    label,  // the label argument
-    range,  // `in` as typed, then `start` and `end` as read
+    label,  // the label argument, "%s:"
+    range,  // `in` as typed, then `start` and `end` as read: "; Working file %s from %X to %X"
 };
 
 // Everything in which one dumper's command line differs from another's. The
@@ -26,8 +26,7 @@ struct Variant {
     std::int64_t min_length;  // shortest range (end - start) accepted
     const char* range_message;
     Header header;
-    const char* header_format;  // printf format for the header kind
-    const char* closing;        // written after the last row
+    const char* closing;  // written after the last row
 };
 
 // `rowdump`: a comment line naming the input and the range heads each dump.
@@ -40,7 +39,6 @@ inline constexpr Variant commented{
     .min_length = 1,
     .range_message = "Either end comes before start or nothing to be read\n\n",
     .header = Header::range,
-    .header_format = "; Working file %s from %X to %X\n",
     .closing = "\n\n",
 };
 
@@ -54,7 +52,6 @@ inline constexpr Variant labelled{
     .min_length = 0,
     .range_message = "End comes before start\n\n",
     .header = Header::label,
-    .header_format = "%s:\n",
     .closing = "\n",
 };
 

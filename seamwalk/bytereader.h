@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "failure.h"
+
 namespace seamwalk {
 
 class ByteReader {
@@ -41,7 +43,7 @@ private:
             // is final: later calls give -1 again without touching the stream.
             if (n < buffer_.size()) {
                 done_ = true;
-                if (std::ferror(file_)) pending_error_ = errno ? errno : EIO;
+                if (std::ferror(file_)) pending_error_ = kit::failure_cause();
             }
             if (n != 0) {
                 next_ = 1;

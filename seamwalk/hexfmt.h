@@ -1,38 +1,20 @@
 #pragma once
 
-// Hexadecimal by hand, for the hot path where snprintf would cost more than
-// everything else a line needs.
+// Numbers of several digits by hand, for the hot path where snprintf would
+// cost more than everything else a line needs.
 
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
+#include "hexpairs.h"
+
 namespace seamwalk {
-
-// The two digits of every byte value, first digit in the low byte of each
-// entry on a little-endian machine, so that a whole number goes out in one
-// store.
-using HexPairs = std::array<std::uint16_t, 256>;
-
-constexpr HexPairs make_pairs(const char* digits) {
-    HexPairs pairs{};
-    for (unsigned i = 0; i < 256; ++i) {
-        auto first = static_cast<unsigned char>(digits[i >> 4]);
-        auto second = static_cast<unsigned char>(digits[i & 15]);
-        pairs[i] = static_cast<std::uint16_t>(std::endian::native == std::endian::little ? first | second << 8
-                                                                                          : first << 8 | second);
-    }
-    return pairs;
-}
-
-inline constexpr HexPairs upper_hex = make_pairs("0123456789ABCDEF");
-inline constexpr HexPairs lower_hex = make_pairs("0123456789abcdef");
 
 // Writes `value` with at least `width` digits (at most 8), as "%0*X" (or
 // "%0*x") would, and gives the end of what was written. It stores 8 bytes
 // at `p` whatever the length, so `p` needs that much room.
-inline char* put_hex(char* p, std::uint32_t value, int width, const HexPairs& pairs = upper_hex) {
+inline char* put_hex(char* p, std::uint32_t value, int width, const kit::HexPairs& pairs = kit::upper_hex) {
     int n = (35 - std::countl_zero(value | 1)) / 4;
     if (n < width) n = width;
     // All eight digits in the order they are written, then the leading ones

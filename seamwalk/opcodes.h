@@ -350,11 +350,15 @@ constexpr std::array<std::int32_t, 256> oplength = [] {
 // writes, so a text buffer needs this much room.
 inline constexpr std::size_t text_room = 24;
 
+// The letters a text is written in: capitals in a listing, small letters
+// (hex digits included) in source.
+enum class Letters : std::uint8_t { capital, small };
+
 // Writes the text of one instruction into `text` (text_room bytes) and
 // gives its length. `lo` and `hi` are the operand bytes (those the mode does
 // not have are ignored); `next` is the address after the instruction, from
 // which a branch displacement counts.
 std::size_t format_instruction(char* text, std::uint8_t opcode, std::uint8_t lo, std::uint8_t hi,
-                               std::uint32_t next);
+                               std::uint32_t next, Letters letters = Letters::capital);
 
 }  // namespace seamwalk

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "bytereader.h"
+#include "failure.h"
 #include "hexarg.h"
 #include "hexfmt.h"
 #include "opcodes.h"
@@ -35,8 +36,10 @@ struct DataHead {
     std::size_t length;
 };
 
-constexpr std::array<DataHead, 2> data_heads = [] {
-    std::array<DataHead, 2> heads{};
+using DataHeads = std::array<DataHead, 2>;
+
+constexpr DataHeads make_data_heads(Letters letters) {
+    DataHeads heads{};
     for (std::size_t i = 0; i < heads.size(); ++i) {
         std::size_t n = 0;
         heads[i].text[n++] = '\t';
@@ -44,9 +47,23 @@ constexpr std::array<DataHead, 2> data_heads = [] {
         heads[i].text[n++] = ' ';
         heads[i].text[n++] = '$';
         heads[i].length = n;
+        if (letters == Letters::small) lower(heads[i].text, heads[i].length);
     }
     return heads;
-}();
+}
+
+// How a run writes its lines. Source mode has its own tables of small
+// letters, so that no line needs a second pass to lower its capitals.
+struct Style {
+    Letters letters;
+    const DataHeads& data_heads;
+    const kit::HexPairs& pairs;
+};
+
+constexpr DataHeads capital_heads = make_data_heads(Letters::capital);
+constexpr DataHeads small_heads = make_data_heads(Letters::small);
+constexpr Style listing_style{Letters::capital, capital_heads, kit::upper_hex};
+constexpr Style source_style{Letters::small, small_heads, kit::lower_hex};
 
 // The walk through both inputs in step. The byte counter is printed in 32
 // bits but held in more, so that the last item of a range that ends at
@@ -72,6 +89,16 @@ char* put(char* p, std::string_view s) {
 // No line, with its CR LF and the stores past its end that the builders
 // make, is longer than this.
 constexpr std::size_t line_room = 64;
+// The listing's address prefix: "$", eight stored digits, ":".
+constexpr std::size_t prefix_room = 1 + 8 + 1;
+static_assert(prefix_room + 1 + text_room <= line_room, "an instruction line fits");
+static_assert(prefix_room + sizeof DataHead::text <= line_room, "a data line fits");
+static_assert([] {
+    for (const DataHead& h : capital_heads)
+        if (h.length + 8 > sizeof h.text) return false;
+    return true;
+}(), "a data line's digits and CR LF fit its head's copy");
+static_assert(line_room <= kit::TextWriter::reserve_limit);
 
 // Every line of the out-file ends with CR LF; the lines are built with it in
 // place, so they go to the writer as they are.
@@ -82,7 +109,7 @@ char* put_break(char* p) {
 }
 
 // Gives the length of the instruction's text, or 0 when the input ran out.
-std::size_t instruction_step(Walk& w, int opcode, char* text, std::FILE* out) {
+std::size_t instruction_step(Walk& w, int opcode, char* text, Letters letters, std::FILE* out) {
     const std::size_t length = static_cast<std::size_t>(oplength[static_cast<std::size_t>(opcode)]);
     const std::size_t operands = length > 1 ? length - 1 : 0;
     std::uint8_t operand[2] = {0, 0};
@@ -103,51 +130,38 @@ std::size_t instruction_step(Walk& w, int opcode, char* text, std::FILE* out) {
         }
     }
     if (length == 0) std::fprintf(out, "bad opcode at %X!\n", w.address() - 1);
-    return format_instruction(text, static_cast<std::uint8_t>(opcode), operand[0], operand[1], w.address());
+    return format_instruction(text, static_cast<std::uint8_t>(opcode), operand[0], operand[1], w.address(), letters);
 }
 
 // Builds the data line at `line` and gives its end, or nullptr when the
 // input ran out.
-char* data_step(Walk& w, int first, bool word, char* line) {
+char* data_step(Walk& w, int first, bool word, char* line, const Style& style) {
     std::uint32_t value = static_cast<std::uint32_t>(first);
-    if (w.game.buffered() >= 1 && w.cdl.buffered() >= 1) {
-        // The high byte is at hand: take it or not without a branch, as
-        // bytes and words come in no order a branch could guess.
-        const auto high = static_cast<std::uint32_t>(w.game.peek(0));
-        w.game.skip(word);
-        w.cdl.skip(word);
-        w.counter += word;
-        value |= word ? high << 8 : 0;
-    } else if (word) {
+    if (word) {
         if (!w.skip_flag()) return nullptr;
         int high = w.game.get();
         if (high < 0) return nullptr;
         ++w.counter;
         value |= static_cast<std::uint32_t>(high) << 8;
     }
-    const DataHead& head = data_heads[word];
+    const DataHead& head = style.data_heads[word];
     std::memcpy(line, head.text, sizeof head.text);
-    return put_break(put_hex(line + head.length, value, data_kinds[word].digits));
+    return put_break(put_hex(line + head.length, value, data_kinds[word].digits, style.pairs));
 }
 
 // Reads one item and builds its line at `p`; gives the line's end, or
 // nullptr when the input ran out before the item was whole.
-char* item_step(Walk& w, char* p, bool source, std::FILE* out) {
+char* item_step(Walk& w, char* p, const Style& style, std::FILE* out) {
     const int first = w.game.get();
     if (first < 0) return nullptr;
     // A ROM byte whose flag byte is missing is not taken, nor counted.
     const int flag = w.cdl.get();
     if (flag < 0) return nullptr;
     ++w.counter;
-    if ((flag & 0x01) == 0) {
-        char* end = data_step(w, first, (flag & 0x80) != 0, p);
-        if (end && source) lower(p, static_cast<std::size_t>(end - p));
-        return end;
-    }
+    if ((flag & 0x01) == 0) return data_step(w, first, (flag & 0x80) != 0, p, style);
     *p++ = '\t';
-    const std::size_t length = instruction_step(w, first, p, out);
+    const std::size_t length = instruction_step(w, first, p, style.letters, out);
     if (length == 0) return nullptr;
-    if (source) lower(p, length);
     p += length;
     // An instruction's own line break, which leaves a blank line after the
     // end of a run of code, can only be its text's last byte.
@@ -156,11 +170,6 @@ char* item_step(Walk& w, char* p, bool source, std::FILE* out) {
 }
 
 }  // namespace
-
-void lower(char* text, std::size_t length) {
-    for (std::size_t i = 0; i < length && text[i] != '\0'; ++i)
-        if (text[i] >= 'A' && text[i] <= 'Z') text[i] = static_cast<char>(text[i] + 0x20);
-}
 
 int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     static constexpr char usage[] =
@@ -215,10 +224,11 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     if (!listing) {
         // The origin line, "\t$ = $%04x\n\n".
         char* p = put(asm_out.reserve(line_room), "\t$ = $");
-        p = put_hex(p, static_cast<std::uint32_t>(org), 4, lower_hex);
+        p = put_hex(p, static_cast<std::uint32_t>(org), 4, kit::lower_hex);
         asm_out.commit(put_break(put_break(p)));
     }
 
+    const Style& style = listing ? listing_style : source_style;
     Walk w{ByteReader(game), ByteReader(cdl), static_cast<std::uint32_t>(org)};
     // Compared only before an item, so the last item is taken whole even
     // when it reaches past the range, by up to two bytes.
@@ -230,30 +240,23 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
             p = put_hex(p, w.address(), 6);
             *p++ = ':';
         }
-        char* end = item_step(w, p, !listing, out);
+        char* end = item_step(w, p, style, out);
         // An item not taken still leaves its address prefix behind.
         asm_out.commit(end ? end : p);
         if (!end) break;
     }
 
     int read_error = w.game.failed() ? w.game.error() : w.cdl.error();
-    bool closed = true;
-    int close_error = 0;
-    auto closing = [&](bool ok) {
-        if (!ok && closed) {
-            closed = false;
-            close_error = errno;
-        }
-    };
-    closing(std::fclose(game) == 0);
-    closing(asm_out.close());
-    closing(std::fclose(cdl) == 0);
+    kit::FirstFailure closing;
+    closing.check(std::fclose(game) == 0);
+    closing.check(asm_out.close());
+    closing.check(std::fclose(cdl) == 0);
     if (read_error != 0) {
         kit::report(err, "Error reading file!\n", read_error);
         return 4;
     }
-    if (!closed) {
-        kit::report(err, "Error closing files!\n", close_error);
+    if (closing.failed()) {
+        kit::report(err, "Error closing files!\n", closing.cause());
         return 3;
     }
     std::fprintf(out, "Finished!  %X bytes read!\n", static_cast<std::uint32_t>(w.counter));

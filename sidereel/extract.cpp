@@ -6,6 +6,8 @@
 #include <system_error>
 #include <utility>
 
+#include "cspace.h"
+#include "failure.h"
 #include "report.h"
 #include "runstate.h"
 
@@ -22,8 +24,6 @@ bool make_directory(const char* path, std::error_code& ec) {
     if (!ec) ec = std::make_error_code(std::errc::file_exists);
     return false;
 }
-
-bool is_blank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 bool is_separator(unsigned char c) { return c == '/' || c == '\\' || c == ':'; }
 
@@ -91,7 +91,7 @@ std::string file_stem(std::string_view name) {
     for (char c : name.substr(0, name_size)) {
         if (c == '\0') break;
         auto byte = static_cast<unsigned char>(c);
-        stem.push_back(is_blank(byte) || is_separator(byte) ? '_' : c);
+        stem.push_back(kit::is_c_space(byte) || is_separator(byte) ? '_' : c);
     }
     return stem;
 }
@@ -135,9 +135,7 @@ void enter_side_directory(RunState& s) {
     }
     if (!entered) {
         give_up(s);
-        char message[80];
-        std::snprintf(message, sizeof message, "Cannot create directory %s!  Cannot write files.\n", name);
-        kit::report(s.err, message, ec.value());
+        kit::reportf(s.err, ec.value(), "Cannot create directory %s!  Cannot write files.\n", name);
     }
     s.side_directory = true;
     s.written.clear();
@@ -151,9 +149,7 @@ Status write_file(RunState& s, const unsigned char* bytes) {
     if (!file) {
         int errnum = errno;
         give_up(s);
-        char message[80];
-        std::snprintf(message, sizeof message, "Could not open %s for writing!\n", name.c_str());
-        kit::report(s.err, message, errnum);
+        kit::reportf(s.err, errnum, "Could not open %s for writing!\n", name.c_str());
         std::fputs("Cancelling all file write-outs!\n", s.out);
         return Status::carry_on;
     }
@@ -161,7 +157,7 @@ Status write_file(RunState& s, const unsigned char* bytes) {
     // way the file on disk is not what the image holds.
     errno = 0;
     bool whole = std::fwrite(bytes, 1, s.pending_size, file) == s.pending_size && !std::ferror(file);
-    int errnum = whole ? 0 : errno ? errno : EIO;
+    int errnum = whole ? 0 : kit::failure_cause();
     if (std::fclose(file) != 0) {
         if (whole) errnum = errno;
         whole = false;

@@ -23,12 +23,17 @@ constexpr long header_size = 16;
 
 void print_usage(std::FILE* out) { std::fwrite(usage.data(), 1, usage.size(), out); }
 
-// Every container failure closes the image before it reports.
-int close_and_refuse(RunState& s, std::string_view message, int code) {
+// Every container failure closes the image before it reports; gives the
+// failure's cause, as it was before the close.
+int close_image(RunState& s) {
     int errnum = errno;
     std::fclose(s.image);
     s.image = nullptr;
-    kit::report(s.err, message, errnum);
+    return errnum;
+}
+
+int close_and_refuse(RunState& s, std::string_view message, int code) {
+    kit::report(s.err, message, close_image(s));
     return code;
 }
 
@@ -40,9 +45,8 @@ int check_container(RunState& s) {
     unsigned char head[sizeof signature];
     if (std::fread(head, 1, sizeof head, s.image) != sizeof head) return bad_file_size(s);
     if (std::memcmp(head, signature, sizeof signature) != 0) {
-        char message[64];
-        std::snprintf(message, sizeof message, "Bad format at %s!\n", "fwNES check");
-        return close_and_refuse(s, message, 4);
+        kit::reportf(s.err, close_image(s), "Bad format at %s!\n", "fwNES check");
+        return 4;
     }
     int count = std::fgetc(s.image);
     if (count == EOF) return bad_file_size(s);

@@ -204,10 +204,8 @@ Status walk(RunState& s) {
             break;
 
         default: {
-            char message[80];
-            std::snprintf(message, sizeof message, "Unknown/Invalid block type at disk %i byte %04X!\n",
-                          s.side_index, static_cast<unsigned>(at));
-            kit::report(s.err, message);
+            kit::reportf(s.err, errno, "Unknown/Invalid block type at disk %i byte %04X!\n", s.side_index,
+                         static_cast<unsigned>(at));
             return Status::carry_on;
         }
         }

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "cspace.h"
+#include "failure.h"
 #include "linereader.h"
 #include "openfile.h"
 #include "report.h"
@@ -26,23 +28,19 @@ struct Item {
     std::string_view address() const { return std::string_view(text).substr(address_at, address_size); }
 };
 
-// White space as isspace has it in the C locale, whatever the locale and
-// without its trouble with negative chars.
-bool white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 // Splits a line as "%s %s" scans it; false when the line holds no word.
 bool split(Item& e) {
     std::string_view s = e.text;
     std::size_t i = 0;
-    while (i < s.size() && white(s[i])) ++i;
+    while (i < s.size() && kit::is_c_space(s[i])) ++i;
     if (i == s.size()) return false;
     std::size_t j = i;
-    while (j < s.size() && !white(s[j])) ++j;
+    while (j < s.size() && !kit::is_c_space(s[j])) ++j;
     e.label_at = i;
     e.label_size = j - i;
-    while (j < s.size() && white(s[j])) ++j;
+    while (j < s.size() && kit::is_c_space(s[j])) ++j;
     std::size_t k = j;
-    while (k < s.size() && !white(s[k])) ++k;
+    while (k < s.size() && !kit::is_c_space(s[k])) ++k;
     // A lone word is the label, and the line's whole text stands as the address.
     e.address_at = k == j ? 0 : j;
     e.address_size = k == j ? s.size() : k - j;
@@ -85,22 +83,28 @@ void write_line(const Variant& v, kit::TextWriter& script, std::string_view head
 
 enum class Outcome { done, no_head_or_tail, no_entries, read_error };
 
-Outcome make_script(const Variant& v, std::FILE* list, kit::TextWriter& script, std::int32_t& lines) {
+// `reading` takes the cause of a read error at the read that failed.
+Outcome make_script(const Variant& v, std::FILE* list, kit::TextWriter& script, std::int32_t& lines,
+                    kit::FirstFailure& reading) {
+    auto read = [&](kit::LineRead r) {
+        reading.check(r != kit::LineRead::error);
+        return r;
+    };
     std::string head, tail;
-    kit::LineRead h = kit::read_line(list, head);
+    kit::LineRead h = read(kit::read_line(list, head));
     if (h == kit::LineRead::error) return Outcome::read_error;
-    kit::LineRead t = kit::read_line(list, tail);
+    kit::LineRead t = read(kit::read_line(list, tail));
     if (t == kit::LineRead::error) return Outcome::read_error;
     if (h == kit::LineRead::end || t == kit::LineRead::end) return Outcome::no_head_or_tail;
 
     Item previous, current;
-    switch (next(v, list, previous)) {
+    switch (read(next(v, list, previous))) {
     case kit::LineRead::line: break;
     case kit::LineRead::end: return Outcome::no_entries;
     case kit::LineRead::error: return Outcome::read_error;
     }
     kit::LineRead r;
-    while ((r = next(v, list, current)) == kit::LineRead::line) {
+    while ((r = read(next(v, list, current))) == kit::LineRead::line) {
         write_line(v, script, head, tail, previous, current);
         std::swap(previous, current);
         // A signed 32-bit counter, as the closing message has it; it wraps
@@ -146,19 +150,18 @@ int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std
 
     kit::TextWriter script(file);
     std::int32_t lines = 0;
-    Outcome outcome = make_script(v, list, script, lines);
-    int read_cause = errno;
+    kit::FirstFailure reading;
+    Outcome outcome = make_script(v, list, script, lines, reading);
 
     // Both closes are made, the list's first, even when one of them fails;
     // the first failure is the one reported.
-    bool list_closed = std::fclose(list) == 0;
-    int close_cause = errno;
-    bool script_closed = script.close();
-    if (list_closed) close_cause = errno;
+    kit::FirstFailure closing;
+    closing.check(std::fclose(list) == 0);
+    closing.check(script.close());
 
     switch (outcome) {
     case Outcome::read_error:
-        kit::report(err, "Error reading file!\n", read_cause);
+        kit::report(err, "Error reading file!\n", reading.cause());
         return 4;
     case Outcome::no_head_or_tail:
         // The end of the file is no error of the system's.
@@ -169,8 +172,8 @@ int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std
         return 3;
     case Outcome::done: break;
     }
-    if (!list_closed || !script_closed) {
-        kit::report(err, "Error closing files!\n", close_cause);
+    if (closing.failed()) {
+        kit::report(err, "Error closing files!\n", closing.cause());
         return 5;
     }
     std::fprintf(out, "Finished!  %i lines written! ^_^\n\n", lines);
