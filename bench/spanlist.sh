@@ -1,8 +1,8 @@
-#!/usr/bin/env bash
+#!/bin/sh
 # spanlist2 over a list of 1,000,000 labelled entries against an awk one-liner
 # that writes the same script, and spanlist2's peak memory as the list grows.
 # Usage: bench/spanlist.sh [path of spanlist2]   (default: the default preset's build)
-set -euo pipefail
+set -eu
 . "$(dirname "$0")/lib.sh"
 bench_setup spanlist/spanlist2 "${1:-}"
 maker=$bin

@@ -15,6 +15,9 @@ namespace seamwalk {
 // "%0*x") would, and gives the end of what was written. It stores 8 bytes
 // at `p` whatever the length, so `p` needs that much room.
 inline char* put_hex(char* p, std::uint32_t value, int width, const kit::HexPairs& pairs = kit::upper_hex) {
+    // The digit count from the leading zero bits and one store of all eight
+    // digits, not a loop over the digits: the loop made listing mode take
+    // 1.8 times as long, snprintf 7.7 times (bench/seamwalk.sh, 16 MiB).
     int n = (35 - std::countl_zero(value | 1)) / 4;
     if (n < width) n = width;
     // All eight digits in the order they are written, then the leading ones

@@ -115,7 +115,8 @@ std::size_t instruction_step(Walk& w, int opcode, char* text, Letters letters, s
     std::uint8_t operand[2] = {0, 0};
     if (w.game.buffered() >= 2 && w.cdl.buffered() >= 2) {
         // Both inputs hold the operand bytes already: take them without a
-        // loop whose count changes from one instruction to the next.
+        // loop whose count changes from one instruction to the next. The
+        // loop alone took a quarter longer (bench/seamwalk.sh, 16 MiB).
         operand[0] = static_cast<std::uint8_t>(w.game.peek(0));
         operand[1] = static_cast<std::uint8_t>(w.game.peek(1));
         w.game.skip(operands);

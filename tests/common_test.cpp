@@ -1,15 +1,21 @@
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "cspace.h"
+#include "failure.h"
 #include "harness.h"
 #include "hexarg.h"
+#include "hexpairs.h"
 #include "linereader.h"
 #include "openfile.h"
+#include "report.h"
 #include "textfile.h"
 
 namespace {
@@ -30,6 +36,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, ScanHex, ::testing::Values(
     HexRow{"0x8000", 0x8000},
     HexRow{"0X8000", 0x8000},
     HexRow{"  \t7ff0", 0x7FF0},
+    HexRow{"\n\v\f\r10", 0x10},
+    HexRow{"\xA0" "10", 0},
     HexRow{"aBcD", 0xABCD},
     HexRow{"10zz", 0x10},
     HexRow{"$8000", 0},
@@ -121,6 +129,66 @@ TEST(SameFile, FollowsLinksAndIgnoresMissingFiles) {
     EXPECT_FALSE(kit::same_file(a.c_str(), b.c_str()));
     dir.write("b", "x");
     EXPECT_FALSE(kit::same_file(a.c_str(), b.c_str()));
+}
+
+// The C locale's own isspace is the measure: the program's locale may
+// differ, the tests' is the C one.
+TEST(CSpace, IsTheCLocalesWhiteSpace) {
+    for (int c = 0; c < 256; ++c)
+        EXPECT_EQ(kit::is_c_space(static_cast<unsigned char>(c)), std::isspace(c) != 0) << "byte " << c;
+}
+
+TEST(HexPairs, LieInMemoryInTheOrderWritten) {
+    char text[4];
+    kit::put_hex_pair(kit::put_hex_pair(text, 0x0F, kit::upper_hex), 0xA1, kit::lower_hex);
+    EXPECT_EQ(std::string(text, 4), "0Fa1");
+}
+
+TEST(FirstFailure, KeepsTheFirstCause) {
+    kit::FirstFailure f;
+    errno = ENOSPC;
+    EXPECT_TRUE(f.check(true));
+    EXPECT_FALSE(f.failed());
+    errno = EBADF;
+    EXPECT_FALSE(f.check(false));
+    errno = ENOSPC;
+    f.check(false);
+    f.record(EPERM);
+    EXPECT_TRUE(f.failed());
+    EXPECT_EQ(f.cause(), EBADF);
+}
+
+TEST(FirstFailure, NamesACauseWhenTheCallLeftNone) {
+    kit::FirstFailure f;
+    errno = 0;
+    f.check(false);
+    EXPECT_EQ(f.cause(), EIO);
+}
+
+std::string written_by(void (*writer)(std::FILE*)) {
+    std::FILE* f = std::tmpfile();
+    writer(f);
+    std::rewind(f);
+    std::string s;
+    for (int c; (c = std::getc(f)) != EOF;) s.push_back(static_cast<char>(c));
+    std::fclose(f);
+    return s;
+}
+
+const std::string long_name(300, 'n');
+
+TEST(Reportf, WritesTheWholeMessageAndTheCause) {
+    auto writer = [](std::FILE* f) { kit::reportf(f, ENOSPC, "Could not open %s at %04X!\n", long_name.c_str(), 0xAu); };
+    EXPECT_EQ(written_by(writer), "Could not open " + long_name + " at 000A!\n: " + std::strerror(ENOSPC) + "\n");
+}
+
+TEST(TextWriter, PrintsAFormatWhole) {
+    kit::test::ScratchDir dir;
+    std::string path = dir.path() + "/t.txt";
+    kit::TextWriter w(std::fopen(path.c_str(), "wb"));
+    w.printf("; %s from %X\n", long_name.c_str(), 0x8000u);
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(slurp(path), "; " + long_name + " from 8000\r\n");
 }
 
 }  // namespace

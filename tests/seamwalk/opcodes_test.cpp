@@ -120,6 +120,12 @@ TEST_P(EveryOpcode, LengthAndText) {
         char text[seamwalk::text_room];
         std::size_t n = seamwalk::format_instruction(text, static_cast<std::uint8_t>(op), o.lo, o.hi, o.next);
         EXPECT_EQ(std::string(text, n), e.text) << "opcode " << std::hex << op;
+        // Source mode's text: the same in small letters, hex digits included.
+        std::string small = e.text;
+        seamwalk::lower(small.data(), small.size());
+        n = seamwalk::format_instruction(text, static_cast<std::uint8_t>(op), o.lo, o.hi, o.next,
+                                         seamwalk::Letters::small);
+        EXPECT_EQ(std::string(text, n), small) << "opcode " << std::hex << op;
         EXPECT_EQ(seamwalk::oplength[static_cast<std::size_t>(op)], e.length) << "opcode " << std::hex << op;
     }
 }
