@@ -71,20 +71,21 @@ if [ -z "$romgen" ]; then
 fi
 "$romgen" 1048576 1.rom 1.cdl
 "$romgen" 16777216 16.rom 16.cdl
-# The largest image the container holds: 255 sides, the samples' two in turn.
+# The largest image the container holds: 255 sides, the samples' two in
+# turn (doubled up to 256 sides, then cut to 255).
 tail -c +17 sample.fds >sides
-head -c 65500 sides >side
+copies=1
+while [ $copies -lt 128 ]; do
+    cat sides sides >more
+    mv more sides
+    copies=$((copies * 2))
+done
 {
     printf 'FDS\032\377'
     head -c 11 /dev/zero
-    i=0
-    while [ $i -lt 127 ]; do
-        cat sides
-        i=$((i + 1))
-    done
-    cat side
+    head -c $((255 * 65500)) sides
 } >big.fds
-rm sides side
+rm sides
 head -c 100000 big.fds >short.fds
 awk 'BEGIN {
     print "rowdump2 16.rom tables.asm 7FF0"

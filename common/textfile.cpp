@@ -29,7 +29,7 @@ void TextWriter::write(std::string_view text) {
     }
 }
 
-void TextWriter::printf(const char* format, ...) {
+void TextWriter::writef(const char* format, ...) {
     std::va_list args;
     va_start(args, format);
     std::va_list again;

@@ -21,7 +21,7 @@ public:
     void write(std::string_view text);
     // The text of a printf format, which the compiler checks against its
     // arguments, written as write() writes it.
-    [[gnu::format(printf, 2, 3)]] void printf(const char* format, ...);
+    [[gnu::format(printf, 2, 3)]] void writef(const char* format, ...);
     void put(char c) {
         if (c == '\n') {
             put_raw('\r');

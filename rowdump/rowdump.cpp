@@ -162,9 +162,9 @@ int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std
     if (std::fseek(in, static_cast<long>(offset), SEEK_SET) != 0) return file_error();
 
     switch (v.header) {
-    case Header::label: listing.printf("%s:\n", arg(*v.label_at)); break;
+    case Header::label: listing.writef("%s:\n", arg(*v.label_at)); break;
     case Header::range:
-        listing.printf("; Working file %s from %X to %X\n", arg(in_at), static_cast<unsigned>(start),
+        listing.writef("; Working file %s from %X to %X\n", arg(in_at), static_cast<unsigned>(start),
                        static_cast<unsigned>(end));
         break;
     }

@@ -138,6 +138,8 @@ std::size_t instruction_step(Walk& w, int opcode, char* text, Letters letters, s
 // input ran out.
 char* data_step(Walk& w, int first, bool word, char* line, const Style& style) {
     std::uint32_t value = static_cast<std::uint32_t>(first);
+    // Taking the high byte without a branch, from the buffers, timed the
+    // same as this (bench/seamwalk.sh, 16 MiB).
     if (word) {
         if (!w.skip_flag()) return nullptr;
         int high = w.game.get();

@@ -186,7 +186,7 @@ TEST(TextWriter, PrintsAFormatWhole) {
     kit::test::ScratchDir dir;
     std::string path = dir.path() + "/t.txt";
     kit::TextWriter w(std::fopen(path.c_str(), "wb"));
-    w.printf("; %s from %X\n", long_name.c_str(), 0x8000u);
+    w.writef("; %s from %X\n", long_name.c_str(), 0x8000u);
     EXPECT_TRUE(w.close());
     EXPECT_EQ(slurp(path), "; " + long_name + " from 8000\r\n");
 }
