@@ -76,8 +76,8 @@ fi
 tail -c +17 sample.fds >sides
 copies=1
 while [ $copies -lt 128 ]; do
-    cat sides sides >more
-    mv more sides
+    cat sides sides >doubled
+    mv doubled sides
     copies=$((copies * 2))
 done
 {
