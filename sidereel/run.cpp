@@ -5,6 +5,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "failure.h"
 #include "openfile.h"
 #include "report.h"
 #include "runstate.h"
@@ -64,7 +65,7 @@ int check_container(RunState& s) {
 bool listing_written(RunState& s) {
     errno = 0;
     if (std::fflush(s.out) == 0 && !std::ferror(s.out)) return true;
-    kit::report(s.err, "Error writing to standard output!\n", errno ? errno : EIO);
+    kit::report(s.err, "Error writing to standard output!\n", kit::failure_cause());
     return false;
 }
 
