@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -80,28 +81,49 @@ std::string visible(const std::string& s) {
 
 }  // namespace
 
+WorkingDirectory::WorkingDirectory(const fs::path& path) : home_(fs::current_path()) { fs::current_path(path); }
+
+WorkingDirectory::~WorkingDirectory() {
+    std::error_code ec;
+    fs::current_path(home_, ec);
+}
+
+// The one call that needs Linux: every open descriptor, not only the lowest
+// free one, so that a file left open shows even when a lower one was closed.
+int open_descriptors() {
+    int n = 0;
+    for (auto it = fs::directory_iterator("/proc/self/fd"); it != fs::directory_iterator(); ++it) ++n;
+    return n;
+}
+
 Outcome run_in(const ScratchDir& dir, const Core& core, const std::vector<std::string>& args) {
     std::vector<const char*> argv;
     for (const auto& a : args) argv.push_back(a.c_str());
-    fs::path home = fs::current_path();
-    fs::current_path(dir.path());
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     Outcome o;
-    o.exit_code = core(std::span<const char* const>(argv.data(), argv.size()), out, err);
-    fs::current_path(home);
+    {
+        WorkingDirectory inside(dir.path());
+        const int before = open_descriptors();
+        o.exit_code = core(std::span<const char* const>(argv.data(), argv.size()), out, err);
+        EXPECT_EQ(open_descriptors(), before) << "the run left a descriptor open";
+    }
     o.out = drain(out);
     o.err = drain(err);
     return o;
 }
 
-std::string reports_mismatch(const std::string& err, const std::vector<std::string>& reports) {
+std::string reports_mismatch(const std::string& err, const std::vector<Report>& reports) {
     std::size_t at = 0;
-    for (const auto& message : reports) {
+    for (const auto& r : reports) {
+        const std::string& message = r.message;
         if (err.compare(at, message.size(), message) != 0 || err.compare(at + message.size(), 2, ": ") != 0)
             return "expected the report \"" + visible(message) + "\" at byte " + std::to_string(at);
-        std::size_t nl = err.find('\n', at + message.size() + 2);
+        std::size_t text = at + message.size() + 2;
+        std::size_t nl = err.find('\n', text);
         if (nl == std::string::npos) return "report \"" + visible(message) + "\" has no closing line feed";
+        if (r.errnum != Report::any && err.compare(text, nl - text, std::strerror(r.errnum)) != 0)
+            return "report \"" + visible(message) + "\" should give the reason \"" + std::strerror(r.errnum) + "\"";
         at = nl + 1;
     }
     if (at != err.size()) return "unexpected text on standard error from byte " + std::to_string(at);
@@ -112,10 +134,8 @@ void check(const Core& core, const Case& c) {
     ScratchDir dir;
     for (const auto& f : c.files) dir.write(f.path, f.bytes);
     if (c.setup) {
-        fs::path home = fs::current_path();
-        fs::current_path(dir.path());
+        WorkingDirectory inside(dir.path());
         c.setup();
-        fs::current_path(home);
     }
     Outcome o = run_in(dir, core, c.args);
     EXPECT_EQ(o.exit_code, c.exit_code);
@@ -129,11 +149,13 @@ void check(const Core& core, const Case& c) {
     for (const auto& p : c.absent) EXPECT_FALSE(dir.exists(p)) << p << " should not exist";
 }
 
-std::string CaseName::operator()(const ::testing::TestParamInfo<Case>& info) const {
+std::string test_name(std::string_view text, std::size_t index) {
     std::string name;
-    for (char ch : info.param.name)
+    for (char ch : text) {
+        if (ch == '"') continue;
         name.push_back((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ? ch : '_');
-    return name.empty() ? "row" + std::to_string(info.index) : name;
+    }
+    return name.empty() ? "row" + std::to_string(index) : name;
 }
 
 }  // namespace kit::test

@@ -262,19 +262,19 @@ INSTANTIATE_TEST_SUITE_P(Rows, Tree, ::testing::Values(
             {"bad.fds", "out/"}},
     TreeRow{"NoSidesMakeOnlyTheBase", {"img.fds", "-o", "out"}, {{"img.fds", fixture::image({})}}, 0,
             {"img.fds", "out/"}}),
-    [](const ::testing::TestParamInfo<TreeRow>& info) { return info.param.name; });
+    kit::test::RowName{});
 
 struct StemRow {
-    const char* label;
-    std::string name;
+    const char* name;
+    std::string bytes;
     std::string stem;
 };
 
-void PrintTo(const StemRow& r, std::ostream* os) { *os << r.label; }
+void PrintTo(const StemRow& r, std::ostream* os) { *os << r.name; }
 
 class FileStem : public ::testing::TestWithParam<StemRow> {};
 
-TEST_P(FileStem, IsSafeInItsDirectory) { EXPECT_EQ(sidereel::file_stem(GetParam().name), GetParam().stem); }
+TEST_P(FileStem, IsSafeInItsDirectory) { EXPECT_EQ(sidereel::file_stem(GetParam().bytes), GetParam().stem); }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FileStem, ::testing::Values(
     StemRow{"full name", "KYODAKU-", "KYODAKU-"},
@@ -286,6 +286,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, FileStem, ::testing::Values(
     StemRow{"only NUL", std::string(8, '\0'), ""},
     StemRow{"high bytes are not blank", bytes({0xA0, 0x85, 0xFF, 0x80, 'a', 'b', 'c', 'd'}),
             bytes({0xA0, 0x85, 0xFF, 0x80, 'a', 'b', 'c', 'd'})},
-    StemRow{"eight bytes at most", "ABCDEFGHIJ", "ABCDEFGH"}));
+    StemRow{"eight bytes at most", "ABCDEFGHIJ", "ABCDEFGH"}),
+    kit::test::RowName{});
 
 }  // namespace

@@ -255,6 +255,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, SpaceBuffer, ::testing::Values(
     SpaceRow{1, 1},
     SpaceRow{24, 24},
     SpaceRow{63, 63},
-    SpaceRow{500, 63}));  // never past the buffer, terminator included
+    SpaceRow{500, 63}),  // never past the buffer, terminator included
+    kit::test::RowName{});
 
 }  // namespace

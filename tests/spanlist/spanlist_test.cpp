@@ -47,7 +47,8 @@ Case writes(std::string name, std::string list, std::vector<std::string> lines) 
 }
 
 // A run that writes no script line: an old script is left empty.
-Case empties(std::string name, std::string list, int exit_code, std::string out, std::vector<std::string> reports) {
+Case empties(std::string name, std::string list, int exit_code, std::string out,
+             std::vector<kit::test::Report> reports) {
     return {.name = std::move(name),
             .args = list_and_script,
             .files = {{"spans.lst", std::move(list)}, {"spans.sh", "an old script\n"}},
