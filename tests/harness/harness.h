@@ -39,13 +39,14 @@ struct Report {
     int errnum = any;
 };
 
+// Rows name their fields; every field left out is empty.
 struct Case {
     std::string name;
-    std::vector<std::string> args;
-    std::vector<File> files;            // written before the run
+    std::vector<std::string> args = {};
+    std::vector<File> files = {};       // written before the run
     int exit_code = 0;
-    std::string out;                    // standard output, byte for byte
-    std::vector<Report> reports;        // standard error, in order
+    std::string out = {};               // standard output, byte for byte
+    std::vector<Report> reports = {};   // standard error, in order
     std::vector<File> expect = {};      // files after the run, byte for byte
     std::vector<std::string> absent = {};  // paths that must not exist after the run
     std::function<void()> setup = {};   // runs in the run's directory: links, directories
