@@ -1,6 +1,7 @@
 // Writing files out under "-o": the directory tree, the file names, and
 // every failure on the way, provoked with what root cannot get past.
 
+#include <cerrno>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -180,14 +181,14 @@ const std::vector<Case> rows = {
      .files = {{"img.fds", image_of(listed_two)}},
      .exit_code = 0,
      .out = listing_of(listed_two) + listing::done,
-     .reports = {"Could not create base directory.  Cannot write files.\n"},
+     .reports = {{"Could not create base directory.  Cannot write files.\n", ENOENT}},
      .absent = {"no", "DISK_00"}},
     {.name = "base directory path is a regular file",
      .args = {"img.fds", "-o", "out"},
      .files = {{"img.fds", image_of(listed_two)}, {"out", "x"}},
      .exit_code = 0,
      .out = listing_of(listed_two) + listing::done,
-     .reports = {"Could not create base directory.  Cannot write files.\n"},
+     .reports = {{"Could not create base directory.  Cannot write files.\n", EEXIST}},
      .expect = {{"out", "x"}},
      .absent = {"DISK_00"}},
     {.name = "existing side directory: same names replaced, others kept",
@@ -201,7 +202,7 @@ const std::vector<Case> rows = {
      .files = {{"img.fds", image_of(listed_two)}, {"DISK_00", "x"}},
      .exit_code = 0,
      .out = listing_of(listed_two) + listing::done,
-     .reports = {"Cannot create directory DISK_00!  Cannot write files.\n"},
+     .reports = {{"Cannot create directory DISK_00!  Cannot write files.\n", EEXIST}},
      .expect = {{"DISK_00", "x"}},
      .absent = {"DISK_01"}},
     {.name = "regular file where the second side directory goes",
@@ -209,14 +210,14 @@ const std::vector<Case> rows = {
      .files = {{"img.fds", image_of({written_two[0], listed_two[1]})}, {"DISK_01", "x"}},
      .exit_code = 0,
      .out = listing_of({written_two[0], listed_two[1]}) + listing::done,
-     .reports = {"Cannot create directory DISK_01!  Cannot write files.\n"},
+     .reports = {{"Cannot create directory DISK_01!  Cannot write files.\n", EEXIST}},
      .expect = {{"DISK_00/KYODAKU-.BIN", "abc"}, {"DISK_01", "x"}}},
     {.name = "open failure cancels every later write-out",
      .args = {"img.fds", "-o"},
      .files = {{"img.fds", image_of(failing_first)}},
      .exit_code = 0,
      .out = listing_of(failing_first) + listing::done,
-     .reports = {"Could not open KYODAKU-.BIN for writing!\n"},
+     .reports = {{"Could not open KYODAKU-.BIN for writing!\n", EISDIR}},
      .absent = {"DISK_00/MAIN____.BIN", "DISK_01"},
      .setup = [] { fs::create_directories("DISK_00/KYODAKU-.BIN"); }},
     {.name = "failed close ends the run",
@@ -224,7 +225,7 @@ const std::vector<Case> rows = {
      .files = {{"img.fds", image_of({{{"KYODAKU-", "abc"}, {"MAIN", "d"}}, {}})}},
      .exit_code = -1,
      .out = stopped_at_first("abc"),
-     .reports = {"Ouch, error while closing out file\n", "Aborting program\n"},
+     .reports = {{"Ouch, error while closing out file\n", ENOSPC}, {"Aborting program\n", ENOSPC}},
      .absent = {"DISK_00/MAIN.BIN", "DISK_01"},
      .setup = full_device_in_first_side},
     {.name = "short write ends the run",
@@ -232,7 +233,7 @@ const std::vector<Case> rows = {
      .files = {{"img.fds", image_of({{{"KYODAKU-", big}, {"MAIN", "d"}}, {}})}},
      .exit_code = -1,
      .out = stopped_at_first(big),
-     .reports = {"Ouch, error while closing out file\n", "Aborting program\n"},
+     .reports = {{"Ouch, error while closing out file\n", ENOSPC}, {"Aborting program\n", ENOSPC}},
      .absent = {"DISK_00/MAIN.BIN", "DISK_01"},
      .setup = full_device_in_first_side},
     {.name = "empty file of size zero",
