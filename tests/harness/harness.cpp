@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -79,6 +81,27 @@ std::string visible(const std::string& s) {
     return os.str();
 }
 
+// Where two long texts part, with a few lines of each from there: gtest's
+// own line diff of megabytes would take minutes.
+std::string first_difference(const std::string& actual, const std::string& expected) {
+    std::size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+    std::size_t line = std::count(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1;
+    std::size_t from = expected.rfind('\n', at == 0 ? 0 : at - 1);
+    from = from == std::string::npos || at == 0 ? 0 : from + 1;
+    return "they part at byte " + std::to_string(at) + ", line " + std::to_string(line) + "\nexpected:\n" +
+           visible(expected.substr(from, 200)) + "\nactual:\n" + visible(actual.substr(from, 200));
+}
+
+// Compares bytes; `what` names them in a failure.
+void expect_bytes(const std::string& actual, const std::string& expected, const std::string& what) {
+    constexpr std::size_t diffable = 1 << 16;
+    if (actual.size() < diffable && expected.size() < diffable)
+        EXPECT_EQ(visible(actual), visible(expected)) << what;
+    else
+        EXPECT_TRUE(actual == expected) << what << ": " << first_difference(actual, expected);
+}
+
 }  // namespace
 
 WorkingDirectory::WorkingDirectory(const fs::path& path) : home_(fs::current_path()) { fs::current_path(path); }
@@ -139,12 +162,12 @@ void check(const Core& core, const Case& c) {
     }
     Outcome o = run_in(dir, core, c.args);
     EXPECT_EQ(o.exit_code, c.exit_code);
-    EXPECT_EQ(visible(o.out), visible(c.out)) << "standard output";
+    expect_bytes(o.out, c.out, "standard output");
     std::string why = reports_mismatch(o.err, c.reports);
     EXPECT_TRUE(why.empty()) << why << "\nstandard error was:\n" << visible(o.err);
     for (const auto& f : c.expect) {
         EXPECT_TRUE(dir.exists(f.path)) << f.path << " is missing";
-        EXPECT_EQ(visible(dir.read(f.path)), visible(f.bytes)) << "file " << f.path;
+        expect_bytes(dir.read(f.path), f.bytes, "file " + f.path);
     }
     for (const auto& p : c.absent) EXPECT_FALSE(dir.exists(p)) << p << " should not exist";
 }

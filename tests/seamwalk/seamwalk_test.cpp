@@ -75,6 +75,56 @@ const Long long_walk = [] {
     return l;
 }();
 
+// Items that begin on the last byte or two of a 32 KiB read block of both
+// inputs, among NOPs: a word whose high byte, an instruction whose operands
+// lie in the next block, and at the end of the range a word taken whole
+// across the edge. A miscount there shifts every later address.
+struct Placed {
+    std::size_t at;     // counted from the walk's start
+    std::string bytes;  // the item's ROM bytes
+    int flag;           // the flag byte of its first byte
+    std::string text;   // in listing mode
+};
+const std::vector<Placed> at_edges = {
+    {0x7FFF, bytes({0x34, 0x12}), 0x80, ".WORD $1234"},
+    {0xFFFF, bytes({0xA9, 0x0F}), 0x01, "LDA #$0F"},
+    {0x17FFE, bytes({0xAD, 0x34, 0x12}), 0x01, "LDA $1234"},
+    {0x1FFFF, bytes({0x8D, 0x00, 0x20}), 0x01, "STA $2000"},
+    {0x27FFF, bytes({0xD0, 0x02}), 0x01, "BNE $30003"},  // from $2FFFF
+    {0x2FFFF, bytes({0x0F}), 0x00, ".BYTE $0F"},
+    {0x37FFF, bytes({0xCD, 0xAB}), 0x80, ".WORD $ABCD"},
+};
+
+struct Edges {
+    std::string rom, cdl, listing, source;
+};
+
+// The walk from org 8000 with the ROM and the log behind leads of their own.
+Edges across_edges(std::size_t rom_lead, std::size_t cdl_lead) {
+    Edges e{std::string(rom_lead, '\xEE'), std::string(cdl_lead, '\x55'), "", crlf("\t$ = $8000\n\n")};
+    char prefix[16];
+    auto item = [&](std::size_t at, const std::string& rom, int flag, const std::string& text) {
+        e.rom += rom;
+        e.cdl += static_cast<char>(flag);
+        e.cdl += std::string(rom.size() - 1, '\0');
+        std::snprintf(prefix, sizeof prefix, "$%06zX:\t", 0x8000 + at);
+        e.listing += crlf(prefix + text + "\n");
+        std::string small = text;
+        for (char& c : small) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
+        e.source += crlf("\t" + small + "\n");
+    };
+    std::size_t at = 0;
+    for (const Placed& p : at_edges) {
+        for (; at < p.at; ++at) item(at, bytes({0xEA}), 0x01, "NOP");
+        item(at, p.bytes, p.flag, p.text);
+        at += p.bytes.size();
+    }
+    return e;
+}
+
+const Edges edges_rom_led = across_edges(0x10, 0);
+const Edges edges_cdl_led = across_edges(0, 5);
+
 const std::vector<Case> cases = [] {
     return std::vector<Case>{
         // The worked example, byte for byte in both modes.
@@ -395,6 +445,18 @@ const std::vector<Case> cases = [] {
          .expect = {{"out.asm", crlf("$008000:\tJSR $C000\n$008003:\tJMP $C000\n\n$008006:\tJMP ($FFFC)\n\n$008009:\tRTI\n\n"
                    "$00800A:\tBEQ $800C\n$00800C:\tBRK\n") +
                    "$00800D:"}}},
+        {.name = "items_across_block_edges_listing",
+         .args = walk("10", "0", "38000", "y", "8000"),
+         .files = inputs(edges_rom_led.rom, edges_rom_led.cdl),
+         .exit_code = 0,
+         .out = opened() + finished("38001"),
+         .expect = {{"out.asm", edges_rom_led.listing}}},
+        {.name = "items_across_block_edges_source",
+         .args = walk("0", "5", "38000", "n", "8000"),
+         .files = inputs(edges_cdl_led.rom, edges_cdl_led.cdl),
+         .exit_code = 0,
+         .out = opened() + finished("38001"),
+         .expect = {{"out.asm", edges_cdl_led.source}}},
         {.name = "long_walk",
          .args = walk("0", "1", "10300", "y", "0"),
          .files = inputs(long_walk.rom, long_walk.cdl),
