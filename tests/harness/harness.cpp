@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include "descriptors.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
@@ -20,12 +22,6 @@ std::string crlf(const std::string& text) {
         if (c == '\n') s += '\r';
         s += c;
     }
-    return s;
-}
-
-std::string bytes(std::initializer_list<int> values) {
-    std::string s;
-    for (int v : values) s.push_back(static_cast<char>(v));
     return s;
 }
 
@@ -111,14 +107,6 @@ WorkingDirectory::~WorkingDirectory() {
     fs::current_path(home_, ec);
 }
 
-// The one call that needs Linux: every open descriptor, not only the lowest
-// free one, so that a file left open shows even when a lower one was closed.
-int open_descriptors() {
-    int n = 0;
-    for (auto it = fs::directory_iterator("/proc/self/fd"); it != fs::directory_iterator(); ++it) ++n;
-    return n;
-}
-
 Outcome run_in(const ScratchDir& dir, const Core& core, const std::vector<std::string>& args) {
     std::vector<const char*> argv;
     for (const auto& a : args) argv.push_back(a.c_str());
@@ -127,9 +115,9 @@ Outcome run_in(const ScratchDir& dir, const Core& core, const std::vector<std::s
     Outcome o;
     {
         WorkingDirectory inside(dir.path());
-        const int before = open_descriptors();
+        const int before = fixture::open_descriptors();
         o.exit_code = core(std::span<const char* const>(argv.data(), argv.size()), out, err);
-        EXPECT_EQ(open_descriptors(), before) << "the run left a descriptor open";
+        EXPECT_EQ(fixture::open_descriptors(), before) << "the run left a descriptor open";
     }
     o.out = drain(out);
     o.err = drain(err);

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <initializer_list>
 #include <ostream>
 #include <span>
 #include <string>
@@ -16,6 +15,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "bytes.h"
 
 namespace kit::test {
 
@@ -61,8 +62,7 @@ struct Outcome {
 // A text file's bytes: every "\n" of `text` as "\r\n".
 std::string crlf(const std::string& text);
 
-// Bytes from a list of values, for binary fixtures.
-std::string bytes(std::initializer_list<int> values);
+using fixture::bytes;
 
 // A fresh directory that is removed again with the object.
 class ScratchDir {
@@ -92,9 +92,6 @@ public:
 private:
     std::filesystem::path home_;
 };
-
-// How many descriptors the process has open now.
-int open_descriptors();
 
 // Runs `core` with `args` inside `dir` (the working directory for the run,
 // restored afterwards) and captures both console streams. Fails the test

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fixture.h"
+#include "diskimage.h"
 #include "harness.h"
 #include "listing.h"
 #include "sidereel.h"

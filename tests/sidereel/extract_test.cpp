@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fixture.h"
+#include "diskimage.h"
 #include "harness.h"
 #include "listing.h"
 #include "runstate.h"
