@@ -1,7 +1,7 @@
 #include "fuzzkit.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "descriptors.h"
+#include "hexarg.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -128,6 +128,15 @@ bool crlf_only(std::string_view text) {
     return true;
 }
 
+std::string with_crlf(std::string_view text) {
+    std::string s;
+    for (char c : text) {
+        if (c == '\n') s += '\r';
+        s += c;
+    }
+    return s;
+}
+
 bool any_in(std::string_view text, char first, char last) {
     for (char c : text)
         if (c >= first && c <= last) return true;
@@ -140,12 +149,11 @@ std::size_t count(std::string_view text, char c) {
     return n;
 }
 
-int lowest_free_descriptor() {
+int open_descriptors() {
     console();  // opened once, on first use: not the run's
-    int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    require(fd >= 0, "cannot open /dev/null");
-    ::close(fd);
-    return fd;
+    return fixture::open_descriptors();
 }
+
+std::int32_t hex_value(const std::string& text) { return kit::scanhex(text.c_str()); }
 
 }  // namespace kit::fuzz
