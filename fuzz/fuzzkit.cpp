@@ -128,15 +128,6 @@ bool crlf_only(std::string_view text) {
     return true;
 }
 
-std::string with_crlf(std::string_view text) {
-    std::string s;
-    for (char c : text) {
-        if (c == '\n') s += '\r';
-        s += c;
-    }
-    return s;
-}
-
 bool any_in(std::string_view text, char first, char last) {
     for (char c : text)
         if (c >= first && c <= last) return true;

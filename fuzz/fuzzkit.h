@@ -90,9 +90,6 @@ int call(Core&& core, const std::vector<std::string>& args) {
 // Every line break of a text file the kit writes is CR LF.
 bool crlf_only(std::string_view text);
 
-// `text` as the kit writes it to a file: every "\n" as "\r\n".
-std::string with_crlf(std::string_view text);
-
 // Whether any byte of `text` lies in first..last, and how many equal `c`.
 bool any_in(std::string_view text, char first, char last);
 std::size_t count(std::string_view text, char c);

@@ -16,15 +16,6 @@ namespace fs = std::filesystem;
 
 namespace kit::test {
 
-std::string crlf(const std::string& text) {
-    std::string s;
-    for (char c : text) {
-        if (c == '\n') s += '\r';
-        s += c;
-    }
-    return s;
-}
-
 ScratchDir::ScratchDir() {
     std::string pattern = (fs::temp_directory_path() / "kit-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");

@@ -59,10 +59,8 @@ struct Outcome {
     std::string err;
 };
 
-// A text file's bytes: every "\n" of `text` as "\r\n".
-std::string crlf(const std::string& text);
-
 using fixture::bytes;
+using fixture::crlf;
 
 // A fresh directory that is removed again with the object.
 class ScratchDir {
