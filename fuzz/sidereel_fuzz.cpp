@@ -180,16 +180,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case too_many: args = {image_path, "-o", base, "extra"}; break;
     }
 
-    // The run changes the working directory; libFuzzer's own relative paths need it back.
+    // The run works in `work`; libFuzzer's own relative paths need the start directory.
     static const fs::path home = fs::current_path();
     fs::current_path(work);
     int code = call(sidereel::run, args);
+    require(fs::equivalent(fs::current_path(), work), "the run left the working directory changed");
     fs::current_path(home);
 
-    require(code >= -1 && code <= 5, "exit code outside -1 to 5");
+    require(code >= -1 && code <= 6, "exit code outside -1 to 6");
     bool writes = form_args == out_here || form_args == out_new || form_args == out_existing;
-    if (well_formed && !image_missing && (writes || form_args == image_only || form_args == out_orphan))
+    if (well_formed && !image_missing && (writes || form_args == image_only))
         require(code == 0, "a well-formed image did not list with exit 0");
+    if (well_formed && !image_missing && form_args == out_orphan)
+        require(code == 6, "files that could not be written did not end with exit 6");
     if (form_args == out_here)
         require_side_tree(work);
     else

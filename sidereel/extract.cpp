@@ -57,6 +57,33 @@ Status abandon_run(RunState& s, int errnum) {
     return Status::abort_run;
 }
 
+// The directory steps report through their error codes. A call they get
+// past (no directory yet to change into) must not leave its errno behind
+// for a later report of the run, which would then blame it.
+class KeepErrno {
+public:
+    KeepErrno() = default;
+    KeepErrno(const KeepErrno&) = delete;
+    KeepErrno& operator=(const KeepErrno&) = delete;
+    ~KeepErrno() { errno = saved_; }
+
+private:
+    int saved_ = errno;
+};
+
+// Turns the write-out switch off for the rest of the run, and the run's
+// success with it.
+void give_up(RunState& s) {
+    s.write_out = false;
+    s.gave_up = true;
+}
+
+// Changes the working directory, and remembers that the run did.
+void change_directory(RunState& s, const char* path, std::error_code& ec) {
+    fs::current_path(path, ec);
+    if (!ec) s.moved = true;
+}
+
 }  // namespace
 
 std::string file_stem(std::string_view name) {
@@ -70,42 +97,44 @@ std::string file_stem(std::string_view name) {
 }
 
 void enter_base_directory(RunState& s, const char* path) {
+    KeepErrno keep;
     std::error_code ec;
-    fs::current_path(path, ec);
+    change_directory(s, path, ec);
     if (!ec) return;
     if (!make_directory(path, ec)) {
-        s.write_out = false;
+        give_up(s);
         kit::report(s.err, "Could not create base directory.  Cannot write files.\n", ec.value());
         return;
     }
-    fs::current_path(path, ec);
+    change_directory(s, path, ec);
     if (ec) {
-        s.write_out = false;
+        give_up(s);
         kit::report(s.err, "Could not switch to base directory. Cannot write files.\n", ec.value());
     }
 }
 
 void enter_side_directory(RunState& s) {
+    KeepErrno keep;
     std::error_code ec;
     if (s.side_directory) {
-        fs::current_path("..", ec);
+        change_directory(s, "..", ec);
         // This side's directory is still entered or made from where the run
         // is, but nothing will be written into it.
         if (ec) {
-            s.write_out = false;
+            give_up(s);
             kit::report(s.err, "Error coming out of directory.  Cannot write files.\n", ec.value());
         }
     }
     char name[16];
     std::snprintf(name, sizeof name, "DISK_%02X", static_cast<unsigned>(s.side_index));
-    fs::current_path(name, ec);
+    change_directory(s, name, ec);
     bool entered = !ec;
     if (!entered && make_directory(name, ec)) {
-        fs::current_path(name, ec);
+        change_directory(s, name, ec);
         entered = !ec;
     }
     if (!entered) {
-        s.write_out = false;
+        give_up(s);
         char message[80];
         std::snprintf(message, sizeof message, "Cannot create directory %s!  Cannot write files.\n", name);
         kit::report(s.err, message, ec.value());
@@ -121,7 +150,7 @@ Status write_file(RunState& s, const unsigned char* bytes) {
     std::FILE* file = std::fopen(name.c_str(), "wb");
     if (!file) {
         int errnum = errno;
-        s.write_out = false;
+        give_up(s);
         char message[80];
         std::snprintf(message, sizeof message, "Could not open %s for writing!\n", name.c_str());
         kit::report(s.err, message, errnum);

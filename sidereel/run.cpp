@@ -1,12 +1,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "openfile.h"
 #include "report.h"
 #include "runstate.h"
 #include "sidereel.h"
+
+namespace fs = std::filesystem;
 
 namespace sidereel {
 
@@ -51,6 +55,37 @@ int check_container(RunState& s) {
     return 0;
 }
 
+// The listing is what the run makes: a write to it that failed, now or
+// earlier, must not end in success.
+bool listing_written(RunState& s) {
+    errno = 0;
+    if (std::fflush(s.out) == 0 && !std::ferror(s.out)) return true;
+    kit::report(s.err, "Error writing to standard output!\n", errno ? errno : EIO);
+    return false;
+}
+
+// Writing out moves the process from directory to directory; the caller
+// finds its working directory where it was, however the run ends. Going
+// back can only fail once everything asked for is done or given up, so a
+// failure is not the run's.
+class ReturnHome {
+public:
+    explicit ReturnHome(const RunState& s) : s_(s) {
+        std::error_code ec;
+        if (s.write_out) home_ = fs::current_path(ec);
+    }
+    ReturnHome(const ReturnHome&) = delete;
+    ReturnHome& operator=(const ReturnHome&) = delete;
+    ~ReturnHome() {
+        std::error_code ec;
+        if (s_.moved && !home_.empty()) fs::current_path(home_, ec);
+    }
+
+private:
+    const RunState& s_;
+    fs::path home_;
+};
+
 }  // namespace
 
 int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
@@ -81,6 +116,7 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
         }
         s.write_out = true;
     }
+    ReturnHome back(s);
     // The base directory is entered before the container is checked, so it
     // is made even for an image that is then refused.
     if (args.size() == 3) enter_base_directory(s, args[2]);
@@ -105,7 +141,11 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
         return -1;
     }
     std::fputs("End of FDS Disk Set\n", out);
+    if (!listing_written(s)) return 6;
+    // Files that were asked for are missing.
+    if (s.gave_up) return 6;
     std::fputs("Success!\n", out);
+    if (!listing_written(s)) return 6;
     return 0;
 }
 

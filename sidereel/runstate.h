@@ -29,7 +29,13 @@ struct RunState {
     int side_index = 0;
     std::array<unsigned char, side_size> side{};
     bool write_out = false;
+    // Set when a write-out step failed: the listing goes on, but the run
+    // cannot end in success with files missing.
+    bool gave_up = false;
     bool side_directory = false;
+    // Set once the run has changed the working directory, which it gives
+    // back to the caller when it returns.
+    bool moved = false;
     // What the last file header said. The name outlives its side on purpose:
     // a file data block at the start of the next side still shows it.
     std::array<char, name_size + 1> pending_name{};

@@ -126,12 +126,16 @@ int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std
     std::FILE* list = kit::open_file(args[0], "rb");
     int open_cause = list ? 0 : errno;
     std::FILE* file = nullptr;
-    if (kit::same_file(args[0], args[1])) {
-        // Opening it for writing would empty the list before it is read.
-        if (open_cause == 0) open_cause = EINVAL;
-    } else {
-        file = kit::open_file(args[1], "wb");
-        if (!file && open_cause == 0) open_cause = errno;
+    // Without a list the script is left alone: the two names may just be
+    // swapped, and the second one the user's own list.
+    if (list) {
+        if (kit::same_file(args[0], args[1])) {
+            // Opening it for writing would empty the list before it is read.
+            open_cause = EINVAL;
+        } else {
+            file = kit::open_file(args[1], "wb");
+            if (!file) open_cause = errno;
+        }
     }
     if (!list || !file) {
         if (list) std::fclose(list);

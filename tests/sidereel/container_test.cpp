@@ -1,9 +1,14 @@
 // The command line and the fwNES container checks, in their order.
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "diskimage.h"
 #include "harness.h"
@@ -129,8 +134,161 @@ const std::vector<Case> rows = {
      .files = {{"img.fds", one_side}},
      .exit_code = 0,
      .out = empty_side + listing::done},
+
+    {.name = "an image that cannot be read",
+     .args = {"/proc/self/mem"},
+     .files = {},
+     .exit_code = 5,
+     .out = "",
+     .reports = {"Bad file size!\n"}},
 };
 
 KIT_CASES(Container, core, rows);
+
+// The listing is sidereel's product, so a console that loses part of it
+// must not see "Success!". The console here keeps what it is given, up to
+// its room, and can fail its first writes.
+struct Console {
+    std::size_t room = std::string::npos;
+    int failing_writes = 0;  // the first ones fail with EIO, the later ones go through
+    // The stream's error flag is set before the run, while its flushes go
+    // through: glibc leaves a stream so once a write failed and a later
+    // flush worked.
+    bool error_flag = false;
+    std::size_t buffer = BUFSIZ;
+    std::string got{};
+};
+
+std::FILE* open_console(Console& c) {
+    cookie_io_functions_t io{};
+    io.write = [](void* cookie, const char* data, std::size_t size) -> ssize_t {
+        auto& c = *static_cast<Console*>(cookie);
+        if (c.failing_writes > 0) {
+            --c.failing_writes;
+            errno = EIO;
+            return -1;
+        }
+        std::size_t n = std::min(size, c.room - std::min(c.room, c.got.size()));
+        c.got.append(data, n);
+        if (n < size) errno = ENOSPC;
+        return n == 0 ? -1 : static_cast<ssize_t>(n);
+    };
+    std::FILE* f = fopencookie(&c, "w", io);
+    std::setvbuf(f, nullptr, _IOFBF, c.buffer);
+    if (c.error_flag) {
+        std::fgetc(f);  // a stream open only for writing fails a read
+        EXPECT_TRUE(std::ferror(f));
+    }
+    return f;
+}
+
+struct ListingRow {
+    std::string name;
+    std::vector<std::string> args;
+    Console console;
+    int exit_code;
+    std::optional<std::string> out;  // what reached the console, when it is certain
+    std::string err;                 // standard error, whole
+    std::vector<kit::test::File> expect = {};
+};
+
+void PrintTo(const ListingRow& r, std::ostream* os) { *os << r.name; }
+
+// Two sides of files, so that the listing runs over several small buffers.
+const std::string files_image = fixture::image(
+    {fixture::side({fixture::disk_header(), fixture::file(0, "KYODAKU-", "abc"), fixture::file(1, "MAIN    ", "de")}),
+     fixture::side({fixture::file(0, "CHR     ", "f")})});
+
+std::string files_listing(bool writing) {
+    auto file = [&](int side, int number, const char* name, const char* size, const char* file_name) {
+        return listing::file_header({"$0" + std::to_string(number), "$1" + std::to_string(number), name, "$6000",
+                                     size, "Program (PRAM)"}) +
+               listing::file(name, writing ? listing::written(side, file_name) : "");
+    };
+    return listing::disk(0, listing::plain_header + file(0, 0, "KYODAKU-", "$0003", "KYODAKU-.BIN") +
+                                file(0, 1, "MAIN    ", "$0002", "MAIN____.BIN")) +
+           listing::disk(1, file(1, 0, "CHR     ", "$0001", "CHR_____.BIN"));
+}
+
+const std::string listed = files_listing(false);
+const std::string written = files_listing(true);
+const std::string lost = "Error writing to standard output!\n: ";
+
+class Listing : public ::testing::TestWithParam<ListingRow> {};
+
+TEST_P(Listing, Row) {
+    ListingRow r = GetParam();
+    kit::test::ScratchDir dir;
+    dir.write("img.fds", files_image);
+    std::vector<const char*> argv;
+    for (const auto& a : r.args) argv.push_back(a.c_str());
+    std::FILE* out = open_console(r.console);
+    std::FILE* err = std::tmpfile();
+    int code;
+    {
+        kit::test::WorkingDirectory in_dir(dir.path());
+        code = sidereel::run(argv, out, err);
+    }
+    std::fclose(out);
+    std::rewind(err);
+    std::string err_text;
+    for (int c; (c = std::fgetc(err)) != EOF;) err_text.push_back(static_cast<char>(c));
+    std::fclose(err);
+    EXPECT_EQ(code, r.exit_code);
+    if (r.out) {
+        EXPECT_EQ(r.console.got, *r.out);
+    }
+    // Whatever the console kept, "Success!" only reaches it with exit 0.
+    EXPECT_EQ(r.console.got.ends_with(listing::done), r.exit_code == 0) << r.console.got;
+    EXPECT_EQ(err_text, r.err);
+    for (const auto& f : r.expect) EXPECT_EQ(dir.read(f.path), f.bytes) << f.path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Listing, ::testing::Values(
+    ListingRow{.name = "NoRoomAtAll",
+               .args = {"img.fds"},
+               .console = {.room = 0},
+               .exit_code = 6,
+               .out = "",
+               .err = lost + "No space left on device\n"},
+    ListingRow{.name = "NoRoomForTheLastLine",
+               .args = {"img.fds"},
+               .console = {.room = listed.size() + std::string("End of FDS Disk Set\n").size()},
+               .exit_code = 6,
+               .out = listed + listing::given_up,
+               .err = lost + "No space left on device\n"},
+    ListingRow{.name = "OneWriteFailedEarlier",
+               .args = {"img.fds"},
+               .console = {.failing_writes = 1, .buffer = 256},
+               .exit_code = 6,
+               .out = std::nullopt,
+               .err = lost + "Input/output error\n"},
+    ListingRow{.name = "ErrorFlagSetWhileFlushesWork",
+               .args = {"img.fds"},
+               .console = {.error_flag = true},
+               .exit_code = 6,
+               .out = listed + listing::given_up,
+               .err = lost + "Input/output error\n"},
+    ListingRow{.name = "RoomForAll",
+               .args = {"img.fds"},
+               .console = {.buffer = 256},
+               .exit_code = 0,
+               .out = listed + listing::done,
+               .err = ""},
+    ListingRow{.name = "FilesAreWrittenThoughTheListingIsLost",
+               .args = {"img.fds", "-o"},
+               .console = {.room = 0},
+               .exit_code = 6,
+               .out = "",
+               .err = lost + "No space left on device\n",
+               .expect = {{"DISK_00/KYODAKU-.BIN", "abc"}, {"DISK_00/MAIN____.BIN", "de"},
+                          {"DISK_01/CHR_____.BIN", "f"}}},
+    ListingRow{.name = "FilesAndListingWhole",
+               .args = {"img.fds", "-o"},
+               .console = {},
+               .exit_code = 0,
+               .out = written + listing::done,
+               .err = ""}),
+    kit::test::RowName{});
 
 }  // namespace

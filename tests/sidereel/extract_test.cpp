@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,16 @@ namespace {
 using kit::test::bytes;
 using kit::test::Case;
 
-const kit::test::Core core = sidereel::run;
+// The core, which must also give the caller its working directory back,
+// however the run ends.
+int returning_home(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
+    fs::path before = fs::current_path();
+    int code = sidereel::run(args, out, err);
+    EXPECT_EQ(fs::current_path(), before) << "the run left the working directory changed";
+    return code;
+}
+
+const kit::test::Core core = returning_home;
 
 // One file of a side: header and data block, and what its write-out prints.
 struct Entry {
@@ -81,6 +91,7 @@ std::string written(int side, const std::string& file_name) { return listing::wr
 
 const std::string printing = "Printing file from disk 0...\n";
 const std::string cancelled = printing + "Cancelling all file write-outs!\n";
+const std::string cancelled_1 = "Printing file from disk 1...\nCancelling all file write-outs!\n";
 
 // The same two sides, with the write-out lines of a good run or of none.
 Sides two_sides(bool writing) {
@@ -179,15 +190,15 @@ const std::vector<Case> rows = {
     {.name = "base directory without its parent",
      .args = {"img.fds", "-o", "no/such"},
      .files = {{"img.fds", image_of(listed_two)}},
-     .exit_code = 0,
-     .out = listing_of(listed_two) + listing::done,
+     .exit_code = 6,
+     .out = listing_of(listed_two) + listing::given_up,
      .reports = {{"Could not create base directory.  Cannot write files.\n", ENOENT}},
      .absent = {"no", "DISK_00"}},
     {.name = "base directory path is a regular file",
      .args = {"img.fds", "-o", "out"},
      .files = {{"img.fds", image_of(listed_two)}, {"out", "x"}},
-     .exit_code = 0,
-     .out = listing_of(listed_two) + listing::done,
+     .exit_code = 6,
+     .out = listing_of(listed_two) + listing::given_up,
      .reports = {{"Could not create base directory.  Cannot write files.\n", EEXIST}},
      .expect = {{"out", "x"}},
      .absent = {"DISK_00"}},
@@ -200,23 +211,23 @@ const std::vector<Case> rows = {
     {.name = "regular file where the first side directory goes",
      .args = {"img.fds", "-o"},
      .files = {{"img.fds", image_of(listed_two)}, {"DISK_00", "x"}},
-     .exit_code = 0,
-     .out = listing_of(listed_two) + listing::done,
+     .exit_code = 6,
+     .out = listing_of(listed_two) + listing::given_up,
      .reports = {{"Cannot create directory DISK_00!  Cannot write files.\n", EEXIST}},
      .expect = {{"DISK_00", "x"}},
      .absent = {"DISK_01"}},
     {.name = "regular file where the second side directory goes",
      .args = {"img.fds", "-o"},
      .files = {{"img.fds", image_of({written_two[0], listed_two[1]})}, {"DISK_01", "x"}},
-     .exit_code = 0,
-     .out = listing_of({written_two[0], listed_two[1]}) + listing::done,
+     .exit_code = 6,
+     .out = listing_of({written_two[0], listed_two[1]}) + listing::given_up,
      .reports = {{"Cannot create directory DISK_01!  Cannot write files.\n", EEXIST}},
      .expect = {{"DISK_00/KYODAKU-.BIN", "abc"}, {"DISK_01", "x"}}},
     {.name = "open failure cancels every later write-out",
      .args = {"img.fds", "-o"},
      .files = {{"img.fds", image_of(failing_first)}},
-     .exit_code = 0,
-     .out = listing_of(failing_first) + listing::done,
+     .exit_code = 6,
+     .out = listing_of(failing_first) + listing::given_up,
      .reports = {{"Could not open KYODAKU-.BIN for writing!\n", EISDIR}},
      .absent = {"DISK_00/MAIN____.BIN", "DISK_01"},
      .setup = [] { fs::create_directories("DISK_00/KYODAKU-.BIN"); }},
@@ -298,6 +309,37 @@ const std::vector<Case> rows = {
      .out = listing_of(twice) + listing::done,
      .expect = {{"DISK_00/A.BIN", "new1"}, {"DISK_00/A_2.BIN", "new2"}},
      .absent = {"DISK_00/A_3.BIN"}},
+
+    // Writing out given up: the listing ends, but without success.
+    {.name = "no sides and a base that cannot be made",
+     .args = {"img.fds", "-o", "no/such"},
+     .files = {{"img.fds", fixture::image({})}},
+     .exit_code = 6,
+     .out = listing::given_up,
+     .reports = {"Could not create base directory.  Cannot write files.\n"},
+     .absent = {"no"}},
+    {.name = "a refused image keeps its own exit code after a failed base",
+     .args = {"img.fds", "-o", "no/such"},
+     .files = {{"img.fds", "FDS\x1A"}},
+     .exit_code = 5,
+     .out = "",
+     .reports = {"Could not create base directory.  Cannot write files.\n", "Bad file size!\n"}},
+    {.name = "an open failure on the second side keeps the first side's files",
+     .args = {"img.fds", "-o"},
+     .files = {{"img.fds", image_of({written_two[0], {{"CHR", "e", cancelled_1}}})}},
+     .exit_code = 6,
+     .out = listing_of({written_two[0], {{"CHR", "e", cancelled_1}}}) + listing::given_up,
+     .reports = {"Could not open CHR.BIN for writing!\n"},
+     .expect = {two_files[0], two_files[1]},
+     .setup = [] { fs::create_directories("DISK_01/CHR.BIN"); }},
+    {.name = "a bad block is no failure of the write-out",
+     .args = {"img.fds", "-o"},
+     .files = {{"img.fds", image_of(written_two).replace(16 + 65500, 1, 1, '\x07')}},
+     .exit_code = 0,
+     .out = listing_of({written_two[0]}) + listing::disk(1) + listing::done,
+     .reports = {"Unknown/Invalid block type at disk 1 byte 0000!\n"},
+     .expect = {two_files[0], two_files[1]},
+     .absent = {"DISK_01/CHR.BIN"}},
 };
 
 KIT_CASES(Extract, core, rows);
@@ -345,6 +387,45 @@ INSTANTIATE_TEST_SUITE_P(Rows, Tree, ::testing::Values(
             {"bad.fds", "out/"}},
     TreeRow{"NoSidesMakeOnlyTheBase", {"img.fds", "-o", "out"}, {{"img.fds", fixture::image({})}}, 0,
             {"img.fds", "out/"}}),
+    kit::test::RowName{});
+
+// The reason after a report's colon: a directory the steps got past (one
+// not there yet, and then made) must not be blamed by a later report.
+struct ReasonRow {
+    std::string name;
+    std::vector<std::string> args;
+    std::string image;
+    std::string err;  // standard error, whole
+};
+
+void PrintTo(const ReasonRow& r, std::ostream* os) { *os << r.name; }
+
+class Reason : public ::testing::TestWithParam<ReasonRow> {};
+
+TEST_P(Reason, Row) {
+    kit::test::ScratchDir dir;
+    dir.write("img.fds", GetParam().image);
+    EXPECT_EQ(kit::test::run_in(dir, core, GetParam().args).err, GetParam().err);
+}
+
+const std::string bad_block = fixture::image({fixture::side({bytes({0x07})})});
+const std::string unknown_block = "Unknown/Invalid block type at disk 0 byte 0000!\n";
+const std::string short_image = fixture::image({fixture::side(std::vector<std::string>{})}, 2);
+
+INSTANTIATE_TEST_SUITE_P(Rows, Reason, ::testing::Values(
+    ReasonRow{.name = "BlockAfterTheSideDirectoryWasMade",
+              .args = {"img.fds", "-o"},
+              .image = bad_block,
+              .err = unknown_block + ": Success\n"},
+    ReasonRow{.name = "SizeAfterTheBaseWasMade",
+              .args = {"img.fds", "-o", "out"},
+              .image = short_image,
+              .err = "Bad file size!\n: Success\n"},
+    ReasonRow{.name = "BlockAfterTheBaseFailed",
+              .args = {"img.fds", "-o", "no/such"},
+              .image = bad_block,
+              .err = "Could not create base directory.  Cannot write files.\n: No such file or directory\n" +
+                     unknown_block + ": Success\n"}),
     kit::test::RowName{});
 
 struct StemRow {

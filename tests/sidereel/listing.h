@@ -10,6 +10,8 @@ namespace listing {
 
 inline const std::string usage = "sidereel <fds-file> [-o [base directory]]\n\t-o\toutput fds files\n\n";
 inline const std::string done = "End of FDS Disk Set\nSuccess!\n";
+// The end of a run that gave writing files out up.
+inline const std::string given_up = "End of FDS Disk Set\n";
 
 inline std::string disk(int n, const std::string& body = "") {
     return "Disk " + std::to_string(n) + ":\n" + body + "End of disk\n\n\n\n";

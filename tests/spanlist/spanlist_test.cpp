@@ -115,12 +115,12 @@ const std::vector<Case> plain_rows = {
      .args = list_and_script,
      .exit_code = 2,
      .reports = {{opening, ENOENT}},
-     .expect = {{"spans.sh", ""}}},
+     .absent = {"spans.sh"}},
     {.name = "list is a directory",
      .args = list_and_script,
      .exit_code = 2,
      .reports = {{opening, EISDIR}},
-     .expect = {{"spans.sh", ""}},
+     .absent = {"spans.sh"},
      .setup = [] { fs::create_directory("spans.lst"); }},
     {.name = "script in a missing directory",
      .args = {"spans.lst", "none/spans.sh"},
@@ -158,6 +158,22 @@ const std::vector<Case> plain_rows = {
      .exit_code = 4,
      .reports = {{"Error reading file!\n", EIO}},
      .expect = {{"spans.sh", ""}}},
+
+    // Without a list, the file named as the script is not touched.
+    {.name = "a missing list leaves an old script as it was",
+     .args = list_and_script,
+     .files = {{"spans.sh", "an old script\n"}},
+     .exit_code = 2,
+     .out = "",
+     .reports = {{opening, ENOENT}},
+     .expect = {{"spans.sh", "an old script\n"}}},
+    {.name = "a directory as the list leaves an old script as it was",
+     .args = list_and_script,
+     .files = {{"spans.lst/x", ""}, {"spans.sh", "an old script\n"}},
+     .exit_code = 2,
+     .out = "",
+     .reports = {{opening, EISDIR}},
+     .expect = {{"spans.sh", "an old script\n"}}},
 };
 
 KIT_CASES(Spanlist, plain, plain_rows);
@@ -193,6 +209,15 @@ const std::vector<Case> labelled_rows = {
      .exit_code = 1,
      .out = usage2 + "Too many parameters!\n",
      .absent = {"b", "c"}},
+
+    {.name = "swapped names leave the list as it was",
+     .args = {"tables.sh", "tables.lst"},
+     .files = {{"tables.lst", example2}},
+     .exit_code = 2,
+     .out = "",
+     .reports = {{opening, ENOENT}},
+     .expect = {{"tables.lst", example2}},
+     .absent = {"tables.sh"}},
 };
 
 KIT_CASES(Spanlist2, labelled, labelled_rows);

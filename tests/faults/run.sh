@@ -1,0 +1,276 @@
+#!/usr/bin/env bash
+# I/O fault injection over whole runs of the built programs. For a few
+# representative runs of each program, every I/O system call the run makes
+# after start-up (read, write, open, close, mkdir, chdir) is made to fail in
+# turn, one call per run, with strace: EIO for reads and closes, ENOSPC for
+# writes and mkdir, EACCES for opens and chdir. Then the preloaded shim cuts
+# each fread short in turn (the file ended after its size was checked) and
+# fails each fclose in turn after the close. Every such run is judged:
+#   - no crash, no sanitizer report, no hang;
+#   - the inputs unchanged, an appended listing still holding what it held;
+#   - exit 0 only when every file written, and sidereel's listing, equals
+#     the clean run's byte for byte; else a report on standard error.
+# Among the failures no test can provoke otherwise: a side of the image that
+# reads short after the size check, a failed close of the image or of any
+# input, a base directory made but not enterable, a failed "..".
+#
+# Usage: run.sh shim=PATH samplegen=PATH seamwalk=PATH sidereel=PATH \
+#               rowdump=PATH rowdump2=PATH spanlist=PATH spanlist2=PATH
+# Exits 77 (skipped) without strace, or 1 when KIT_FAULTS_REQUIRED=1 says
+# the run must happen (CI). KIT_FAULTS_VERBOSE=1 shows every run.
+set -uo pipefail
+
+declare -A path
+for arg in "$@"; do path[${arg%%=*}]=$(realpath -- "${arg#*=}"); done
+for name in shim samplegen seamwalk sidereel rowdump rowdump2 spanlist spanlist2; do
+    [ -x "${path[$name]:-}" ] || [ "$name" = shim -a -f "${path[$name]:-}" ] || {
+        echo "run.sh: no $name= given, or not found" >&2
+        exit 2
+    }
+done
+skip() {
+    echo "$1: fault injection skipped"
+    [ "${KIT_FAULTS_REQUIRED:-0}" = 1 ] && exit 1
+    exit 77
+}
+command -v strace >/dev/null || skip "strace is not installed"
+strace -o /dev/null true 2>/dev/null || skip "strace cannot trace here (no ptrace)"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kit-faults-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# LeakSanitizer cannot work under ptrace; every other report still aborts.
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+limit=60  # seconds a run may take before it counts as hung
+
+# (open and mkdir are the older calls, which not every architecture has.)
+traced=read,write,?open,openat,close,?mkdir,mkdirat,chdir
+errno_of() {
+    case $1 in
+        read | close) echo EIO ;;
+        write | mkdir | mkdirat) echo ENOSPC ;;
+        open | openat | chdir) echo EACCES ;;
+    esac
+}
+
+# A program with the ASan runtime needs it first in the preload list.
+preload_for() {
+    local runtime
+    runtime=$(ldd "$1" 2>/dev/null | awk '/libasan/ { print $3 }')
+    echo "${runtime:+$runtime }${path[shim]}"
+}
+
+# ---- fixtures ----------------------------------------------------------
+
+bytes() { printf "$(printf '\\x%02x' "$@")"; }
+
+# An fwNES image of two sides: a disk header, a file amount and three files
+# on side 0, two of one name; one file on side 1.
+file_block() { # number name(8) size kind contents...
+    local number=$1 name=$2 size=$3 kind=$4
+    shift 4
+    bytes 3 "$number" "$number"
+    printf '%s' "$name"
+    bytes 0 0x60 $((size & 255)) $((size >> 8)) "$kind"
+    bytes 4 "$@"
+}
+make_image() {
+    local side0=$work/side0 side1=$work/side1
+    {
+        bytes 1
+        printf '*NINTENDO-HVC*'
+        bytes 0xA4
+        printf 'FLT '
+        bytes 1 0 0 0 0 0x0F 0xFF 0xFF 0xFF 0xFF 0xFF 0x61 0x02 0x21
+        head -c 19 /dev/zero
+        bytes 0x62 0x11 0x27
+        head -c 9 /dev/zero
+        bytes 2 3
+        file_block 0 'KYODAKU-' 4 0 1 2 3 4
+        file_block 1 'MAIN    ' 3 0 0xA9 0x00 0x60
+        file_block 2 'MAIN    ' 2 1 0x55 0xAA
+    } >"$side0"
+    file_block 0 'CHR     ' 5 1 9 8 7 6 5 >"$side1"
+    truncate -s 65500 "$side0" "$side1"
+    { bytes 0x46 0x44 0x53 0x1A 2 0 0 0 0 0 0 0 0 0 0 0; cat "$side0" "$side1"; } >"$1"
+}
+
+samples=$work/samples
+mkdir "$samples"
+"${path[samplegen]}" "$samples" >/dev/null || { echo "run.sh: samplegen failed" >&2; exit 2; }
+make_image "$samples/disk.fds"
+sed 's/$/\r/' "$samples/spans.lst" >"$samples/spans-crlf.lst"
+sed 's/$/\r/' "$samples/tables.lst" >"$samples/tables-crlf.lst"
+printf '; kept from before\r\n' >"$samples/old.asm"
+# The sample's code and its log, doubled until they pass two read blocks.
+tail -c 42 "$samples/sample.rom" >"$samples/big.rom"
+cp "$samples/sample.cdl" "$samples/big.cdl"
+for _ in 1 2 3 4 5 6 7 8 9 10 11; do
+    for f in big.rom big.cdl; do cat "$samples/$f" "$samples/$f" >"$work/double" && mv "$work/double" "$samples/$f"; done
+done
+
+# One run: name, program, the inputs it must leave alone, the listing it
+# appends to (or -), whether short reads apply, its arguments. Fixtures are
+# copied from the samples by the names used. Short reads apply only where
+# the program checks the size or range it reads: elsewhere a file that ends
+# early is an ordinary shorter input.
+runs=(
+    "seamwalk.source|seamwalk|sample.rom sample.cdl|-|no|sample.rom 10 sample.cdl 0 2A sample.asm n 8000"
+    "seamwalk.listing-over-old|seamwalk|sample.rom sample.cdl|-|no|sample.rom 10 sample.cdl 0 2A old.asm y 8000"
+    "seamwalk.long|seamwalk|big.rom big.cdl|-|no|big.rom 0 big.cdl 0 15000 big.asm y 8000"
+    "sidereel.listing|sidereel|disk.fds|-|yes|disk.fds"
+    "sidereel.out|sidereel|disk.fds|-|yes|disk.fds -o"
+    "sidereel.out-base|sidereel|disk.fds|-|yes|disk.fds -o base"
+    "rowdump.append|rowdump|sample.rom|old.asm|yes|sample.rom old.asm 7FF0 8000 802A 1 8"
+    "rowdump2.append|rowdump2|sample.rom|old.asm|yes|sample.rom old.asm 7FF0 801E 802A Palette 2 3"
+    "rowdump.long|rowdump|big.rom|old.asm|yes|big.rom old.asm 8000 8000 1D000 1 10"
+    "spanlist.lf|spanlist|spans.lst|-|no|spans.lst spans.sh"
+    "spanlist.crlf|spanlist|spans-crlf.lst|-|no|spans-crlf.lst spans.sh"
+    "spanlist2.lf|spanlist2|tables.lst|-|no|tables.lst tables.sh"
+    "spanlist2.crlf|spanlist2|tables-crlf.lst|-|no|tables-crlf.lst tables.sh"
+)
+
+fresh() { # dir files...
+    rm -rf "$1"
+    mkdir "$1"
+    local dir=$1
+    shift
+    for f in "$@"; do cp "$samples/$f" "$dir/"; done
+}
+
+# ---- judging -----------------------------------------------------------
+
+failures=0
+fail() {
+    echo "FAULT $*" >&2
+    failures=$((failures + 1))
+}
+
+# judge what rc: the run in $work/run against the clean run in $work/clean.
+judge() {
+    local what=$1 rc=$2 program=$3 inputs=$4 appended=$5
+    local dir=$work/run
+    [ -n "${KIT_FAULTS_VERBOSE:-}" ] && echo "$what: exit $rc $(head -c 160 "$work/run.err" | tr '\n' ' ')"
+    if [ "$rc" -eq 124 ] || [ "$rc" -eq 137 ]; then fail "$what: hung"; return; fi
+    if grep -q '+++ killed by' "$work/run.trace" 2>/dev/null || { [ "$rc" -gt 128 ] && [ "$rc" -lt 255 ]; }; then
+        fail "$what: crashed (exit $rc)"
+        return
+    fi
+    if grep -qE 'Sanitizer|runtime error:' "$work/run.err"; then fail "$what: sanitizer report"; return; fi
+    for f in $inputs; do
+        cmp -s "$samples/$f" "$dir/$f" || fail "$what: input $f changed"
+    done
+    if [ "$appended" != - ]; then
+        cmp -s -n "$(stat -c %s "$samples/$appended")" "$samples/$appended" "$dir/$appended" ||
+            fail "$what: $appended lost what it held"
+    fi
+    if [ "$rc" -eq 0 ]; then
+        diff -r --no-dereference "$work/clean" "$dir" >/dev/null ||
+            fail "$what: exit 0, but the files differ from the clean run's"
+        if [ "$program" = sidereel ]; then
+            cmp -s "$work/clean.out" "$work/run.out" ||
+                fail "$what: exit 0, but the listing differs from the clean run's"
+        fi
+    elif [ ! -s "$work/run.err" ]; then
+        fail "$what: exit $rc without a report"
+    fi
+}
+
+# The start-up calls (dynamic loader, runtime) of a program: those of a run
+# without arguments, less its usage text on standard output.
+declare -A startup
+calibrate() { # program
+    local program=$1 log=$work/startup.$1
+    strace -f -q -o "$log.trace" -e trace=$traced "${path[$program]}" >/dev/null 2>&1 </dev/null
+    grep -vE '^\+\+\+|^[0-9]+ +\+\+\+|write\(1,' "$log.trace" | calls >"$log"
+}
+# Each call as its name and the path it names, for comparing runs.
+calls() {
+    sed -E 's/^[0-9]+ +//; /^\+\+\+/d; s/^(read|write|close)\(.*/\1 /; s/^([a-z0-9_]+)\(([^"]*"([^"]*)")?.*/\1 \3/'
+}
+
+count_of() { grep -c "^$1 " "$2"; }
+
+total=0
+declare -A by_strace by_shim exit0 nonzero
+for name in seamwalk sidereel rowdump rowdump2 spanlist spanlist2; do
+    calibrate "$name"
+    by_strace[$name]=0 by_shim[$name]=0 exit0[$name]=0 nonzero[$name]=0
+done
+tally() { # program rc counter
+    local -n counter=$3
+    counter[$1]=$((counter[$1] + 1))
+    if [ "$2" -eq 0 ]; then exit0[$1]=$((exit0[$1] + 1)); else nonzero[$1]=$((nonzero[$1] + 1)); fi
+}
+
+started=$SECONDS
+for entry in "${runs[@]}"; do
+    IFS='|' read -r label program inputs appended shorts args <<<"$entry"
+    exe=${path[$program]}
+    read -ra argv <<<"$args"
+    files="$inputs"
+    [ "$appended" != - ] && files="$files $appended"
+
+    # The clean run, traced the same way.
+    fresh "$work/clean" $files
+    (cd "$work/clean" && strace -f -q -o "$work/clean.trace" -e trace=$traced "$exe" "${argv[@]}" \
+        >"$work/clean.out" 2>"$work/clean.err")
+    rc=$?
+    if [ $rc -ne 0 ]; then
+        fail "$label: the clean run ended with $rc"
+        cat "$work/clean.err" >&2
+        continue
+    fi
+    calls <"$work/clean.trace" >"$work/clean.calls"
+    head -n "$(wc -l <"$work/startup.$program")" "$work/clean.calls" | cmp -s - "$work/startup.$program" || {
+        fail "$label: its start-up calls differ from a run without arguments"
+        continue
+    }
+
+    for syscall in ${traced//[,?]/ }; do
+        before=$(count_of "$syscall" "$work/startup.$program")
+        made=$(count_of "$syscall" "$work/clean.calls")
+        errno=$(errno_of "$syscall")
+        for ((k = before + 1; k <= made; k++)); do
+            fresh "$work/run" $files
+            (cd "$work/run" && timeout -k 5 $limit strace -f -q -o "$work/run.trace" -e trace=$traced \
+                -e inject=$syscall:error=$errno:when=$k "$exe" "${argv[@]}" >"$work/run.out" 2>"$work/run.err")
+            rc=$?
+            what="$label: $syscall #$((k - before)) failing with $errno"
+            grep -q INJECTED "$work/run.trace" || fail "$what: the call was never made"
+            judge "$what" $rc "$program" "$inputs" "$appended"
+            tally "$program" $rc by_strace
+        done
+    done
+
+    # The shim's faults, counted from a clean run of their own.
+    fresh "$work/run" $files
+    (cd "$work/run" && KIT_FAULT_COUNTS="$work/counts" LD_PRELOAD="$(preload_for "$exe")" "$exe" "${argv[@]}" \
+        >/dev/null 2>&1)
+    modes=(FCLOSE:fclose)
+    [ "$shorts" = yes ] && modes+=(SHORT_FREAD:fread)
+    for mode in "${modes[@]}"; do
+        made=$(awk -v c="${mode#*:}" '$1 == c { print $2 }' "$work/counts")
+        for ((k = 1; k <= made; k++)); do
+            fresh "$work/run" $files
+            rm -f "$work/run.trace"
+            (cd "$work/run" && timeout -k 5 $limit env "KIT_FAULT_${mode%%:*}=$k" \
+                LD_PRELOAD="$(preload_for "$exe")" "$exe" "${argv[@]}" >"$work/run.out" 2>"$work/run.err")
+            rc=$?
+            judge "$label: ${mode#*:} #$k $( [ "${mode#*:}" = fread ] && echo cut short || echo failing)" \
+                $rc "$program" "$inputs" "$appended"
+            tally "$program" $rc by_shim
+        done
+    done
+done
+
+echo "Calls made to fail, and how the runs ended (told: non-zero exit and a report; whole: exit 0, every output as in the clean run):"
+printf '%-10s %9s %7s %5s %5s\n' program by-strace by-shim told whole
+for name in seamwalk sidereel rowdump rowdump2 spanlist spanlist2; do
+    printf '%-10s %9d %7d %5d %5d\n' "$name" "${by_strace[$name]}" "${by_shim[$name]}" "${nonzero[$name]}" \
+        "${exit0[$name]}"
+    total=$((total + by_strace[$name] + by_shim[$name]))
+done
+echo "$total calls in $((SECONDS - started)) s; $failures not handled"
+[ $failures -eq 0 ]

@@ -1,0 +1,84 @@
+// Preloaded into a program by run.sh, to make what strace cannot: a read
+// that comes up short because the file ended early, and a close that
+// fails after the file was closed. The environment says which call:
+//   KIT_FAULT_SHORT_FREAD=k  the k-th fread gets half of what it asked for,
+//                            and its stream ends there
+//   KIT_FAULT_FCLOSE=k       the k-th fclose closes, then fails with EIO
+//   KIT_FAULT_COUNTS=path    at exit, how many of each call the run made
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+template <class F>
+F next(const char* name) {
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+long chosen(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value ? std::atol(value) : 0;
+}
+
+const long short_fread = chosen("KIT_FAULT_SHORT_FREAD");
+const long failing_fclose = chosen("KIT_FAULT_FCLOSE");
+long freads = 0;
+long fcloses = 0;
+std::FILE* ended = nullptr;  // the stream that was cut short
+
+// Written with plain system calls: stdio may be what is being counted.
+struct Counts {
+    ~Counts() {
+        const char* path = std::getenv("KIT_FAULT_COUNTS");
+        if (!path) return;
+        int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0) return;
+        char text[64];
+        int n = std::snprintf(text, sizeof text, "fread %ld\nfclose %ld\n", freads, fcloses);
+        if (n > 0 && ::write(fd, text, static_cast<std::size_t>(n)) != n) std::abort();
+        ::close(fd);
+    }
+} counts;
+
+}  // namespace
+
+extern "C" {
+
+std::size_t fread(void* buffer, std::size_t size, std::size_t count, std::FILE* stream) {
+    static auto real = next<std::size_t (*)(void*, std::size_t, std::size_t, std::FILE*)>("fread");
+    if (stream == ended) return 0;
+    if (++freads == short_fread) {
+        ended = stream;
+        return real(buffer, size, count / 2, stream);
+    }
+    return real(buffer, size, count, stream);
+}
+
+int fgetc(std::FILE* stream) {
+    static auto real = next<int (*)(std::FILE*)>("fgetc");
+    return stream == ended ? EOF : real(stream);
+}
+
+int getc(std::FILE* stream) {
+    static auto real = next<int (*)(std::FILE*)>("getc");
+    return stream == ended ? EOF : real(stream);
+}
+
+int fclose(std::FILE* stream) {
+    static auto real = next<int (*)(std::FILE*)>("fclose");
+    if (stream == ended) ended = nullptr;
+    int result = real(stream);
+    if (++fcloses == failing_fclose && result == 0) {
+        errno = EIO;
+        return EOF;
+    }
+    return result;
+}
+
+}  // extern "C"
