@@ -3,44 +3,15 @@
 # (255 sides, 40 files of 1500 bytes each) against `tar -x` of the very tree
 # it writes, and measures sidereel's peak memory.
 # Usage: bench/sidereel.sh [sidereel binary]   (default build/default/sidereel/sidereel)
-# Needs hyperfine and GNU time.
+# Needs hyperfine, GNU time and c++.
 set -eu
 
 . "$(dirname "$0")/lib.sh"
 bench_setup sidereel/sidereel "${1:-}"
 
-byte() { printf "\\$(printf %03o "$1")"; }
-
-# One side: a disk header, a file amount block, 40 files, then end codes.
-head -c 60000 /dev/urandom >pool
-{
-    printf '\001*NINTENDO-HVC*'
-    head -c 41 /dev/zero
-    printf '\002'
-    byte 40
-    i=0
-    while [ $i -lt 40 ]; do
-        printf '\003'
-        byte $i
-        byte $i
-        printf 'BENCH%03d' $i
-        printf '\000\140\334\005\000'   # address $6000, size 1500, program
-        printf '\004'
-        tail -c +$((i * 1500 + 1)) pool | head -c 1500
-        i=$((i + 1))
-    done
-} >side
-head -c $((65500 - $(wc -c <side))) /dev/zero >>side
-
-{
-    printf 'FDS\032\377'
-    head -c 11 /dev/zero
-    i=0
-    while [ $i -lt 255 ]; do
-        cat side
-        i=$((i + 1))
-    done
-} >image.fds
+# Built from the same disk-image fixtures as the tests.
+c++ -O2 -std=c++20 -o fdsgen "$root/fixtures/fdsgen.cpp" "$root/fixtures/diskimage.cpp"
+./fdsgen image.fds 255 40 1500
 size=$(wc -c <image.fds)
 if [ "$size" -ne 16702516 ]; then
     echo "image came out at $size bytes" >&2

@@ -1,7 +1,7 @@
 #include "fuzzkit.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "descriptors.h"
+#include "hexarg.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -140,12 +140,11 @@ std::size_t count(std::string_view text, char c) {
     return n;
 }
 
-int lowest_free_descriptor() {
+int open_descriptors() {
     console();  // opened once, on first use: not the run's
-    int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    require(fd >= 0, "cannot open /dev/null");
-    ::close(fd);
-    return fd;
+    return fixture::open_descriptors();
 }
+
+std::int32_t hex_value(const std::string& text) { return kit::scanhex(text.c_str()); }
 
 }  // namespace kit::fuzz

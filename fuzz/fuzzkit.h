@@ -69,17 +69,23 @@ std::string_view load(const std::filesystem::path& path);
 // Where the cores' console goes: nowhere.
 std::FILE* console();
 
-// Runs a core with these arguments (those after the program's name).
+// Aborts with `what` when a run broke a promise, so libFuzzer keeps the input.
+void require(bool ok, const char* what);
+
+int open_descriptors();
+
+// Runs a core with these arguments (those after the program's name) and
+// aborts when the run leaves a descriptor open.
 template <class Core>
 int call(Core&& core, const std::vector<std::string>& args) {
     std::vector<const char*> argv;
     argv.reserve(args.size());
     for (const auto& a : args) argv.push_back(a.c_str());
-    return core(std::span<const char* const>(argv), console(), console());
+    const int before = open_descriptors();
+    const int code = core(std::span<const char* const>(argv), console(), console());
+    require(open_descriptors() == before, "a descriptor was left open");
+    return code;
 }
-
-// Aborts with `what` when a run broke a promise, so libFuzzer keeps the input.
-void require(bool ok, const char* what);
 
 // Every line break of a text file the kit writes is CR LF.
 bool crlf_only(std::string_view text);
@@ -88,8 +94,7 @@ bool crlf_only(std::string_view text);
 bool any_in(std::string_view text, char first, char last);
 std::size_t count(std::string_view text, char c);
 
-// Call once before a run and once after: a descriptor left open by the run
-// shows as a higher lowest free descriptor.
-int lowest_free_descriptor();
+// Reads a hexadecimal argument as the programs do.
+std::int32_t hex_value(const std::string& text);
 
 }  // namespace kit::fuzz

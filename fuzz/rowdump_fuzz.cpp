@@ -6,11 +6,13 @@
 // (rowdump2 only), and the rest as the input file.
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "bytes.h"
 #include "fuzzkit.h"
 #include "rowdump.h"
 
@@ -26,6 +28,80 @@ constexpr std::uint8_t out_directory = 0x20;  // `out` is a directory
 constexpr std::uint8_t out_holds = 0x40;      // `out` already holds a line, which must stay
 
 const std::string earlier = "earlier\r\n";
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The rows at the front of `text` read back, "\t.byte $xx, $xx\r\n" and so
+// on, and taken off it: the bytes of their items in order. Aborts when a row
+// holds more than `rowsize` items, or fewer without being the last.
+std::string read_rows(std::string_view& text, int dsize, std::int64_t rowsize) {
+    const std::string lead = dsize == 1 ? "\t.byte " : "\t.word ";
+    std::string read;
+    bool short_row = false;
+    while (text.starts_with(lead)) {
+        require(!short_row, "a row short of rowsize before the last");
+        text.remove_prefix(lead.size());
+        std::int64_t items = 0;
+        for (;;) {
+            require(text.size() >= 1 + 2u * dsize && text[0] == '$', "an item that is not $ and its digits");
+            unsigned value = 0;
+            for (int d = 1; d <= 2 * dsize; ++d) {
+                int digit = hex_digit(text[d]);
+                require(digit >= 0, "an item digit that is not a small hex digit");
+                value = value << 4 | static_cast<unsigned>(digit);
+            }
+            text.remove_prefix(1 + 2u * dsize);
+            for (int b = 0; b < dsize; ++b) read.push_back(static_cast<char>(value >> (8 * b)));
+            require(++items <= rowsize, "a row longer than rowsize");
+            if (text.starts_with(", ")) {
+                text.remove_prefix(2);
+                if (text.empty()) return read;  // the run failed inside this row
+                continue;
+            }
+            require(text.starts_with("\r\n"), "an item followed by neither \", \" nor a line break");
+            text.remove_prefix(2);
+            short_row = items < rowsize;
+            break;
+        }
+    }
+    return read;
+}
+
+// The items of a listing that a run (exit 0 or 4) appended after `held`
+// bytes: the header, then rows of the input's bytes from start - org on,
+// then the closing; a failed run stops early, after whole items only.
+void check_listing(std::string_view listing, std::size_t held, int code, bool two, const std::string& in_path,
+                   const std::string& label, const std::vector<std::string>& numbers, const std::string& input) {
+    std::string_view rest = listing.substr(held);
+    if (code == 4 && rest.empty()) return;  // failed before the header
+    const std::int32_t org = hex_value(numbers[0]), start = hex_value(numbers[1]), end = hex_value(numbers[2]);
+    const int dsize = hex_value(numbers[3]);
+    const std::int64_t rowsize = hex_value(numbers[4]);
+    char range[64];
+    std::snprintf(range, sizeof range, " from %X to %X\n", static_cast<unsigned>(start), static_cast<unsigned>(end));
+    const std::string header = fixture::crlf(two ? label.substr(0, label.find('\0')) + ":\n"
+                                             : "; Working file " + in_path + range);
+    require(rest.starts_with(header), "the listing does not start with its header");
+    rest.remove_prefix(header.size());
+    const std::string items = read_rows(rest, dsize, rowsize);
+    const std::int64_t offset = std::int64_t{start} - org;
+    const std::int64_t wanted = (std::int64_t{end} - start) / dsize * dsize;
+    if (code == 0) {
+        require(rest == (two ? "\r\n" : "\r\n\r\n"), "a finished run did not close its block");
+        require(static_cast<std::int64_t>(items.size()) == wanted, "a finished run did not dump the whole range");
+    } else {
+        require(rest.empty(), "a failed run wrote more after its rows");
+        require(static_cast<std::int64_t>(items.size()) < wanted, "a failed run dumped the whole range");
+    }
+    if (!items.empty())
+        require(offset >= 0 && static_cast<std::size_t>(offset) <= input.size() &&
+                    std::string_view(input).substr(static_cast<std::size_t>(offset), items.size()) == items,
+                "the items read back are not the input's bytes from start - org on");
+}
 
 }  // namespace
 
@@ -57,9 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto core = [two](std::span<const char* const> a, std::FILE* out, std::FILE* err) {
         return rowdump::run(two ? rowdump::labelled : rowdump::commented, a, out, err);
     };
-    int before = lowest_free_descriptor();
     int code = call(core, args);
-    require(lowest_free_descriptor() == before, "a descriptor was left open");
 
     require(code >= 0 && code <= 5, "exit code outside 0 to 5");
     if (count < 2 && in_form < 2 && !(form & out_directory)) {
@@ -70,9 +144,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (code == 3) require(exists == bool(form & out_holds), "a rejected run created out");
         if (form & out_holds) require(listing.starts_with(earlier), "what out held before was changed");
         require(crlf_only(listing), "out has a line break without CR");
-        // The header line and every row end in a line break, then the closing follows.
-        if (code == 0)
-            require(listing.ends_with(two ? "\r\n\r\n" : "\r\n\r\n\r\n"), "a finished run did not close its block");
+        if (code == 0 || code == 4)
+            check_listing(listing, (form & out_holds) ? earlier.size() : 0, code, two, in_path, label,
+                          {org, start, end, dsize, rowsize}, input);
     }
     std::error_code ec;
     fs::remove(dir / "out", ec);

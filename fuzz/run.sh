@@ -6,7 +6,7 @@
 #
 #   fuzz/run.sh [seconds per target]
 #
-# Environment: KIT_FUZZ_SECONDS  seconds per target when no argument is given (60)
+# Environment: KIT_FUZZ_SECONDS  seconds per target when no argument is given (180)
 #              KIT_FUZZ_JOBS     targets run at once (the cores, at most 4)
 #              KIT_FUZZ_BUILD    build directory (build/fuzz)
 #              KIT_FUZZ_OUT      where corpora, logs and crash inputs go (a fresh temporary directory)
@@ -14,7 +14,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
-seconds=${1:-${KIT_FUZZ_SECONDS:-60}}
+seconds=${1:-${KIT_FUZZ_SECONDS:-180}}
 build=${KIT_FUZZ_BUILD:-$root/build/fuzz}
 jobs=${KIT_FUZZ_JOBS:-$(nproc)}
 [ "$jobs" -gt 4 ] && [ -z "${KIT_FUZZ_JOBS:-}" ] && jobs=4
@@ -55,7 +55,7 @@ run_one() {
     cp "$out/seeds/$t/"* "$corpus/"
     local dirs=("$corpus")
     [ -d "$regressions" ] && dirs+=("$regressions")
-    "$build/fuzz/${t}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+    "$build/fuzz/${t}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 -len_control=0 \
         -detect_leaks=1 -print_final_stats=1 -artifact_prefix="$out/$t-" "${dirs[@]}" > "$out/$t.log" 2>&1 || rc=$?
     echo $rc > "$out/$t.rc"
 }

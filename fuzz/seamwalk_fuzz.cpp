@@ -6,9 +6,11 @@
 // bytes, the ROM, and the rest as the code/data log.
 
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzzkit.h"
@@ -26,6 +28,54 @@ enum Cdl { own = 0, rom_file = 1, missing = 2, directory = 3 };
 // Bit 5: the out-file lies in a directory that does not exist.
 constexpr std::uint8_t out_unusable = 0x20;
 // Bits 6-7: eight arguments (0 and 1), seven (2) or nine (3).
+
+// How many bytes the item of a listing line's text takes, from its form
+// alone: a directive, a branch (its target may take any number of digits),
+// or an instruction by the digits of its operand, two for one byte, four for
+// a word.
+std::size_t item_length(std::string_view text) {
+    if (text.starts_with(".BYTE ")) return 1;
+    if (text.starts_with(".WORD ")) return 2;
+    if (text == "BAD OP") return 1;
+    static constexpr std::array<std::string_view, 8> branches = {"BPL", "BMI", "BVC", "BVS",
+                                                                  "BCC", "BCS", "BNE", "BEQ"};
+    for (std::string_view b : branches)
+        if (text.starts_with(b) && text.size() > 3 && text[3] == ' ') return 2;
+    std::size_t dollar = text.find('$');
+    if (dollar == std::string_view::npos) return 1;
+    std::size_t digits = 0;
+    while (dollar + 1 + digits < text.size() && std::isxdigit(static_cast<unsigned char>(text[dollar + 1 + digits])))
+        ++digits;
+    require(digits == 2 || digits == 4, "an operand of neither two nor four digits");
+    return digits == 2 ? 2 : 3;
+}
+
+// Listing mode: the first line is at org, and each next one at the address
+// before it plus that item's length. A blank line may follow an item; the
+// last line may be a bare address prefix, of an item the input ran out in.
+void check_addresses(std::string_view text, std::uint32_t org) {
+    std::uint32_t expected = org;
+    while (!text.empty()) {
+        require(text[0] == '$', "a listing line that does not start with its address");
+        std::size_t colon = text.find(':');
+        require(colon != std::string_view::npos && colon >= 7 && colon <= 9, "an address prefix out of form");
+        std::uint32_t address = 0;
+        for (std::size_t i = 1; i < colon; ++i) {
+            const char c = text[i];
+            require((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'), "an address that is not capital hex");
+            address = address * 16 + static_cast<std::uint32_t>(c <= '9' ? c - '0' : c - 'A' + 10);
+        }
+        require(address == expected, "an address that is not the last one plus its item's length");
+        text.remove_prefix(colon + 1);
+        if (text.empty()) return;  // an item not taken
+        require(text[0] == '\t', "no tab after the address");
+        std::size_t end = text.find("\r\n");
+        require(end != std::string_view::npos, "a listing line without its line break");
+        expected += static_cast<std::uint32_t>(item_length(text.substr(1, end - 1)));
+        text.remove_prefix(end + 2);
+        if (text.starts_with("\r\n")) text.remove_prefix(2);
+    }
+}
 
 }  // namespace
 
@@ -56,9 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (count == 2) args.pop_back();
     if (count == 3) args.push_back("extra");
 
-    int before = lowest_free_descriptor();
     int code = call(seamwalk::run, args);
-    require(lowest_free_descriptor() == before, "a descriptor was left open");
 
     bool usable = count < 2 && (cdl_form == own || cdl_form == rom_file) && !(form & out_unusable);
     if (!usable) {
@@ -70,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(crlf_only(text), "out-file has a line break without CR");
     if (mode[0] == 'y') {
         require(!any_in(text, 'a', 'z'), "listing mode wrote a small letter");
+        check_addresses(text, static_cast<std::uint32_t>(hex_value(numbers[3])));
     } else {
         require(text.starts_with("\t$ = $"), "source mode did not start with the origin line");
         require(!any_in(text, 'A', 'Z'), "source mode wrote a capital");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "diskimage.h"
 #include "fuzzkit.h"
 
 namespace fs = std::filesystem;
@@ -25,11 +26,7 @@ struct Seed {
     std::string data;
 };
 
-std::string hexbytes(std::initializer_list<int> values) {
-    std::string s;
-    for (int v : values) s.push_back(static_cast<char>(v));
-    return s;
-}
+using fixture::bytes;
 
 // seamwalk: form, game-startaddr, cdl-startaddr, # bytes, org, ROM length, ROM, CDL.
 std::string seamwalk(int form, const std::vector<std::uint32_t>& numbers, const std::string& rom,
@@ -43,13 +40,13 @@ std::string seamwalk(int form, const std::vector<std::uint32_t>& numbers, const 
 
 std::vector<Seed> seamwalk_seeds() {
     // A header, then a short routine, a word, a byte and an invalid opcode.
-    std::string rom = std::string(16, '\0') + hexbytes({0x78, 0xA9, 0x10, 0xD0, 0xFC, 0x60, 0x34, 0x12, 0xFF, 0x02});
-    std::string cdl = hexbytes({0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x80, 0x80, 0x02, 0x01});
+    std::string rom = std::string(16, '\0') + bytes({0x78, 0xA9, 0x10, 0xD0, 0xFC, 0x60, 0x34, 0x12, 0xFF, 0x02});
+    std::string cdl = bytes({0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x80, 0x80, 0x02, 0x01});
     // Every opcode value once, each marked as an instruction start.
     std::string every, every_cdl;
     for (int op = 0; op < 256; ++op) {
-        every += hexbytes({op, (op * 7 + 3) & 0xFF, op ^ 0xA5});
-        every_cdl += hexbytes({0x01, 0x00, 0x00});
+        every += bytes({op, (op * 7 + 3) & 0xFF, op ^ 0xA5});
+        every_cdl += bytes({0x01, 0x00, 0x00});
     }
     Writer odd;  // numbers in every written form the scan must take
     odd.byte(1);
@@ -70,25 +67,17 @@ std::vector<Seed> seamwalk_seeds() {
 }
 
 std::string disk_header(int side) {
-    std::string b = "\x01*NINTENDO-HVC*";
-    b += hexbytes({0x01});
-    b += "KIT ";
-    b += hexbytes({0x00, side, 0x00, 0x00, 0x00, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x61, 0x02, 0x21});
-    b.resize(44, '\0');
-    b += hexbytes({0x61, 0x11, 0x1A});
-    b.resize(56, '\0');
-    return b;
+    return fixture::disk_header({.manufacturer = 0x01, .game = "KIT ", .version = 0x00, .side = side, .boot = 0x01,
+                                 .permit = {0x61, 0x02, 0x21}, .created = {0x61, 0x11, 0x1A}, .reserved = 0x00});
 }
 
 std::string file_header(int number, const std::string& name, int address, int size, int kind) {
-    std::string b = hexbytes({0x03, number, number});
-    b += name;
-    b += hexbytes({address & 0xFF, address >> 8, size & 0xFF, size >> 8, kind});
-    return b;
+    return fixture::file_header(
+        {.number = number, .id = number, .name = name, .address = address, .size = size, .kind = kind});
 }
 
 std::string file(int number, const std::string& name, const std::string& contents, int kind) {
-    return file_header(number, name, 0x6000, static_cast<int>(contents.size()), kind) + "\x04" + contents;
+    return fixture::file({.number = number, .id = number, .name = name, .kind = kind}, contents);
 }
 
 struct Side {
@@ -108,10 +97,10 @@ std::string sidereel(int form, const std::vector<Side>& sides) {
 }
 
 std::vector<Seed> sidereel_seeds() {
-    std::string names = disk_header(0) + hexbytes({0x02, 0x04}) + file(0, "KYODAKU-", std::string(32, '\x24'), 2) +
-                        file(1, "AB/C\\D:E", hexbytes({0x4C, 0x00, 0x80}), 0) +
+    std::string names = disk_header(0) + bytes({0x02, 0x04}) + file(0, "KYODAKU-", std::string(32, '\x24'), 2) +
+                        file(1, "AB/C\\D:E", bytes({0x4C, 0x00, 0x80}), 0) +
                         file(2, std::string("X\0\0\0\0\0\0\0", 8), "x", 1) + file(3, "TW      ", "", 7);
-    std::string carry = disk_header(1) + hexbytes({0x02, 0x01}) + file_header(0, "CARRIED ", 0x0000, 4, 1);
+    std::string carry = disk_header(1) + bytes({0x02, 0x01}) + file_header(0, "CARRIED ", 0x0000, 4, 1);
     std::string next = "\x04\x04" + file(1, "SECOND  ", "ab", 0);
     // A file whose data ends where a disk header just fits, and one that
     // leaves the walk at the side's end with no end code.
@@ -148,7 +137,7 @@ std::string rowdump(int form, const std::vector<std::uint32_t>& numbers, const s
 }
 
 std::vector<Seed> rowdump_seeds() {
-    std::string five = hexbytes({1, 2, 3, 4, 5});
+    std::string five = bytes({1, 2, 3, 4, 5});
     std::string ramp;
     for (int i = 0; i < 32; ++i) ramp.push_back(static_cast<char>(i));
     return {

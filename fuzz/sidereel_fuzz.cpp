@@ -10,8 +10,12 @@
 // reaches a side's last blocks.
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -73,6 +77,63 @@ bool formed_name(const std::string& name) {
     return true;
 }
 
+// The files a write-out must leave, side directory by side directory, read
+// from the image by the block rules: a file header sets the pending name and
+// size, a data block that fits in its side is that file, and the pending
+// size is cleared per side while the name carries over. On each side the
+// first file of a name gets "<stem>.BIN", a later one the first free
+// "<stem>_<n>.BIN" from n = 2 on.
+std::map<std::string, std::string> expected_tree(const std::string& image) {
+    std::map<std::string, std::string> tree;
+    const std::size_t sides = static_cast<unsigned char>(image[4]);
+    std::string name(8, '\0');
+    for (std::size_t s = 0; s < sides; ++s) {
+        std::string_view side = std::string_view(image).substr(16 + s * side_size, side_size);
+        char directory[16];
+        std::snprintf(directory, sizeof directory, "DISK_%02X/", static_cast<unsigned>(s));
+        std::set<std::string> written;
+        std::size_t size = 0, at = 0;
+        while (at < side_size) {
+            const auto code = static_cast<unsigned char>(side[at]);
+            if (code == 0x01 && at + 56 <= side_size && side.substr(at + 1, 14) == "*NINTENDO-HVC*") {
+                at += 56;
+            } else if (code == 0x02 && at + 2 <= side_size) {
+                at += 2;
+            } else if (code == 0x03 && at + 16 <= side_size) {
+                name = side.substr(at + 3, 8);
+                size = static_cast<unsigned char>(side[at + 13]) | static_cast<unsigned char>(side[at + 14]) << 8;
+                at += 16;
+            } else if (code == 0x04 && at + 1 + size <= side_size) {
+                std::string stem;
+                for (char c : name.substr(0, name.find('\0')))
+                    stem += c == ' ' || (c >= '\t' && c <= '\r') || c == '/' || c == '\\' || c == ':' ? '_' : c;
+                std::string file = stem + ".BIN";
+                for (int n = 2; written.contains(file); ++n) file = stem + "_" + std::to_string(n) + ".BIN";
+                written.insert(file);
+                tree[directory + file] = side.substr(at + 1, size);
+                at += 1 + size;
+                size = 0;
+                name[0] = '\0';
+            } else {
+                break;
+            }
+        }
+    }
+    return tree;
+}
+
+// Under `base` the files of `expected_tree`, byte for byte, and no other.
+void require_written(const fs::path& base, const std::map<std::string, std::string>& tree) {
+    std::size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(base))
+        if (entry.is_regular_file()) ++files;
+    require(files == tree.size(), "not one extracted file per data block");
+    for (const auto& [path, bytes] : tree) {
+        require(fs::exists(base / path), "a data block's file is missing or misnamed");
+        require(load(base / path) == bytes, "an extracted file differs from its data block");
+    }
+}
+
 // Everything under `base` must be side directories holding such files.
 // (A run that stops before the base-directory step leaves no base at all.)
 void require_side_tree(const fs::path& base) {
@@ -122,9 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The run works in `work`; libFuzzer's own relative paths need the start directory.
     static const fs::path home = fs::current_path();
     fs::current_path(work);
-    int before = lowest_free_descriptor();
     int code = call(sidereel::run, args);
-    require(lowest_free_descriptor() == before, "a descriptor was left open");
     require(fs::equivalent(fs::current_path(), work), "the run left the working directory changed");
     fs::current_path(home);
 
@@ -139,6 +198,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     else
         require(fs::is_empty(work), "something was written outside the base directory");
     if (form_args == out_new || form_args == out_existing) require_side_tree(dir / "base");
+    // Nothing here makes a write-out fail, so a finished run wrote them all.
+    if (code == 0 && writes) require_written(form_args == out_here ? work : dir / "base", expected_tree(image));
     if (form_args != out_new && form_args != out_existing)
         require(!fs::exists(dir / "base"), "a base directory that was not asked for");
     require(!fs::exists(dir / "missing"), "a base directory's missing parent was made");

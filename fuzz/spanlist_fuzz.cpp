@@ -23,23 +23,64 @@ constexpr std::uint8_t out_directory = 0x20;  // out-file is a directory
 
 bool blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// The entries of a list: its lines after the head and tail lines, for the
-// labelled maker only those holding a word. Lines end at LF; a last line
-// without one still counts.
-std::size_t entries(const std::string& list, bool need_word) {
-    std::size_t n = 0, line = 0;
-    bool word = false, open = false;
-    for (char c : list) {
-        if (c == '\n') {
-            if (line++ >= 2 && (word || !need_word)) ++n;
-            word = open = false;
-        } else {
-            open = true;
-            word = word || !blank(c);
+// The lines of a list: each ends at LF, which takes a CR before it along; a
+// last line without one still counts.
+std::vector<std::string> lines_of(const std::string& list) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < list.size()) {
+        std::size_t nl = list.find('\n', at);
+        if (nl == std::string::npos) {
+            lines.push_back(list.substr(at));
+            break;
         }
+        std::string line = list.substr(at, nl - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        at = nl + 1;
     }
-    if (open && line >= 2 && (word || !need_word)) ++n;
-    return n;
+    return lines;
+}
+
+// An entry: its address and, for the labelled maker, its label; the first
+// word and the second, or for a lone word that word and the whole line.
+struct Entry {
+    std::string label, address;
+};
+
+// The script a list must give: one line per two entries in a row, of the
+// head, the first's address, the second's, the first's label (labelled
+// maker only) and the tail. Empty when the list has no head and tail.
+std::string script_of(const std::string& list, bool labelled) {
+    std::vector<std::string> lines = lines_of(list);
+    if (lines.size() < 2) return {};
+    std::vector<Entry> entries;
+    for (std::size_t i = 2; i < lines.size(); ++i) {
+        const std::string& l = lines[i];
+        if (!labelled) {
+            entries.push_back({"", l});
+            continue;
+        }
+        std::vector<std::string> words;
+        std::string word;
+        for (char c : l + ' ') {
+            if (!blank(c)) {
+                word += c;
+            } else if (!word.empty()) {
+                words.push_back(word);
+                word.clear();
+            }
+        }
+        if (words.empty()) continue;
+        entries.push_back({words[0], words.size() > 1 ? words[1] : l});
+    }
+    std::string script;
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        script += lines[0] + ' ' + entries[i - 1].address + ' ' + entries[i].address + ' ';
+        if (labelled) script += entries[i - 1].label + ' ';
+        script += lines[1] + "\r\n";
+    }
+    return script;
 }
 
 }  // namespace
@@ -66,21 +107,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto core = [two](std::span<const char* const> a, std::FILE* out, std::FILE* err) {
         return spanlist::run(two ? spanlist::labelled : spanlist::plain, a, out, err);
     };
-    int before = lowest_free_descriptor();
     int code = call(core, args);
-    require(lowest_free_descriptor() == before, "a descriptor was left open");
 
     require(code >= 0 && code <= 5, "exit code outside 0 to 5");
     if (arity < 2 && in_form < 2 && !(form & out_directory)) {
         require(code == 0 || code == 3 || code == 4, "a run over usable files exited with 1, 2 or 5");
         std::string_view script = load(dir / "script");
         require(crlf_only(script), "the script has a line break without CR");
-        // A NUL ends a word where the list is scanned as C text: leave those lists be.
-        bool plain_text = list.find('\0') == std::string::npos;
-        if (code == 0 && (plain_text || !two)) {
-            require(count(script, '\n') + 1 == entries(list, two), "not one script line per entry after the first");
-        }
+        if (code == 0) require(script == script_of(list, two), "a line is not head, two entries in a row (and the label), tail");
+        if (code == 3) require(script.empty(), "a list without two entries left script lines");
     }
+    // Refused before either file is opened: the list is as it was.
+    if (in_form == 3 && !(form & out_directory)) require(load(dir / "script") == list, "the list did not survive as its own script");
     std::error_code ec;
     fs::remove(dir / "script", ec);
     return 0;

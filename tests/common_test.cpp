@@ -50,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, ScanHex, ::testing::Values(
     HexRow{"-0x10", -16},
     HexRow{"80000000", INT32_MIN},
     HexRow{"FFFFFFFF", -1},
-    HexRow{"100000010", 0x10}));
+    HexRow{"100000010", 0x10}),
+    kit::test::RowName{});
 
 std::string slurp(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");

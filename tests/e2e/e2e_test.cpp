@@ -100,6 +100,6 @@ TEST_P(EndToEnd, ScriptBuildsOneListingSpanAfterSpan) {
 INSTANTIATE_TEST_SUITE_P(Pairs, EndToEnd,
                          ::testing::Values(Flavour{"labelled", "spanlist2", "rowdump2", true},
                                            Flavour{"plain", "spanlist", "rowdump", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kit::test::RowName{});
 
 }  // namespace

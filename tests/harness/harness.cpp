@@ -1,6 +1,11 @@
 #include "harness.h"
 
+#include "descriptors.h"
+
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,21 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace kit::test {
-
-std::string crlf(const std::string& text) {
-    std::string s;
-    for (char c : text) {
-        if (c == '\n') s += '\r';
-        s += c;
-    }
-    return s;
-}
-
-std::string bytes(std::initializer_list<int> values) {
-    std::string s;
-    for (int v : values) s.push_back(static_cast<char>(v));
-    return s;
-}
 
 ScratchDir::ScratchDir() {
     std::string pattern = (fs::temp_directory_path() / "kit-test-XXXXXX").string();
@@ -78,30 +68,64 @@ std::string visible(const std::string& s) {
     return os.str();
 }
 
+// Where two long texts part, with a few lines of each from there: gtest's
+// own line diff of megabytes would take minutes.
+std::string first_difference(const std::string& actual, const std::string& expected) {
+    std::size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+    std::size_t line = std::count(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1;
+    std::size_t from = expected.rfind('\n', at == 0 ? 0 : at - 1);
+    from = from == std::string::npos || at == 0 ? 0 : from + 1;
+    return "they part at byte " + std::to_string(at) + ", line " + std::to_string(line) + "\nexpected:\n" +
+           visible(expected.substr(from, 200)) + "\nactual:\n" + visible(actual.substr(from, 200));
+}
+
+// Compares bytes; `what` names them in a failure.
+void expect_bytes(const std::string& actual, const std::string& expected, const std::string& what) {
+    constexpr std::size_t diffable = 1 << 16;
+    if (actual.size() < diffable && expected.size() < diffable)
+        EXPECT_EQ(visible(actual), visible(expected)) << what;
+    else
+        EXPECT_TRUE(actual == expected) << what << ": " << first_difference(actual, expected);
+}
+
 }  // namespace
+
+WorkingDirectory::WorkingDirectory(const fs::path& path) : home_(fs::current_path()) { fs::current_path(path); }
+
+WorkingDirectory::~WorkingDirectory() {
+    std::error_code ec;
+    fs::current_path(home_, ec);
+}
 
 Outcome run_in(const ScratchDir& dir, const Core& core, const std::vector<std::string>& args) {
     std::vector<const char*> argv;
     for (const auto& a : args) argv.push_back(a.c_str());
-    fs::path home = fs::current_path();
-    fs::current_path(dir.path());
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     Outcome o;
-    o.exit_code = core(std::span<const char* const>(argv.data(), argv.size()), out, err);
-    fs::current_path(home);
+    {
+        WorkingDirectory inside(dir.path());
+        const int before = fixture::open_descriptors();
+        o.exit_code = core(std::span<const char* const>(argv.data(), argv.size()), out, err);
+        EXPECT_EQ(fixture::open_descriptors(), before) << "the run left a descriptor open";
+    }
     o.out = drain(out);
     o.err = drain(err);
     return o;
 }
 
-std::string reports_mismatch(const std::string& err, const std::vector<std::string>& reports) {
+std::string reports_mismatch(const std::string& err, const std::vector<Report>& reports) {
     std::size_t at = 0;
-    for (const auto& message : reports) {
+    for (const auto& r : reports) {
+        const std::string& message = r.message;
         if (err.compare(at, message.size(), message) != 0 || err.compare(at + message.size(), 2, ": ") != 0)
             return "expected the report \"" + visible(message) + "\" at byte " + std::to_string(at);
-        std::size_t nl = err.find('\n', at + message.size() + 2);
+        std::size_t text = at + message.size() + 2;
+        std::size_t nl = err.find('\n', text);
         if (nl == std::string::npos) return "report \"" + visible(message) + "\" has no closing line feed";
+        if (r.errnum != Report::any && err.compare(text, nl - text, std::strerror(r.errnum)) != 0)
+            return "report \"" + visible(message) + "\" should give the reason \"" + std::strerror(r.errnum) + "\"";
         at = nl + 1;
     }
     if (at != err.size()) return "unexpected text on standard error from byte " + std::to_string(at);
@@ -112,28 +136,28 @@ void check(const Core& core, const Case& c) {
     ScratchDir dir;
     for (const auto& f : c.files) dir.write(f.path, f.bytes);
     if (c.setup) {
-        fs::path home = fs::current_path();
-        fs::current_path(dir.path());
+        WorkingDirectory inside(dir.path());
         c.setup();
-        fs::current_path(home);
     }
     Outcome o = run_in(dir, core, c.args);
     EXPECT_EQ(o.exit_code, c.exit_code);
-    EXPECT_EQ(visible(o.out), visible(c.out)) << "standard output";
+    expect_bytes(o.out, c.out, "standard output");
     std::string why = reports_mismatch(o.err, c.reports);
     EXPECT_TRUE(why.empty()) << why << "\nstandard error was:\n" << visible(o.err);
     for (const auto& f : c.expect) {
         EXPECT_TRUE(dir.exists(f.path)) << f.path << " is missing";
-        EXPECT_EQ(visible(dir.read(f.path)), visible(f.bytes)) << "file " << f.path;
+        expect_bytes(dir.read(f.path), f.bytes, "file " + f.path);
     }
     for (const auto& p : c.absent) EXPECT_FALSE(dir.exists(p)) << p << " should not exist";
 }
 
-std::string CaseName::operator()(const ::testing::TestParamInfo<Case>& info) const {
+std::string test_name(std::string_view text, std::size_t index) {
     std::string name;
-    for (char ch : info.param.name)
+    for (char ch : text) {
+        if (ch == '"') continue;
         name.push_back((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ? ch : '_');
-    return name.empty() ? "row" + std::to_string(info.index) : name;
+    }
+    return name.empty() ? "row" + std::to_string(index) : name;
 }
 
 }  // namespace kit::test

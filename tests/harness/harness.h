@@ -3,15 +3,20 @@
 // Whole-program tests as rows: each case names its arguments, the files it
 // starts with, and everything the run must leave behind.
 
+#include <cstddef>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
-#include <initializer_list>
 #include <ostream>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "bytes.h"
 
 namespace kit::test {
 
@@ -23,13 +28,26 @@ struct File {
     std::string bytes;
 };
 
+// One report on standard error: the message, ": ", the system's text, "\n".
+// The text is compared only where a row names the error it must be (0 for
+// the "Success" a report shows when no call failed).
+struct Report {
+    static constexpr int any = -1;
+    Report(const char* message) : message(message) {}
+    Report(std::string message) : message(std::move(message)) {}
+    Report(std::string message, int errnum) : message(std::move(message)), errnum(errnum) {}
+    std::string message;
+    int errnum = any;
+};
+
+// Rows name their fields; every field left out is empty.
 struct Case {
     std::string name;
-    std::vector<std::string> args;
-    std::vector<File> files;            // written before the run
+    std::vector<std::string> args = {};
+    std::vector<File> files = {};       // written before the run
     int exit_code = 0;
-    std::string out;                    // standard output, byte for byte
-    std::vector<std::string> reports;   // standard error: each is message, ": ", system text, "\n"
+    std::string out = {};               // standard output, byte for byte
+    std::vector<Report> reports = {};   // standard error, in order
     std::vector<File> expect = {};      // files after the run, byte for byte
     std::vector<std::string> absent = {};  // paths that must not exist after the run
     std::function<void()> setup = {};   // runs in the run's directory: links, directories
@@ -41,11 +59,8 @@ struct Outcome {
     std::string err;
 };
 
-// A text file's bytes: every "\n" of `text` as "\r\n".
-std::string crlf(const std::string& text);
-
-// Bytes from a list of values, for binary fixtures.
-std::string bytes(std::initializer_list<int> values);
+using fixture::bytes;
+using fixture::crlf;
 
 // A fresh directory that is removed again with the object.
 class ScratchDir {
@@ -63,19 +78,44 @@ private:
     std::string path_;
 };
 
+// Makes `path` the working directory for the guard's lifetime, and goes back
+// to the one before also when a test throws.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const std::filesystem::path& path);
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+    ~WorkingDirectory();
+
+private:
+    std::filesystem::path home_;
+};
+
 // Runs `core` with `args` inside `dir` (the working directory for the run,
-// restored afterwards) and captures both console streams.
+// restored afterwards) and captures both console streams. Fails the test
+// when the run leaves a descriptor open.
 Outcome run_in(const ScratchDir& dir, const Core& core, const std::vector<std::string>& args);
 
 // Empty when `err` is exactly the reports, in order; else what differs.
-std::string reports_mismatch(const std::string& err, const std::vector<std::string>& reports);
+std::string reports_mismatch(const std::string& err, const std::vector<Report>& reports);
 
 // Runs one case in a scratch directory and checks every expectation.
 void check(const Core& core, const Case& c);
 
-// Names a parameterised test after its row.
-struct CaseName {
-    std::string operator()(const ::testing::TestParamInfo<Case>& info) const;
+// A test name that gtest takes and `ctest -R` can select: letters, digits
+// and underscores kept, quotes dropped, every other byte an underscore.
+std::string test_name(std::string_view text, std::size_t index);
+
+// Names a parameterised test after its row: the row's `name`, or else the
+// row as its PrintTo shows it.
+struct RowName {
+    template <class Row>
+    std::string operator()(const ::testing::TestParamInfo<Row>& info) const {
+        if constexpr (requires { std::string_view(info.param.name); })
+            return test_name(info.param.name, info.index);
+        else
+            return test_name(::testing::PrintToString(info.param), info.index);
+    }
 };
 
 inline void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -86,4 +126,4 @@ inline void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 #define KIT_CASES(Suite, core, rows)                                     \
     class Suite : public ::testing::TestWithParam<::kit::test::Case> {}; \
     TEST_P(Suite, Row) { ::kit::test::check(core, GetParam()); }         \
-    INSTANTIATE_TEST_SUITE_P(Rows, Suite, ::testing::ValuesIn(rows), ::kit::test::CaseName{})
+    INSTANTIATE_TEST_SUITE_P(Rows, Suite, ::testing::ValuesIn(rows), ::kit::test::RowName{})

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "harness.h"
 #include "opcodes.h"
 #include "seamwalk.h"
 
@@ -135,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Operands, EveryOpcode,
                                            // Absolute forms keep four digits, so they never read as zero page.
                                            Operands{"leading_zeros", 0x05, 0x00, 0x0002, "05", "0005", "0007"},
                                            Operands{"top", 0xFF, 0xFF, 0xFFFF, "FF", "FFFF", "FFFE"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kit::test::RowName{});
 
 struct Branch {
     const char* name;
@@ -163,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, BranchTarget,
                                            Branch{"past_16_bits", 0x7F, 0x10000, "BNE $1007F"},
                                            Branch{"below_zero", 0x80, 0x0002, "BNE $FFFFFF82"},
                                            Branch{"small_address", 0x10, 0x0002, "BNE $0012"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kit::test::RowName{});
 
 TEST(Lower, StopsAtTheLengthOrANul) {
     char text[] = "LDA #$0F\0XY";

@@ -1,6 +1,7 @@
 // seamwalk as a whole program: each row a command line, the files it finds,
 // and what it must print and leave behind.
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -74,159 +75,394 @@ const Long long_walk = [] {
     return l;
 }();
 
+// Items that begin on the last byte or two of a 32 KiB read block of both
+// inputs, among NOPs: a word whose high byte, an instruction whose operands
+// lie in the next block, and at the end of the range a word taken whole
+// across the edge. A miscount there shifts every later address.
+struct Placed {
+    std::size_t at;     // counted from the walk's start
+    std::string bytes;  // the item's ROM bytes
+    int flag;           // the flag byte of its first byte
+    std::string text;   // in listing mode
+};
+const std::vector<Placed> at_edges = {
+    {0x7FFF, bytes({0x34, 0x12}), 0x80, ".WORD $1234"},
+    {0xFFFF, bytes({0xA9, 0x0F}), 0x01, "LDA #$0F"},
+    {0x17FFE, bytes({0xAD, 0x34, 0x12}), 0x01, "LDA $1234"},
+    {0x1FFFF, bytes({0x8D, 0x00, 0x20}), 0x01, "STA $2000"},
+    {0x27FFF, bytes({0xD0, 0x02}), 0x01, "BNE $30003"},  // from $2FFFF
+    {0x2FFFF, bytes({0x0F}), 0x00, ".BYTE $0F"},
+    {0x37FFF, bytes({0xCD, 0xAB}), 0x80, ".WORD $ABCD"},
+};
+
+struct Edges {
+    std::string rom, cdl, listing, source;
+};
+
+// The walk from org 8000 with the ROM and the log behind leads of their own.
+Edges across_edges(std::size_t rom_lead, std::size_t cdl_lead) {
+    Edges e{std::string(rom_lead, '\xEE'), std::string(cdl_lead, '\x55'), "", crlf("\t$ = $8000\n\n")};
+    char prefix[16];
+    auto item = [&](std::size_t at, const std::string& rom, int flag, const std::string& text) {
+        e.rom += rom;
+        e.cdl += static_cast<char>(flag);
+        e.cdl += std::string(rom.size() - 1, '\0');
+        std::snprintf(prefix, sizeof prefix, "$%06zX:\t", 0x8000 + at);
+        e.listing += crlf(prefix + text + "\n");
+        std::string small = text;
+        for (char& c : small) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
+        e.source += crlf("\t" + small + "\n");
+    };
+    std::size_t at = 0;
+    for (const Placed& p : at_edges) {
+        for (; at < p.at; ++at) item(at, bytes({0xEA}), 0x01, "NOP");
+        item(at, p.bytes, p.flag, p.text);
+        at += p.bytes.size();
+    }
+    return e;
+}
+
+const Edges edges_rom_led = across_edges(0x10, 0);
+const Edges edges_cdl_led = across_edges(0, 5);
+
 const std::vector<Case> cases = [] {
     return std::vector<Case>{
         // The worked example, byte for byte in both modes.
-        {"example_source", walk("10", "0", "A", "n", "8000"), inputs(example_rom, example_cdl), 0,
-         opened() + "bad opcode at 8009!\n" + finished("A"), {},
-         {{"out.asm", crlf("\t$ = $8000\n\n"
-                           "\tsei\n\tlda #$10\n\tbne $8001\n\trts\n\n"
-                           "\t.word $1234\n\t.byte $ff\n\tbad op\n\n")}}},
-        {"example_listing", walk("10", "0", "A", "y", "8000"), inputs(example_rom, example_cdl), 0,
-         opened() + "bad opcode at 8009!\n" + finished("A"), {},
-         {{"out.asm", crlf("$008000:\tSEI\n$008001:\tLDA #$10\n$008003:\tBNE $8001\n$008005:\tRTS\n\n"
-                           "$008006:\t.WORD $1234\n$008008:\t.BYTE $FF\n$008009:\tBAD OP\n\n")}}},
+        {.name = "example_source",
+         .args = walk("10", "0", "A", "n", "8000"),
+         .files = inputs(example_rom, example_cdl),
+         .exit_code = 0,
+         .out = opened() + "bad opcode at 8009!\n" + finished("A"),
+         .expect = {{"out.asm", crlf("\t$ = $8000\n\n"
+                   "\tsei\n\tlda #$10\n\tbne $8001\n\trts\n\n"
+                   "\t.word $1234\n\t.byte $ff\n\tbad op\n\n")}}},
+        {.name = "example_listing",
+         .args = walk("10", "0", "A", "y", "8000"),
+         .files = inputs(example_rom, example_cdl),
+         .exit_code = 0,
+         .out = opened() + "bad opcode at 8009!\n" + finished("A"),
+         .expect = {{"out.asm", crlf("$008000:\tSEI\n$008001:\tLDA #$10\n$008003:\tBNE $8001\n$008005:\tRTS\n\n"
+                   "$008006:\t.WORD $1234\n$008008:\t.BYTE $FF\n$008009:\tBAD OP\n\n")}}},
 
         // Argument count.
-        {"no_arguments", {}, {}, 0, usage, {}},
-        {"seven_arguments", {"a", "b", "c", "d", "e", "f", "g"}, {}, 0, usage, {}},
-        {"nine_arguments", std::vector<std::string>(9, "x"), {}, 1, usage + "Too many arguments!\n", {}},
+        {.name = "no_arguments",
+         .exit_code = 0,
+         .out = usage},
+        {.name = "seven_arguments",
+         .args = {"a", "b", "c", "d", "e", "f", "g"},
+         .exit_code = 0,
+         .out = usage},
+        {.name = "nine_arguments",
+         .args = std::vector<std::string>(9, "x"),
+         .exit_code = 1,
+         .out = usage + "Too many arguments!\n"},
 
         // Files that cannot be opened, each closing what is open already.
-        {"game_missing", walk("0", "0", "1", "y", "0"), {{"rom.cdl", bytes({1})}}, 2, "", {"Error opening file!\n"},
-         {}, {"out.asm"}},
-        {"cdl_missing", walk("0", "0", "1", "y", "0"), {{"rom.bin", bytes({0xEA})}}, 2, "Loaded rom.bin\n",
-         {"Error opening file!\n"}, {}, {"out.asm"}},
-        {"out_in_missing_directory",
-         {"rom.bin", "0", "rom.cdl", "0", "1", "none/out.asm", "y", "0"}, nop, 2,
-         "Loaded rom.bin\nLoaded rom.cdl\n", {"Error opening file!\n"}},
-        {"game_is_directory", {"dir", "0", "rom.cdl", "0", "1", "out.asm", "y", "0"}, nop, 2, "",
-         {"Error opening file!\n"}, {}, {"out.asm"},
-         [] { std::filesystem::create_directory("dir"); }},
-        {"cdl_is_directory", {"rom.bin", "0", "dir", "0", "1", "out.asm", "y", "0"}, nop, 2, "Loaded rom.bin\n",
-         {"Error opening file!\n"}, {}, {"out.asm"},
-         [] { std::filesystem::create_directory("dir"); }},
-        {"out_is_directory", {"rom.bin", "0", "rom.cdl", "0", "1", "dir", "y", "0"}, nop, 2,
-         "Loaded rom.bin\nLoaded rom.cdl\n", {"Error opening file!\n"}, {},
-         {}, [] { std::filesystem::create_directory("dir"); }},
+        {.name = "game_missing",
+         .args = walk("0", "0", "1", "y", "0"),
+         .files = {{"rom.cdl", bytes({1})}},
+         .exit_code = 2,
+         .reports = {{"Error opening file!\n", ENOENT}},
+         .absent = {"out.asm"}},
+        {.name = "cdl_missing",
+         .args = walk("0", "0", "1", "y", "0"),
+         .files = {{"rom.bin", bytes({0xEA})}},
+         .exit_code = 2,
+         .out = "Loaded rom.bin\n",
+         .reports = {{"Error opening file!\n", ENOENT}},
+         .absent = {"out.asm"}},
+        {.name = "out_in_missing_directory",
+         .args = {"rom.bin", "0", "rom.cdl", "0", "1", "none/out.asm", "y", "0"},
+         .files = nop,
+         .exit_code = 2,
+         .out = "Loaded rom.bin\nLoaded rom.cdl\n",
+         .reports = {{"Error opening file!\n", ENOENT}}},
+        {.name = "game_is_directory",
+         .args = {"dir", "0", "rom.cdl", "0", "1", "out.asm", "y", "0"},
+         .files = nop,
+         .exit_code = 2,
+         .reports = {{"Error opening file!\n", EISDIR}},
+         .absent = {"out.asm"},
+         .setup = [] { std::filesystem::create_directory("dir"); }},
+        {.name = "cdl_is_directory",
+         .args = {"rom.bin", "0", "dir", "0", "1", "out.asm", "y", "0"},
+         .files = nop,
+         .exit_code = 2,
+         .out = "Loaded rom.bin\n",
+         .reports = {{"Error opening file!\n", EISDIR}},
+         .absent = {"out.asm"},
+         .setup = [] { std::filesystem::create_directory("dir"); }},
+        {.name = "out_is_directory",
+         .args = {"rom.bin", "0", "rom.cdl", "0", "1", "dir", "y", "0"},
+         .files = nop,
+         .exit_code = 2,
+         .out = "Loaded rom.bin\nLoaded rom.cdl\n",
+         .reports = {{"Error opening file!\n", EISDIR}},
+         .setup = [] { std::filesystem::create_directory("dir"); }},
 
         // An out-file that is one of the inputs is refused before it is emptied.
-        {"out_is_game", {"rom.bin", "0", "rom.cdl", "0", "1", "rom.bin", "y", "0"}, nop, 2,
-         "Loaded rom.bin\nLoaded rom.cdl\n", {"Error opening file!\n"}, nop},
-        {"out_is_cdl", {"rom.bin", "0", "rom.cdl", "0", "1", "./rom.cdl", "y", "0"}, nop, 2,
-         "Loaded rom.bin\nLoaded rom.cdl\n", {"Error opening file!\n"}, nop},
-        {"out_links_to_game", {"rom.bin", "0", "rom.cdl", "0", "1", "alias.asm", "y", "0"}, nop, 2,
-         "Loaded rom.bin\nLoaded rom.cdl\n", {"Error opening file!\n"}, nop, {},
-         [] { std::filesystem::create_hard_link("rom.bin", "alias.asm"); }},
+        {.name = "out_is_game",
+         .args = {"rom.bin", "0", "rom.cdl", "0", "1", "rom.bin", "y", "0"},
+         .files = nop,
+         .exit_code = 2,
+         .out = "Loaded rom.bin\nLoaded rom.cdl\n",
+         .reports = {{"Error opening file!\n", EINVAL}},
+         .expect = nop},
+        {.name = "out_is_cdl",
+         .args = {"rom.bin", "0", "rom.cdl", "0", "1", "./rom.cdl", "y", "0"},
+         .files = nop,
+         .exit_code = 2,
+         .out = "Loaded rom.bin\nLoaded rom.cdl\n",
+         .reports = {{"Error opening file!\n", EINVAL}},
+         .expect = nop},
+        {.name = "out_links_to_game",
+         .args = {"rom.bin", "0", "rom.cdl", "0", "1", "alias.asm", "y", "0"},
+         .files = nop,
+         .exit_code = 2,
+         .out = "Loaded rom.bin\nLoaded rom.cdl\n",
+         .reports = {{"Error opening file!\n", EINVAL}},
+         .expect = nop,
+         .setup = [] { std::filesystem::create_hard_link("rom.bin", "alias.asm"); }},
 
         // A write that fails is never a success, at the close or in mid-run
         // (more than one buffer of lines).
-        {"out_full_at_close", {"rom.bin", "10", "rom.cdl", "0", "A", "/dev/full", "n", "8000"},
-         inputs(example_rom, example_cdl), 3,
-         opened("rom.bin", "rom.cdl", "/dev/full") + "bad opcode at 8009!\n", {"Error closing files!\n"}},
-        {"out_full_midway", {"rom.bin", "0", "rom.cdl", "0", "2000", "full.asm", "y", "0"},
-         inputs(std::string(0x2000, '\0'), std::string(0x2000, '\0')), 3,
-         opened("rom.bin", "rom.cdl", "full.asm"), {"Error closing files!\n"}, {}, {},
-         [] { std::filesystem::create_symlink("/dev/full", "full.asm"); }},
+        {.name = "out_full_at_close",
+         .args = {"rom.bin", "10", "rom.cdl", "0", "A", "/dev/full", "n", "8000"},
+         .files = inputs(example_rom, example_cdl),
+         .exit_code = 3,
+         .out = opened("rom.bin", "rom.cdl", "/dev/full") + "bad opcode at 8009!\n",
+         .reports = {{"Error closing files!\n", ENOSPC}}},
+        {.name = "out_full_midway",
+         .args = {"rom.bin", "0", "rom.cdl", "0", "2000", "full.asm", "y", "0"},
+         .files = inputs(std::string(0x2000, '\0'), std::string(0x2000, '\0')),
+         .exit_code = 3,
+         .out = opened("rom.bin", "rom.cdl", "full.asm"),
+         .reports = {{"Error closing files!\n", ENOSPC}},
+         .setup = [] { std::filesystem::create_symlink("/dev/full", "full.asm"); }},
 
         // A read error is not the end of the input.
-        {"game_read_error", {"/proc/self/mem", "0", "rom.cdl", "0", "1", "out.asm", "y", "8000"}, nop, 4,
-         opened("/proc/self/mem"), {"Error reading file!\n"}, {{"out.asm", "$008000:"}}},
-        {"cdl_read_error", {"rom.bin", "0", "/proc/self/mem", "0", "1", "out.asm", "n", "8000"}, nop, 4,
-         opened("rom.bin", "/proc/self/mem"), {"Error reading file!\n"}, {{"out.asm", crlf("\t$ = $8000\n\n")}}},
+        {.name = "game_read_error",
+         .args = {"/proc/self/mem", "0", "rom.cdl", "0", "1", "out.asm", "y", "8000"},
+         .files = nop,
+         .exit_code = 4,
+         .out = opened("/proc/self/mem"),
+         .reports = {{"Error reading file!\n", EIO}},
+         .expect = {{"out.asm", "$008000:"}}},
+        {.name = "cdl_read_error",
+         .args = {"rom.bin", "0", "/proc/self/mem", "0", "1", "out.asm", "n", "8000"},
+         .files = nop,
+         .exit_code = 4,
+         .out = opened("rom.bin", "/proc/self/mem"),
+         .reports = {{"Error reading file!\n", EIO}},
+         .expect = {{"out.asm", crlf("\t$ = $8000\n\n")}}},
 
         // The mode is chosen by a lower-case y alone, and an old out-file is emptied.
-        {"mode_yes", walk("0", "0", "1", "yes", "8000"), nop, 0, opened() + finished("1"), {},
-         {{"out.asm", crlf("$008000:\tNOP\n")}}},
-        {"mode_capital_y", walk("0", "0", "1", "Y", "8000"), nop, 0, opened() + finished("1"), {},
-         {{"out.asm", crlf("\t$ = $8000\n\n\tnop\n")}}},
-        {"mode_x", walk("0", "0", "1", "x", "8000"), nop, 0, opened() + finished("1"), {},
-         {{"out.asm", crlf("\t$ = $8000\n\n\tnop\n")}}},
-        {"mode_empty", walk("0", "0", "1", "", "8000"), nop, 0, opened() + finished("1"), {},
-         {{"out.asm", crlf("\t$ = $8000\n\n\tnop\n")}}},
-        {"old_out_emptied", walk("0", "0", "1", "y", "8000"),
-         {{"rom.bin", bytes({0xEA})}, {"rom.cdl", bytes({1})}, {"out.asm", "an old listing, longer than the new\r\n"}},
-         0, opened() + finished("1"), {}, {{"out.asm", crlf("$008000:\tNOP\n")}}},
+        {.name = "mode_yes",
+         .args = walk("0", "0", "1", "yes", "8000"),
+         .files = nop,
+         .exit_code = 0,
+         .out = opened() + finished("1"),
+         .expect = {{"out.asm", crlf("$008000:\tNOP\n")}}},
+        {.name = "mode_capital_y",
+         .args = walk("0", "0", "1", "Y", "8000"),
+         .files = nop,
+         .exit_code = 0,
+         .out = opened() + finished("1"),
+         .expect = {{"out.asm", crlf("\t$ = $8000\n\n\tnop\n")}}},
+        {.name = "mode_x",
+         .args = walk("0", "0", "1", "x", "8000"),
+         .files = nop,
+         .exit_code = 0,
+         .out = opened() + finished("1"),
+         .expect = {{"out.asm", crlf("\t$ = $8000\n\n\tnop\n")}}},
+        {.name = "mode_empty",
+         .args = walk("0", "0", "1", "", "8000"),
+         .files = nop,
+         .exit_code = 0,
+         .out = opened() + finished("1"),
+         .expect = {{"out.asm", crlf("\t$ = $8000\n\n\tnop\n")}}},
+        {.name = "old_out_emptied",
+         .args = walk("0", "0", "1", "y", "8000"),
+         .files = {{"rom.bin", bytes({0xEA})}, {"rom.cdl", bytes({1})}, {"out.asm", "an old listing, longer than the new\r\n"}},
+         .exit_code = 0,
+         .out = opened() + finished("1"),
+         .expect = {{"out.asm", crlf("$008000:\tNOP\n")}}},
 
         // The byte count.
-        {"count_zero_source", walk("0", "0", "0", "n", "8000"), nop, 0, opened() + finished("0"), {},
-         {{"out.asm", crlf("\t$ = $8000\n\n")}}},
-        {"count_zero_listing", walk("0", "0", "0", "y", "8000"), nop, 0, opened() + finished("0"), {},
-         {{"out.asm", ""}}},
-        {"count_negative", walk("0", "0", "80000000", "y", "8000"), nop, 0, opened() + finished("0"), {},
-         {{"out.asm", ""}}},
-        {"count_one_takes_whole_instruction", walk("0", "0", "1", "y", "8000"),
-         inputs(bytes({0xAD, 0x34, 0x12, 0xEA}), bytes({1, 0, 0, 1})), 0, opened() + finished("3"), {},
-         {{"out.asm", crlf("$008000:\tLDA $1234\n")}}},
-        {"count_ends_on_word_start", walk("0", "0", "1", "y", "8000"),
-         inputs(bytes({0x34, 0x12, 0xEA}), bytes({0x80, 0, 1})), 0, opened() + finished("2"), {},
-         {{"out.asm", crlf("$008000:\t.WORD $1234\n")}}},
+        {.name = "count_zero_source",
+         .args = walk("0", "0", "0", "n", "8000"),
+         .files = nop,
+         .exit_code = 0,
+         .out = opened() + finished("0"),
+         .expect = {{"out.asm", crlf("\t$ = $8000\n\n")}}},
+        {.name = "count_zero_listing",
+         .args = walk("0", "0", "0", "y", "8000"),
+         .files = nop,
+         .exit_code = 0,
+         .out = opened() + finished("0"),
+         .expect = {{"out.asm", ""}}},
+        {.name = "count_negative",
+         .args = walk("0", "0", "80000000", "y", "8000"),
+         .files = nop,
+         .exit_code = 0,
+         .out = opened() + finished("0"),
+         .expect = {{"out.asm", ""}}},
+        {.name = "count_one_takes_whole_instruction",
+         .args = walk("0", "0", "1", "y", "8000"),
+         .files = inputs(bytes({0xAD, 0x34, 0x12, 0xEA}), bytes({1, 0, 0, 1})),
+         .exit_code = 0,
+         .out = opened() + finished("3"),
+         .expect = {{"out.asm", crlf("$008000:\tLDA $1234\n")}}},
+        {.name = "count_ends_on_word_start",
+         .args = walk("0", "0", "1", "y", "8000"),
+         .files = inputs(bytes({0x34, 0x12, 0xEA}), bytes({0x80, 0, 1})),
+         .exit_code = 0,
+         .out = opened() + finished("2"),
+         .expect = {{"out.asm", crlf("$008000:\t.WORD $1234\n")}}},
 
         // Origins: the digits are minimum widths, and a number reads as "%X".
-        {"org_wide", walk("0", "0", "1", "n", "12345"), nop, 0, opened() + finished("1"), {},
-         {{"out.asm", crlf("\t$ = $12345\n\n\tnop\n")}}},
-        {"org_prefix_grows", walk("0", "0", "2", "y", "FFFFFF"), inputs(bytes({0xEA, 0xEA}), bytes({1, 1})), 0,
-         opened() + finished("2"), {}, {{"out.asm", crlf("$FFFFFF:\tNOP\n$1000000:\tNOP\n")}}},
-        {"org_small", walk("0", "0", "1", "n", "12"), nop, 0, opened() + finished("1"), {},
-         {{"out.asm", crlf("\t$ = $0012\n\n\tnop\n")}}},
-        {"org_0x", walk("0", "0", "1", "n", "0x80aB"), nop, 0, opened() + finished("1"), {},
-         {{"out.asm", crlf("\t$ = $80ab\n\n\tnop\n")}}},
-        {"org_dollar", walk("0", "0", "1", "y", "$8000"), nop, 0, opened() + finished("1"), {},
-         {{"out.asm", crlf("$000000:\tNOP\n")}}},
-        {"org_negative", walk("0", "0", "1", "n", "-1"), nop, 0, opened() + finished("1"), {},
-         {{"out.asm", crlf("\t$ = $ffffffff\n\n\tnop\n")}}},
-        {"branch_past_16_bits", walk("0", "0", "2", "y", "FFFE"), inputs(bytes({0xD0, 0x7F}), bytes({1, 0})), 0,
-         opened() + finished("2"), {}, {{"out.asm", crlf("$00FFFE:\tBNE $1007F\n")}}},
-        {"branch_below_zero", walk("0", "0", "2", "n", "0"), inputs(bytes({0xD0, 0x80}), bytes({1, 0})), 0,
-         opened() + finished("2"), {}, {{"out.asm", crlf("\t$ = $0000\n\n\tbne $ffffff82\n")}}},
+        {.name = "org_wide",
+         .args = walk("0", "0", "1", "n", "12345"),
+         .files = nop,
+         .exit_code = 0,
+         .out = opened() + finished("1"),
+         .expect = {{"out.asm", crlf("\t$ = $12345\n\n\tnop\n")}}},
+        {.name = "org_prefix_grows",
+         .args = walk("0", "0", "2", "y", "FFFFFF"),
+         .files = inputs(bytes({0xEA, 0xEA}), bytes({1, 1})),
+         .exit_code = 0,
+         .out = opened() + finished("2"),
+         .expect = {{"out.asm", crlf("$FFFFFF:\tNOP\n$1000000:\tNOP\n")}}},
+        {.name = "org_small",
+         .args = walk("0", "0", "1", "n", "12"),
+         .files = nop,
+         .exit_code = 0,
+         .out = opened() + finished("1"),
+         .expect = {{"out.asm", crlf("\t$ = $0012\n\n\tnop\n")}}},
+        {.name = "org_0x",
+         .args = walk("0", "0", "1", "n", "0x80aB"),
+         .files = nop,
+         .exit_code = 0,
+         .out = opened() + finished("1"),
+         .expect = {{"out.asm", crlf("\t$ = $80ab\n\n\tnop\n")}}},
+        {.name = "org_dollar",
+         .args = walk("0", "0", "1", "y", "$8000"),
+         .files = nop,
+         .exit_code = 0,
+         .out = opened() + finished("1"),
+         .expect = {{"out.asm", crlf("$000000:\tNOP\n")}}},
+        {.name = "org_negative",
+         .args = walk("0", "0", "1", "n", "-1"),
+         .files = nop,
+         .exit_code = 0,
+         .out = opened() + finished("1"),
+         .expect = {{"out.asm", crlf("\t$ = $ffffffff\n\n\tnop\n")}}},
+        {.name = "branch_past_16_bits",
+         .args = walk("0", "0", "2", "y", "FFFE"),
+         .files = inputs(bytes({0xD0, 0x7F}), bytes({1, 0})),
+         .exit_code = 0,
+         .out = opened() + finished("2"),
+         .expect = {{"out.asm", crlf("$00FFFE:\tBNE $1007F\n")}}},
+        {.name = "branch_below_zero",
+         .args = walk("0", "0", "2", "n", "0"),
+         .files = inputs(bytes({0xD0, 0x80}), bytes({1, 0})),
+         .exit_code = 0,
+         .out = opened() + finished("2"),
+         .expect = {{"out.asm", crlf("\t$ = $0000\n\n\tbne $ffffff82\n")}}},
 
         // Positioning: the two offsets are independent, and print no address.
-        {"offsets_apart", walk("3", "1", "3", "y", "C000"),
-         inputs(bytes({0xEE, 0xEE, 0xEE, 0xA5, 0x12, 0x0F}), bytes({0xFF, 0x01, 0x00, 0x00})), 0,
-         opened() + finished("3"), {}, {{"out.asm", crlf("$00C000:\tLDA $12\n$00C002:\t.BYTE $0F\n")}}},
-        {"game_offset_past_end", walk("5", "0", "4", "y", "8000"), nop, 0, opened() + finished("0"), {},
-         {{"out.asm", "$008000:"}}},
-        {"negative_offset_reads_from_start", walk("-1", "FFFFFFFF", "1", "y", "8000"), nop, 0,
-         opened() + finished("1"), {}, {{"out.asm", crlf("$008000:\tNOP\n")}}},
+        {.name = "offsets_apart",
+         .args = walk("3", "1", "3", "y", "C000"),
+         .files = inputs(bytes({0xEE, 0xEE, 0xEE, 0xA5, 0x12, 0x0F}), bytes({0xFF, 0x01, 0x00, 0x00})),
+         .exit_code = 0,
+         .out = opened() + finished("3"),
+         .expect = {{"out.asm", crlf("$00C000:\tLDA $12\n$00C002:\t.BYTE $0F\n")}}},
+        {.name = "game_offset_past_end",
+         .args = walk("5", "0", "4", "y", "8000"),
+         .files = nop,
+         .exit_code = 0,
+         .out = opened() + finished("0"),
+         .expect = {{"out.asm", "$008000:"}}},
+        {.name = "negative_offset_reads_from_start",
+         .args = walk("-1", "FFFFFFFF", "1", "y", "8000"),
+         .files = nop,
+         .exit_code = 0,
+         .out = opened() + finished("1"),
+         .expect = {{"out.asm", crlf("$008000:\tNOP\n")}}},
 
         // Inputs that end early: the walk stops, the run still finishes.
-        {"cdl_shorter", walk("0", "0", "10", "y", "8000"), inputs(bytes({0xEA, 0xEA, 0xEA}), bytes({1, 1})), 0,
-         opened() + finished("2"), {}, {{"out.asm", crlf("$008000:\tNOP\n$008001:\tNOP\n") + "$008002:"}}},
-        {"cdl_ends_among_operands", walk("0", "0", "10", "y", "8000"),
-         inputs(bytes({0xAD, 0x34, 0x12, 0xEA}), bytes({1})), 0, opened() + finished("3"), {},
-         {{"out.asm", crlf("$008000:\tLDA $1234\n") + "$008003:"}}},
-        {"game_ends_in_instruction", walk("0", "0", "10", "y", "8000"),
-         inputs(bytes({0xEA, 0xAD, 0x34}), bytes({1, 1, 0, 0})), 0, opened() + finished("3"), {},
-         {{"out.asm", crlf("$008000:\tNOP\n") + "$008001:"}}},
-        {"game_ends_in_word", walk("0", "0", "10", "n", "8000"), inputs(bytes({0x12, 0x34}), bytes({0, 0x80, 0})), 0,
-         opened() + finished("2"), {}, {{"out.asm", crlf("\t$ = $8000\n\n\t.byte $12\n")}}},
+        {.name = "cdl_shorter",
+         .args = walk("0", "0", "10", "y", "8000"),
+         .files = inputs(bytes({0xEA, 0xEA, 0xEA}), bytes({1, 1})),
+         .exit_code = 0,
+         .out = opened() + finished("2"),
+         .expect = {{"out.asm", crlf("$008000:\tNOP\n$008001:\tNOP\n") + "$008002:"}}},
+        {.name = "cdl_ends_among_operands",
+         .args = walk("0", "0", "10", "y", "8000"),
+         .files = inputs(bytes({0xAD, 0x34, 0x12, 0xEA}), bytes({1})),
+         .exit_code = 0,
+         .out = opened() + finished("3"),
+         .expect = {{"out.asm", crlf("$008000:\tLDA $1234\n") + "$008003:"}}},
+        {.name = "game_ends_in_instruction",
+         .args = walk("0", "0", "10", "y", "8000"),
+         .files = inputs(bytes({0xEA, 0xAD, 0x34}), bytes({1, 1, 0, 0})),
+         .exit_code = 0,
+         .out = opened() + finished("3"),
+         .expect = {{"out.asm", crlf("$008000:\tNOP\n") + "$008001:"}}},
+        {.name = "game_ends_in_word",
+         .args = walk("0", "0", "10", "n", "8000"),
+         .files = inputs(bytes({0x12, 0x34}), bytes({0, 0x80, 0})),
+         .exit_code = 0,
+         .out = opened() + finished("2"),
+         .expect = {{"out.asm", crlf("\t$ = $8000\n\n\t.byte $12\n")}}},
 
         // Flag bytes: bit 0 first, then bit 7; no other bit, and no flag of a
         // second byte, is looked at.
-        {"flag_kinds", walk("0", "0", "20", "n", "8000"),
-         inputs(bytes({0x0F, 0x0F, 0x0F, 0x0F, 0x12, 0x00, 0xF0, 0xA5, 0x34, 0x12, 0xEA, 0x0A, 0x00, 0x2A}),
-                bytes({0x00, 0x02, 0x04, 0x7E, 0x80, 0x01, 0x82, 0x80, 0xFE, 0xFF, 0x01, 0x81, 0xFF, 0x01})),
-         0, opened() + finished("E"), {},
-         {{"out.asm", crlf("\t$ = $8000\n\n\t.byte $0f\n\t.byte $0f\n\t.byte $0f\n\t.byte $0f\n"
-                           "\t.word $0012\n\t.word $a5f0\n\t.word $1234\n\tnop\n\tasl\n\tbrk\n\trol\n")}}},
-        {"bad_opcodes_one_byte_each", walk("0", "0", "20", "y", "8000"),
-         inputs(bytes({0x02, 0x80, 0x89, 0x9C, 0x9E, 0xEB, 0xFF, 0x0F}), bytes({1, 1, 1, 1, 1, 1, 1, 0})), 0,
-         opened() +
-             "bad opcode at 8000!\nbad opcode at 8001!\nbad opcode at 8002!\nbad opcode at 8003!\n"
-             "bad opcode at 8004!\nbad opcode at 8005!\nbad opcode at 8006!\n" + finished("8"),
-         {},
-         {{"out.asm", crlf("$008000:\tBAD OP\n\n$008001:\tBAD OP\n\n$008002:\tBAD OP\n\n$008003:\tBAD OP\n\n"
-                           "$008004:\tBAD OP\n\n$008005:\tBAD OP\n\n$008006:\tBAD OP\n\n$008007:\t.BYTE $0F\n") +
-                               "$008008:"}}},
-        {"run_enders_and_not", walk("0", "0", "20", "y", "8000"),
-         inputs(bytes({0x20, 0x00, 0xC0, 0x4C, 0x00, 0xC0, 0x6C, 0xFC, 0xFF, 0x40, 0xF0, 0x00, 0x00}),
-                bytes({1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 1, 0, 1})),
-         0, opened() + finished("D"), {},
-         {{"out.asm", crlf("$008000:\tJSR $C000\n$008003:\tJMP $C000\n\n$008006:\tJMP ($FFFC)\n\n$008009:\tRTI\n\n"
-                           "$00800A:\tBEQ $800C\n$00800C:\tBRK\n") +
-                               "$00800D:"}}},
-        {"long_walk", walk("0", "1", "10300", "y", "0"), inputs(long_walk.rom, long_walk.cdl), 0,
-         opened() + finished("10300"), {}, {{"out.asm", long_walk.listing}}},
+        {.name = "flag_kinds",
+         .args = walk("0", "0", "20", "n", "8000"),
+         .files = inputs(bytes({0x0F, 0x0F, 0x0F, 0x0F, 0x12, 0x00, 0xF0, 0xA5, 0x34, 0x12, 0xEA, 0x0A, 0x00, 0x2A}),
+                  bytes({0x00, 0x02, 0x04, 0x7E, 0x80, 0x01, 0x82, 0x80, 0xFE, 0xFF, 0x01, 0x81, 0xFF, 0x01})),
+         .exit_code = 0,
+         .out = opened() + finished("E"),
+         .expect = {{"out.asm", crlf("\t$ = $8000\n\n\t.byte $0f\n\t.byte $0f\n\t.byte $0f\n\t.byte $0f\n"
+                   "\t.word $0012\n\t.word $a5f0\n\t.word $1234\n\tnop\n\tasl\n\tbrk\n\trol\n")}}},
+        {.name = "bad_opcodes_one_byte_each",
+         .args = walk("0", "0", "20", "y", "8000"),
+         .files = inputs(bytes({0x02, 0x80, 0x89, 0x9C, 0x9E, 0xEB, 0xFF, 0x0F}), bytes({1, 1, 1, 1, 1, 1, 1, 0})),
+         .exit_code = 0,
+         .out = opened() +
+                "bad opcode at 8000!\nbad opcode at 8001!\nbad opcode at 8002!\nbad opcode at 8003!\n"
+                "bad opcode at 8004!\nbad opcode at 8005!\nbad opcode at 8006!\n" + finished("8"),
+         .expect = {{"out.asm", crlf("$008000:\tBAD OP\n\n$008001:\tBAD OP\n\n$008002:\tBAD OP\n\n$008003:\tBAD OP\n\n"
+                   "$008004:\tBAD OP\n\n$008005:\tBAD OP\n\n$008006:\tBAD OP\n\n$008007:\t.BYTE $0F\n") +
+                   "$008008:"}}},
+        {.name = "run_enders_and_not",
+         .args = walk("0", "0", "20", "y", "8000"),
+         .files = inputs(bytes({0x20, 0x00, 0xC0, 0x4C, 0x00, 0xC0, 0x6C, 0xFC, 0xFF, 0x40, 0xF0, 0x00, 0x00}),
+                  bytes({1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 1, 0, 1})),
+         .exit_code = 0,
+         .out = opened() + finished("D"),
+         .expect = {{"out.asm", crlf("$008000:\tJSR $C000\n$008003:\tJMP $C000\n\n$008006:\tJMP ($FFFC)\n\n$008009:\tRTI\n\n"
+                   "$00800A:\tBEQ $800C\n$00800C:\tBRK\n") +
+                   "$00800D:"}}},
+        {.name = "items_across_block_edges_listing",
+         .args = walk("10", "0", "38000", "y", "8000"),
+         .files = inputs(edges_rom_led.rom, edges_rom_led.cdl),
+         .exit_code = 0,
+         .out = opened() + finished("38001"),
+         .expect = {{"out.asm", edges_rom_led.listing}}},
+        {.name = "items_across_block_edges_source",
+         .args = walk("0", "5", "38000", "n", "8000"),
+         .files = inputs(edges_cdl_led.rom, edges_cdl_led.cdl),
+         .exit_code = 0,
+         .out = opened() + finished("38001"),
+         .expect = {{"out.asm", edges_cdl_led.source}}},
+        {.name = "long_walk",
+         .args = walk("0", "1", "10300", "y", "0"),
+         .files = inputs(long_walk.rom, long_walk.cdl),
+         .exit_code = 0,
+         .out = opened() + finished("10300"),
+         .expect = {{"out.asm", long_walk.listing}}},
     };
 }();
 

@@ -10,14 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include "fixture.h"
+#include "diskimage.h"
 #include "harness.h"
 #include "listing.h"
 #include "sidereel.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using kit::test::bytes;
 using kit::test::Case;
 
@@ -29,41 +28,112 @@ const std::string empty_side = listing::disk(0);
 std::string with_signature(const std::string& rest) { return "FDS" + bytes({0x1A}) + rest; }
 
 const std::vector<Case> rows = {
-    {"no arguments", {}, {}, 0, listing::usage, {}},
-    {"four arguments before the image is opened", {"missing.fds", "-o", "base", "x"}, {}, 1, listing::usage,
-     {"Too many parameters!\n"}, {}, {"base"}},
-    {"missing image", {"missing.fds"}, {}, 2, "", {"Bad filename!\n"}},
-    {"image is a directory", {"img.fds"}, {}, 2, "", {"Bad filename!\n"}, {}, {},
-     [] { std::filesystem::create_directory("img.fds"); }},
-    {"missing image is found out before the switch", {"missing.fds", "-x"}, {}, 2, "", {"Bad filename!\n"}},
-    {"upper-case switch", {"img.fds", "-O"}, {{"img.fds", one_side}}, 3, listing::usage,
-     {"Bad parameter after file!\n"}},
-    {"longer switch", {"img.fds", "-oo"}, {{"img.fds", one_side}}, 3, listing::usage,
-     {"Bad parameter after file!\n"}},
-    {"bad switch makes no base directory", {"img.fds", "o", "base"}, {{"img.fds", one_side}}, 3, listing::usage,
-     {"Bad parameter after file!\n"}, {}, {"base"}},
-    {"empty image", {"img.fds"}, {{"img.fds", ""}}, 5, "", {"Bad file size!\n"}},
-    {"three bytes are too few to compare", {"img.fds"}, {{"img.fds", "XYZ"}}, 5, "", {"Bad file size!\n"}},
-    {"signature without side count", {"img.fds"}, {{"img.fds", with_signature("")}}, 5, "", {"Bad file size!\n"}},
-    {"signature is compared before the size", {"img.fds"}, {{"img.fds", "FDS" + bytes({0x1B})}}, 4, "",
-     {"Bad format at fwNES check!\n"}},
-    {"lower-case signature", {"img.fds"}, {{"img.fds", "fds" + bytes({0x1A, 0x00}) + std::string(11, '\0')}}, 4,
-     "", {"Bad format at fwNES check!\n"}},
-    {"header cut short", {"img.fds"}, {{"img.fds", with_signature(bytes({0x00}) + std::string(10, '\0'))}}, 5, "",
-     {"Bad file size!\n"}},
-    {"no sides", {"img.fds"}, {{"img.fds", with_signature(bytes({0x00}) + std::string(11, '\0'))}}, 0,
-     listing::done, {}},
-    {"count says two, one side follows", {"img.fds"},
-     {{"img.fds", fixture::image({fixture::side({})}, 2)}}, 5, "", {"Bad file size!\n"}},
-    {"count says one, two sides follow", {"img.fds"},
-     {{"img.fds", fixture::image({fixture::side({}), fixture::side({})}, 1)}}, 5, "", {"Bad file size!\n"}},
-    {"one byte too many", {"img.fds"}, {{"img.fds", one_side + '\0'}}, 5, "", {"Bad file size!\n"}},
-    {"one byte too few", {"img.fds"}, {{"img.fds", one_side.substr(0, one_side.size() - 1)}}, 5, "",
-     {"Bad file size!\n"}},
-    {"unexamined header bytes take any value", {"img.fds"},
-     {{"img.fds", with_signature(bytes({0x01}) + std::string(11, '\xFF') + fixture::side({}))}}, 0,
-     empty_side + listing::done, {}},
-    {"one empty side", {"img.fds"}, {{"img.fds", one_side}}, 0, empty_side + listing::done, {}},
+    {.name = "no arguments",
+     .exit_code = 0,
+     .out = listing::usage},
+    {.name = "four arguments before the image is opened",
+     .args = {"missing.fds", "-o", "base", "x"},
+     .exit_code = 1,
+     .out = listing::usage,
+     .reports = {{"Too many parameters!\n", 0}},
+     .absent = {"base"}},
+    {.name = "missing image",
+     .args = {"missing.fds"},
+     .exit_code = 2,
+     .reports = {{"Bad filename!\n", ENOENT}}},
+    {.name = "image is a directory",
+     .args = {"img.fds"},
+     .exit_code = 2,
+     .reports = {{"Bad filename!\n", EISDIR}},
+     .setup = [] { std::filesystem::create_directory("img.fds"); }},
+    {.name = "missing image is found out before the switch",
+     .args = {"missing.fds", "-x"},
+     .exit_code = 2,
+     .reports = {{"Bad filename!\n", ENOENT}}},
+    {.name = "upper-case switch",
+     .args = {"img.fds", "-O"},
+     .files = {{"img.fds", one_side}},
+     .exit_code = 3,
+     .out = listing::usage,
+     .reports = {{"Bad parameter after file!\n", 0}}},
+    {.name = "longer switch",
+     .args = {"img.fds", "-oo"},
+     .files = {{"img.fds", one_side}},
+     .exit_code = 3,
+     .out = listing::usage,
+     .reports = {{"Bad parameter after file!\n", 0}}},
+    {.name = "bad switch makes no base directory",
+     .args = {"img.fds", "o", "base"},
+     .files = {{"img.fds", one_side}},
+     .exit_code = 3,
+     .out = listing::usage,
+     .reports = {{"Bad parameter after file!\n", 0}},
+     .absent = {"base"}},
+    {.name = "empty image",
+     .args = {"img.fds"},
+     .files = {{"img.fds", ""}},
+     .exit_code = 5,
+     .reports = {{"Bad file size!\n", 0}}},
+    {.name = "three bytes are too few to compare",
+     .args = {"img.fds"},
+     .files = {{"img.fds", "XYZ"}},
+     .exit_code = 5,
+     .reports = {{"Bad file size!\n", 0}}},
+    {.name = "signature without side count",
+     .args = {"img.fds"},
+     .files = {{"img.fds", with_signature("")}},
+     .exit_code = 5,
+     .reports = {{"Bad file size!\n", 0}}},
+    {.name = "signature is compared before the size",
+     .args = {"img.fds"},
+     .files = {{"img.fds", "FDS" + bytes({0x1B})}},
+     .exit_code = 4,
+     .reports = {{"Bad format at fwNES check!\n", 0}}},
+    {.name = "lower-case signature",
+     .args = {"img.fds"},
+     .files = {{"img.fds", "fds" + bytes({0x1A, 0x00}) + std::string(11, '\0')}},
+     .exit_code = 4,
+     .reports = {{"Bad format at fwNES check!\n", 0}}},
+    {.name = "header cut short",
+     .args = {"img.fds"},
+     .files = {{"img.fds", with_signature(bytes({0x00}) + std::string(10, '\0'))}},
+     .exit_code = 5,
+     .reports = {{"Bad file size!\n", 0}}},
+    {.name = "no sides",
+     .args = {"img.fds"},
+     .files = {{"img.fds", with_signature(bytes({0x00}) + std::string(11, '\0'))}},
+     .exit_code = 0,
+     .out = listing::done},
+    {.name = "count says two, one side follows",
+     .args = {"img.fds"},
+     .files = {{"img.fds", fixture::image({fixture::side({})}, 2)}},
+     .exit_code = 5,
+     .reports = {{"Bad file size!\n", 0}}},
+    {.name = "count says one, two sides follow",
+     .args = {"img.fds"},
+     .files = {{"img.fds", fixture::image({fixture::side({}), fixture::side({})}, 1)}},
+     .exit_code = 5,
+     .reports = {{"Bad file size!\n", 0}}},
+    {.name = "one byte too many",
+     .args = {"img.fds"},
+     .files = {{"img.fds", one_side + '\0'}},
+     .exit_code = 5,
+     .reports = {{"Bad file size!\n", 0}}},
+    {.name = "one byte too few",
+     .args = {"img.fds"},
+     .files = {{"img.fds", one_side.substr(0, one_side.size() - 1)}},
+     .exit_code = 5,
+     .reports = {{"Bad file size!\n", 0}}},
+    {.name = "unexamined header bytes take any value",
+     .args = {"img.fds"},
+     .files = {{"img.fds", with_signature(bytes({0x01}) + std::string(11, '\xFF') + fixture::side({}))}},
+     .exit_code = 0,
+     .out = empty_side + listing::done},
+    {.name = "one empty side",
+     .args = {"img.fds"},
+     .files = {{"img.fds", one_side}},
+     .exit_code = 0,
+     .out = empty_side + listing::done},
 
     {.name = "an image that cannot be read",
      .args = {"/proc/self/mem"},
@@ -154,10 +224,11 @@ TEST_P(Listing, Row) {
     for (const auto& a : r.args) argv.push_back(a.c_str());
     std::FILE* out = open_console(r.console);
     std::FILE* err = std::tmpfile();
-    fs::path home = fs::current_path();
-    fs::current_path(dir.path());
-    int code = sidereel::run(argv, out, err);
-    fs::current_path(home);
+    int code;
+    {
+        kit::test::WorkingDirectory in_dir(dir.path());
+        code = sidereel::run(argv, out, err);
+    }
     std::fclose(out);
     std::rewind(err);
     std::string err_text;
@@ -218,6 +289,6 @@ INSTANTIATE_TEST_SUITE_P(Rows, Listing, ::testing::Values(
                .exit_code = 0,
                .out = written + listing::done,
                .err = ""}),
-    [](const ::testing::TestParamInfo<ListingRow>& info) { return info.param.name; });
+    kit::test::RowName{});
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Writing files out under "-o": the directory tree, the file names, and
 // every failure on the way, provoked with what root cannot get past.
 
+#include <cerrno>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -11,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fixture.h"
+#include "diskimage.h"
 #include "harness.h"
 #include "listing.h"
 #include "runstate.h"
@@ -160,72 +161,154 @@ const std::string too_long_listing =
 const std::string big(10000, 'b');
 
 const std::vector<Case> rows = {
-    {"side directories in the current directory", {"img.fds", "-o"}, {{"img.fds", image_of(written_two)}}, 0,
-     listing_of(written_two) + listing::done, {}, two_files},
-    {"base directory is made and entered", {"img.fds", "-o", "out"}, {{"img.fds", image_of(written_two)}}, 0,
-     listing_of(written_two) + listing::done, {}, under("out", two_files), {"DISK_00"}},
-    {"existing base directory is entered", {"img.fds", "-o", "out"},
-     {{"img.fds", image_of(written_two)}, {"out/keep", "k"}}, 0, listing_of(written_two) + listing::done, {},
-     under("out", {two_files[0], two_files[1], two_files[2], {"keep", "k"}})},
-    {"image path is taken from the start directory", {"in/img.fds", "-o", "out"},
-     {{"in/img.fds", image_of(written_two)}}, 0, listing_of(written_two) + listing::done, {},
-     under("out", two_files), {"in/out"}},
-    {"base directory without its parent", {"img.fds", "-o", "no/such"}, {{"img.fds", image_of(listed_two)}}, 6,
-     listing_of(listed_two) + listing::given_up, {"Could not create base directory.  Cannot write files.\n"}, {},
-     {"no", "DISK_00"}},
-    {"base directory path is a regular file", {"img.fds", "-o", "out"},
-     {{"img.fds", image_of(listed_two)}, {"out", "x"}}, 6, listing_of(listed_two) + listing::given_up,
-     {"Could not create base directory.  Cannot write files.\n"}, {{"out", "x"}}, {"DISK_00"}},
-    {"existing side directory: same names replaced, others kept", {"img.fds", "-o"},
-     {{"img.fds", image_of(written_two)}, {"DISK_00/KYODAKU-.BIN", "old contents"}, {"DISK_00/OTHER.BIN", "o"}},
-     0, listing_of(written_two) + listing::done, {},
-     {{"DISK_00/KYODAKU-.BIN", "abc"}, {"DISK_00/OTHER.BIN", "o"}}},
-    {"regular file where the first side directory goes", {"img.fds", "-o"},
-     {{"img.fds", image_of(listed_two)}, {"DISK_00", "x"}}, 6, listing_of(listed_two) + listing::given_up,
-     {"Cannot create directory DISK_00!  Cannot write files.\n"}, {{"DISK_00", "x"}}, {"DISK_01"}},
-    {"regular file where the second side directory goes", {"img.fds", "-o"},
-     {{"img.fds", image_of({written_two[0], listed_two[1]})}, {"DISK_01", "x"}}, 6,
-     listing_of({written_two[0], listed_two[1]}) + listing::given_up,
-     {"Cannot create directory DISK_01!  Cannot write files.\n"},
-     {{"DISK_00/KYODAKU-.BIN", "abc"}, {"DISK_01", "x"}}},
-    {"open failure cancels every later write-out", {"img.fds", "-o"}, {{"img.fds", image_of(failing_first)}}, 6,
-     listing_of(failing_first) + listing::given_up, {"Could not open KYODAKU-.BIN for writing!\n"}, {},
-     {"DISK_00/MAIN____.BIN", "DISK_01"}, [] { fs::create_directories("DISK_00/KYODAKU-.BIN"); }},
-    {"failed close ends the run", {"img.fds", "-o"}, {{"img.fds", image_of({{{"KYODAKU-", "abc"}, {"MAIN", "d"}}, {}})}},
-     -1, stopped_at_first("abc"), {"Ouch, error while closing out file\n", "Aborting program\n"}, {},
-     {"DISK_00/MAIN.BIN", "DISK_01"}, full_device_in_first_side},
-    {"short write ends the run", {"img.fds", "-o"}, {{"img.fds", image_of({{{"KYODAKU-", big}, {"MAIN", "d"}}, {}})}},
-     -1, stopped_at_first(big), {"Ouch, error while closing out file\n", "Aborting program\n"}, {},
-     {"DISK_00/MAIN.BIN", "DISK_01"}, full_device_in_first_side},
-    {"empty file of size zero", {"img.fds", "-o"},
-     {{"img.fds", image_of({{{"EMPTY", "", written(0, "EMPTY.BIN")}}})}}, 0,
-     listing_of({{{"EMPTY", "", written(0, "EMPTY.BIN")}}}) + listing::done, {}, {{"DISK_00/EMPTY.BIN", ""}}},
-    {"names become file names of their side", {"img.fds", "-o"}, {{"img.fds", image_of(names)}}, 0,
-     listing_of(names) + listing::done, {},
-     {{"DISK_00/AB______.BIN", "1"}, {"DISK_00/A_B_C_D_.BIN", "2"}, {"DISK_00/x.BIN", "3"},
-      {"DISK_00/" + bytes({0xC3, 0xA9, 0xA0, 0x85}) + ".BIN", "4"}, {"DISK_00/.BIN", "5"},
-      {"DISK_00/_2.BIN", "6"}}},
-    {"file data past the side writes nothing", {"img.fds", "-o"}, {{"img.fds", too_long}}, 0,
-     too_long_listing + listing::done, {"Not enough room for file on disk!\n"}, {}, {"DISK_00/HUGE____.BIN"}},
-    {"eleventh side goes to DISK_0A", {"img.fds", "-o"}, {{"img.fds", image_of(eleven_sides())}}, 0,
-     listing_of(eleven_sides()) + listing::done, {}, {{"DISK_0A/LAST.BIN", "z"}}, {"DISK_10"}},
+    {.name = "side directories in the current directory",
+     .args = {"img.fds", "-o"},
+     .files = {{"img.fds", image_of(written_two)}},
+     .exit_code = 0,
+     .out = listing_of(written_two) + listing::done,
+     .expect = two_files},
+    {.name = "base directory is made and entered",
+     .args = {"img.fds", "-o", "out"},
+     .files = {{"img.fds", image_of(written_two)}},
+     .exit_code = 0,
+     .out = listing_of(written_two) + listing::done,
+     .expect = under("out", two_files),
+     .absent = {"DISK_00"}},
+    {.name = "existing base directory is entered",
+     .args = {"img.fds", "-o", "out"},
+     .files = {{"img.fds", image_of(written_two)}, {"out/keep", "k"}},
+     .exit_code = 0,
+     .out = listing_of(written_two) + listing::done,
+     .expect = under("out", {two_files[0], two_files[1], two_files[2], {"keep", "k"}})},
+    {.name = "image path is taken from the start directory",
+     .args = {"in/img.fds", "-o", "out"},
+     .files = {{"in/img.fds", image_of(written_two)}},
+     .exit_code = 0,
+     .out = listing_of(written_two) + listing::done,
+     .expect = under("out", two_files),
+     .absent = {"in/out"}},
+    {.name = "base directory without its parent",
+     .args = {"img.fds", "-o", "no/such"},
+     .files = {{"img.fds", image_of(listed_two)}},
+     .exit_code = 6,
+     .out = listing_of(listed_two) + listing::given_up,
+     .reports = {{"Could not create base directory.  Cannot write files.\n", ENOENT}},
+     .absent = {"no", "DISK_00"}},
+    {.name = "base directory path is a regular file",
+     .args = {"img.fds", "-o", "out"},
+     .files = {{"img.fds", image_of(listed_two)}, {"out", "x"}},
+     .exit_code = 6,
+     .out = listing_of(listed_two) + listing::given_up,
+     .reports = {{"Could not create base directory.  Cannot write files.\n", EEXIST}},
+     .expect = {{"out", "x"}},
+     .absent = {"DISK_00"}},
+    {.name = "existing side directory: same names replaced, others kept",
+     .args = {"img.fds", "-o"},
+     .files = {{"img.fds", image_of(written_two)}, {"DISK_00/KYODAKU-.BIN", "old contents"}, {"DISK_00/OTHER.BIN", "o"}},
+     .exit_code = 0,
+     .out = listing_of(written_two) + listing::done,
+     .expect = {{"DISK_00/KYODAKU-.BIN", "abc"}, {"DISK_00/OTHER.BIN", "o"}}},
+    {.name = "regular file where the first side directory goes",
+     .args = {"img.fds", "-o"},
+     .files = {{"img.fds", image_of(listed_two)}, {"DISK_00", "x"}},
+     .exit_code = 6,
+     .out = listing_of(listed_two) + listing::given_up,
+     .reports = {{"Cannot create directory DISK_00!  Cannot write files.\n", EEXIST}},
+     .expect = {{"DISK_00", "x"}},
+     .absent = {"DISK_01"}},
+    {.name = "regular file where the second side directory goes",
+     .args = {"img.fds", "-o"},
+     .files = {{"img.fds", image_of({written_two[0], listed_two[1]})}, {"DISK_01", "x"}},
+     .exit_code = 6,
+     .out = listing_of({written_two[0], listed_two[1]}) + listing::given_up,
+     .reports = {{"Cannot create directory DISK_01!  Cannot write files.\n", EEXIST}},
+     .expect = {{"DISK_00/KYODAKU-.BIN", "abc"}, {"DISK_01", "x"}}},
+    {.name = "open failure cancels every later write-out",
+     .args = {"img.fds", "-o"},
+     .files = {{"img.fds", image_of(failing_first)}},
+     .exit_code = 6,
+     .out = listing_of(failing_first) + listing::given_up,
+     .reports = {{"Could not open KYODAKU-.BIN for writing!\n", EISDIR}},
+     .absent = {"DISK_00/MAIN____.BIN", "DISK_01"},
+     .setup = [] { fs::create_directories("DISK_00/KYODAKU-.BIN"); }},
+    {.name = "failed close ends the run",
+     .args = {"img.fds", "-o"},
+     .files = {{"img.fds", image_of({{{"KYODAKU-", "abc"}, {"MAIN", "d"}}, {}})}},
+     .exit_code = -1,
+     .out = stopped_at_first("abc"),
+     .reports = {{"Ouch, error while closing out file\n", ENOSPC}, {"Aborting program\n", ENOSPC}},
+     .absent = {"DISK_00/MAIN.BIN", "DISK_01"},
+     .setup = full_device_in_first_side},
+    {.name = "short write ends the run",
+     .args = {"img.fds", "-o"},
+     .files = {{"img.fds", image_of({{{"KYODAKU-", big}, {"MAIN", "d"}}, {}})}},
+     .exit_code = -1,
+     .out = stopped_at_first(big),
+     .reports = {{"Ouch, error while closing out file\n", ENOSPC}, {"Aborting program\n", ENOSPC}},
+     .absent = {"DISK_00/MAIN.BIN", "DISK_01"},
+     .setup = full_device_in_first_side},
+    {.name = "empty file of size zero",
+     .args = {"img.fds", "-o"},
+     .files = {{"img.fds", image_of({{{"EMPTY", "", written(0, "EMPTY.BIN")}}})}},
+     .exit_code = 0,
+     .out = listing_of({{{"EMPTY", "", written(0, "EMPTY.BIN")}}}) + listing::done,
+     .expect = {{"DISK_00/EMPTY.BIN", ""}}},
+    {.name = "names become file names of their side",
+     .args = {"img.fds", "-o"},
+     .files = {{"img.fds", image_of(names)}},
+     .exit_code = 0,
+     .out = listing_of(names) + listing::done,
+     .expect = {{"DISK_00/AB______.BIN", "1"}, {"DISK_00/A_B_C_D_.BIN", "2"}, {"DISK_00/x.BIN", "3"},
+               {"DISK_00/" + bytes({0xC3, 0xA9, 0xA0, 0x85}) + ".BIN", "4"}, {"DISK_00/.BIN", "5"},
+               {"DISK_00/_2.BIN", "6"}}},
+    {.name = "file data past the side writes nothing",
+     .args = {"img.fds", "-o"},
+     .files = {{"img.fds", too_long}},
+     .exit_code = 0,
+     .out = too_long_listing + listing::done,
+     .reports = {"Not enough room for file on disk!\n"},
+     .absent = {"DISK_00/HUGE____.BIN"}},
+    {.name = "eleventh side goes to DISK_0A",
+     .args = {"img.fds", "-o"},
+     .files = {{"img.fds", image_of(eleven_sides())}},
+     .exit_code = 0,
+     .out = listing_of(eleven_sides()) + listing::done,
+     .expect = {{"DISK_0A/LAST.BIN", "z"}},
+     .absent = {"DISK_10"}},
 
     // A later file of a name already written on its side.
-    {"same name thrice on one side", {"img.fds", "-o"}, {{"img.fds", image_of(same_names)}}, 0,
-     listing_of(same_names) + listing::done, {},
-     {{"DISK_00/SAMENAME.BIN", "1"}, {"DISK_00/SAMENAME_2.BIN", "2"}, {"DISK_00/SAMENAME_3.BIN", "3"}}},
-    {"a name taken by a suffix moves on", {"img.fds", "-o"}, {{"img.fds", image_of(suffix_taken)}}, 0,
-     listing_of(suffix_taken) + listing::done, {},
-     {{"DISK_00/A.BIN", "1"}, {"DISK_00/A_2.BIN", "2"}, {"DISK_00/A_2_2.BIN", "3"}, {"DISK_00/A_3.BIN", "4"}}},
-    {"names that meet once made safe", {"img.fds", "-o"}, {{"img.fds", image_of(names_that_meet)}}, 0,
-     listing_of(names_that_meet) + listing::done, {}, {{"DISK_00/A_B.BIN", "1"}, {"DISK_00/A_B_2.BIN", "2"}}},
-    {"one name on two sides", {"img.fds", "-o"}, {{"img.fds", image_of(one_name_two_sides)}}, 0,
-     listing_of(one_name_two_sides) + listing::done, {}, {{"DISK_00/A.BIN", "1"}, {"DISK_01/A.BIN", "2"}},
-     {"DISK_01/A_2.BIN"}},
-    {"files of an earlier run are replaced", {"img.fds", "-o"},
-     {{"img.fds", image_of(twice)}, {"DISK_00/A.BIN", "old1"}, {"DISK_00/A_2.BIN", "old2"}}, 0,
-     listing_of(twice) + listing::done, {}, {{"DISK_00/A.BIN", "new1"}, {"DISK_00/A_2.BIN", "new2"}},
-     {"DISK_00/A_3.BIN"}},
+    {.name = "same name thrice on one side",
+     .args = {"img.fds", "-o"},
+     .files = {{"img.fds", image_of(same_names)}},
+     .exit_code = 0,
+     .out = listing_of(same_names) + listing::done,
+     .expect = {{"DISK_00/SAMENAME.BIN", "1"}, {"DISK_00/SAMENAME_2.BIN", "2"}, {"DISK_00/SAMENAME_3.BIN", "3"}}},
+    {.name = "a name taken by a suffix moves on",
+     .args = {"img.fds", "-o"},
+     .files = {{"img.fds", image_of(suffix_taken)}},
+     .exit_code = 0,
+     .out = listing_of(suffix_taken) + listing::done,
+     .expect = {{"DISK_00/A.BIN", "1"}, {"DISK_00/A_2.BIN", "2"}, {"DISK_00/A_2_2.BIN", "3"}, {"DISK_00/A_3.BIN", "4"}}},
+    {.name = "names that meet once made safe",
+     .args = {"img.fds", "-o"},
+     .files = {{"img.fds", image_of(names_that_meet)}},
+     .exit_code = 0,
+     .out = listing_of(names_that_meet) + listing::done,
+     .expect = {{"DISK_00/A_B.BIN", "1"}, {"DISK_00/A_B_2.BIN", "2"}}},
+    {.name = "one name on two sides",
+     .args = {"img.fds", "-o"},
+     .files = {{"img.fds", image_of(one_name_two_sides)}},
+     .exit_code = 0,
+     .out = listing_of(one_name_two_sides) + listing::done,
+     .expect = {{"DISK_00/A.BIN", "1"}, {"DISK_01/A.BIN", "2"}},
+     .absent = {"DISK_01/A_2.BIN"}},
+    {.name = "files of an earlier run are replaced",
+     .args = {"img.fds", "-o"},
+     .files = {{"img.fds", image_of(twice)}, {"DISK_00/A.BIN", "old1"}, {"DISK_00/A_2.BIN", "old2"}},
+     .exit_code = 0,
+     .out = listing_of(twice) + listing::done,
+     .expect = {{"DISK_00/A.BIN", "new1"}, {"DISK_00/A_2.BIN", "new2"}},
+     .absent = {"DISK_00/A_3.BIN"}},
 
     // Writing out given up: the listing ends, but without success.
     {.name = "no sides and a base that cannot be made",
@@ -304,7 +387,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, Tree, ::testing::Values(
             {"bad.fds", "out/"}},
     TreeRow{"NoSidesMakeOnlyTheBase", {"img.fds", "-o", "out"}, {{"img.fds", fixture::image({})}}, 0,
             {"img.fds", "out/"}}),
-    [](const ::testing::TestParamInfo<TreeRow>& info) { return info.param.name; });
+    kit::test::RowName{});
 
 // The reason after a report's colon: a directory the steps got past (one
 // not there yet, and then made) must not be blamed by a later report.
@@ -343,19 +426,19 @@ INSTANTIATE_TEST_SUITE_P(Rows, Reason, ::testing::Values(
               .image = bad_block,
               .err = "Could not create base directory.  Cannot write files.\n: No such file or directory\n" +
                      unknown_block + ": Success\n"}),
-    [](const ::testing::TestParamInfo<ReasonRow>& info) { return info.param.name; });
+    kit::test::RowName{});
 
 struct StemRow {
-    const char* label;
-    std::string name;
+    const char* name;
+    std::string bytes;
     std::string stem;
 };
 
-void PrintTo(const StemRow& r, std::ostream* os) { *os << r.label; }
+void PrintTo(const StemRow& r, std::ostream* os) { *os << r.name; }
 
 class FileStem : public ::testing::TestWithParam<StemRow> {};
 
-TEST_P(FileStem, IsSafeInItsDirectory) { EXPECT_EQ(sidereel::file_stem(GetParam().name), GetParam().stem); }
+TEST_P(FileStem, IsSafeInItsDirectory) { EXPECT_EQ(sidereel::file_stem(GetParam().bytes), GetParam().stem); }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FileStem, ::testing::Values(
     StemRow{"full name", "KYODAKU-", "KYODAKU-"},
@@ -367,6 +450,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, FileStem, ::testing::Values(
     StemRow{"only NUL", std::string(8, '\0'), ""},
     StemRow{"high bytes are not blank", bytes({0xA0, 0x85, 0xFF, 0x80, 'a', 'b', 'c', 'd'}),
             bytes({0xA0, 0x85, 0xFF, 0x80, 'a', 'b', 'c', 'd'})},
-    StemRow{"eight bytes at most", "ABCDEFGHIJ", "ABCDEFGH"}));
+    StemRow{"eight bytes at most", "ABCDEFGHIJ", "ABCDEFGH"}),
+    kit::test::RowName{});
 
 }  // namespace

@@ -1,13 +1,14 @@
 // The side walk: every block kind listed, every room check, and the pending
 // name and size across blocks and sides.
 
+#include <cerrno>
 #include <array>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "fixture.h"
+#include "diskimage.h"
 #include "harness.h"
 #include "listing.h"
 #include "runstate.h"
@@ -132,103 +133,152 @@ const std::string typical_listing =
 const std::string name_with_nul = bytes({'A', 'B', 0x00, 0xC3, 0x9F, 0x00, 'E', 'F'});
 
 const std::vector<Case> rows = {
-    {"typical two sides", {"img.fds"}, {{"img.fds", typical}}, 0, typical_listing, {}},
+    {.name = "typical two sides",
+     .args = {"img.fds"},
+     .files = {{"img.fds", typical}},
+     .exit_code = 0,
+     .out = typical_listing},
 
     // Ends of a side and room checks.
-    {"side opening with end code 00", {"img.fds"}, {{"img.fds", one({bytes({0x00}), fixture::file_amount(1)})}}, 0,
-     disk(0) + listing::done, {}},
-    {"side opening with end code FF", {"img.fds"}, {{"img.fds", one({"\xFF", fixture::file_amount(1)})}}, 0,
-     disk(0) + listing::done, {}},
-    {"blocks fill the side exactly", {"img.fds"}, {{"img.fds", one({fixture::disk_header(), padding(65427)})}},
-     0, disk(0, listing::plain_header + padding_lines("$FF93")) + listing::done, {overflow}},
-    {"disk header fits in the last 56 bytes", {"img.fds"}, {{"img.fds", one({padding(65427), fixture::disk_header()})}},
-     0, disk(0, padding_lines("$FF93") + listing::plain_header) + listing::done, {overflow}},
-    {"disk header one byte too late", {"img.fds"}, {{"img.fds", one({padding(65428), "\x01"})}}, 0,
-     disk(0, padding_lines("$FF94")) + listing::done, {"Not enough room for disk header!\n"}},
-    {"file amount fits in the last 2 bytes", {"img.fds"}, {{"img.fds", one({padding(65481), fixture::file_amount(9)})}},
-     0, disk(0, padding_lines("$FFC9") + listing::amount("9")) + listing::done, {overflow}},
-    {"file amount on the last byte", {"img.fds"}, {{"img.fds", one({padding(65482), "\x02"})}}, 0,
-     disk(0, padding_lines("$FFCA")) + listing::done, {"Not enough space for file amount block!\n"}},
-    {"file header fits in the last 16 bytes", {"img.fds"},
-     {{"img.fds", one({padding(65467), file_header(1, "LAST    ", 0)})}}, 0,
-     disk(0, padding_lines("$FFBB") +
-                 listing::file_header({"$01", "$11", "LAST    ", "$6000", "$0000", "Program (PRAM)"})) +
-         listing::done,
-     {overflow}},
-    {"file header one byte too late", {"img.fds"}, {{"img.fds", one({padding(65468), "\x03"})}}, 0,
-     disk(0, padding_lines("$FFBC")) + listing::done, {"Not enough space for file header block!\n"}},
-    {"file data runs past the side", {"img.fds"},
-     {{"img.fds", one({file_header(2, "HUGE    ", 0xFFFF), file_data("abc"), fixture::file_amount(1)})}}, 0,
-     disk(0, listing::file_header({"$02", "$12", "HUGE    ", "$6000", "$FFFF", "Program (PRAM)"})) +
-         listing::done,
-     {"Not enough room for file on disk!\n"}},
-    {"bad identification ends only its side", {"img.fds"},
-     {{"img.fds", fixture::image({fixture::side({fixture::disk_header({.id = "*NINTENDO-HVX*"}),
-                                                 fixture::file_amount(1)}),
-                                  fixture::side({fixture::file_amount(4)})})}},
-     0, disk(0, "Header:\n") + disk(1, listing::amount("4")) + listing::done, {"Bad header format for disk!\n"}},
-    {"unknown block code names its side and place", {"img.fds"},
-     {{"img.fds", fixture::image({fixture::side({}),
-                                  fixture::side({fixture::disk_header(), padding(218), "\x05"})})}},
-     0, disk(0) + disk(1, listing::plain_header + padding_lines("$00DA")) + listing::done,
-     {"Unknown/Invalid block type at disk 1 byte 0123!\n"}},
+    {.name = "side opening with end code 00",
+     .args = {"img.fds"},
+     .files = {{"img.fds", one({bytes({0x00}), fixture::file_amount(1)})}},
+     .exit_code = 0,
+     .out = disk(0) + listing::done},
+    {.name = "side opening with end code FF",
+     .args = {"img.fds"},
+     .files = {{"img.fds", one({"\xFF", fixture::file_amount(1)})}},
+     .exit_code = 0,
+     .out = disk(0) + listing::done},
+    {.name = "blocks fill the side exactly",
+     .args = {"img.fds"},
+     .files = {{"img.fds", one({fixture::disk_header(), padding(65427)})}},
+     .exit_code = 0,
+     .out = disk(0, listing::plain_header + padding_lines("$FF93")) + listing::done,
+     .reports = {{overflow, 0}}},
+    {.name = "disk header fits in the last 56 bytes",
+     .args = {"img.fds"},
+     .files = {{"img.fds", one({padding(65427), fixture::disk_header()})}},
+     .exit_code = 0,
+     .out = disk(0, padding_lines("$FF93") + listing::plain_header) + listing::done,
+     .reports = {{overflow, 0}}},
+    {.name = "disk header one byte too late",
+     .args = {"img.fds"},
+     .files = {{"img.fds", one({padding(65428), "\x01"})}},
+     .exit_code = 0,
+     .out = disk(0, padding_lines("$FF94")) + listing::done,
+     .reports = {{"Not enough room for disk header!\n", 0}}},
+    {.name = "file amount fits in the last 2 bytes",
+     .args = {"img.fds"},
+     .files = {{"img.fds", one({padding(65481), fixture::file_amount(9)})}},
+     .exit_code = 0,
+     .out = disk(0, padding_lines("$FFC9") + listing::amount("9")) + listing::done,
+     .reports = {{overflow, 0}}},
+    {.name = "file amount on the last byte",
+     .args = {"img.fds"},
+     .files = {{"img.fds", one({padding(65482), "\x02"})}},
+     .exit_code = 0,
+     .out = disk(0, padding_lines("$FFCA")) + listing::done,
+     .reports = {{"Not enough space for file amount block!\n", 0}}},
+    {.name = "file header fits in the last 16 bytes",
+     .args = {"img.fds"},
+     .files = {{"img.fds", one({padding(65467), file_header(1, "LAST    ", 0)})}},
+     .exit_code = 0,
+     .out = disk(0, padding_lines("$FFBB") +
+            listing::file_header({"$01", "$11", "LAST    ", "$6000", "$0000", "Program (PRAM)"})) +
+            listing::done,
+     .reports = {{overflow, 0}}},
+    {.name = "file header one byte too late",
+     .args = {"img.fds"},
+     .files = {{"img.fds", one({padding(65468), "\x03"})}},
+     .exit_code = 0,
+     .out = disk(0, padding_lines("$FFBC")) + listing::done,
+     .reports = {{"Not enough space for file header block!\n", 0}}},
+    {.name = "file data runs past the side",
+     .args = {"img.fds"},
+     .files = {{"img.fds", one({file_header(2, "HUGE    ", 0xFFFF), file_data("abc"), fixture::file_amount(1)})}},
+     .exit_code = 0,
+     .out = disk(0, listing::file_header({"$02", "$12", "HUGE    ", "$6000", "$FFFF", "Program (PRAM)"})) +
+            listing::done,
+     .reports = {{"Not enough room for file on disk!\n", 0}}},
+    {.name = "bad identification ends only its side",
+     .args = {"img.fds"},
+     .files = {{"img.fds", fixture::image({fixture::side({fixture::disk_header({.id = "*NINTENDO-HVX*"}),
+              fixture::file_amount(1)}),
+              fixture::side({fixture::file_amount(4)})})}},
+     .exit_code = 0,
+     .out = disk(0, "Header:\n") + disk(1, listing::amount("4")) + listing::done,
+     .reports = {{"Bad header format for disk!\n", 0}}},
+    {.name = "unknown block code names its side and place",
+     .args = {"img.fds"},
+     .files = {{"img.fds", fixture::image({fixture::side({}),
+              fixture::side({fixture::disk_header(), padding(218), "\x05"})})}},
+     .exit_code = 0,
+     .out = disk(0) + disk(1, listing::plain_header + padding_lines("$00DA")) + listing::done,
+     .reports = {{"Unknown/Invalid block type at disk 1 byte 0123!\n", 0}}},
 
     // Field forms.
-    {"every disk header field from its own byte", {"img.fds"},
-     {{"img.fds", one({fixture::disk_header({.manufacturer = 0x18, .game = "ABCD", .version = 0x05, .side = 0x02,
-                                             .disk = 0x07, .err9 = 0x09, .err10 = 0x0A, .boot = 0x0B,
-                                             .permit = {0x09, 0x1A, 0x05}, .created = {0x00, 0x01, 0x01}}),
-                       fixture::disk_header({.side = 0x03})})}},
-     0,
-     disk(0, listing::header({"$18 $41 $42 $43 $44 $05 $02 $07 $09 $0A ", "$18", "ABCD", "$05", "Side A", "$07",
-                              "$09", "$0A", "$0B", "1a-5 in the year of Showa 9", "1-1 in the year of Showa 0"}) +
-                 listing::header({"$A4 $53 $52 $4C $20 $01 $03 $00 $00 $00 ", "$A4", "SRL ", "$01", "Side B",
-                                  "$00", "$00", "$00", "$0F", "2-21 in the year of Showa 61",
-                                  "11-27 in the year of Showa 62"})) +
-         listing::done,
-     {}},
-    {"file kinds and a count that disagrees", {"img.fds"},
-     {{"img.fds", one({fixture::file_amount(0), file_header(0, "K0      ", 0, 0, 0x1234),
-                       file_header(1, "K1      ", 0x0102, 1), file_header(2, "K2      ", 0, 2),
-                       file_header(3, "K3      ", 0, 3), file_header(4, "KFF     ", 0, 0xFF)})}},
-     0,
-     disk(0, listing::amount("0") +
-                 listing::file_header({"$00", "$10", "K0      ", "$1234", "$0000", "Program (PRAM)"}) +
-                 listing::file_header({"$01", "$11", "K1      ", "$6000", "$0102", "Character (CRAM)"}) +
-                 listing::file_header({"$02", "$12", "K2      ", "$6000", "$0000", "Name Table (VRAM)"}) +
-                 listing::file_header({"$03", "$13", "K3      ", "$6000", "$0000", "Unknown (UNKT)"}) +
-                 listing::file_header({"$04", "$14", "KFF     ", "$6000", "$0000", "Unknown (UNKT)"})) +
-         listing::done,
-     {}},
-    {"name bytes print raw, the file line stops at NUL", {"img.fds"},
-     {{"img.fds", one({fixture::file(0, name_with_nul, "z")})}}, 0,
-     disk(0, listing::file_header({"$00", "$10", name_with_nul, "$6000", "$0001", "Program (PRAM)"}) +
-                 listing::file("AB")) +
-         listing::done,
-     {}},
+    {.name = "every disk header field from its own byte",
+     .args = {"img.fds"},
+     .files = {{"img.fds", one({fixture::disk_header({.manufacturer = 0x18, .game = "ABCD", .version = 0x05, .side = 0x02,
+              .disk = 0x07, .err9 = 0x09, .err10 = 0x0A, .boot = 0x0B,
+              .permit = {0x09, 0x1A, 0x05}, .created = {0x00, 0x01, 0x01}}),
+              fixture::disk_header({.side = 0x03})})}},
+     .exit_code = 0,
+     .out = disk(0, listing::header({"$18 $41 $42 $43 $44 $05 $02 $07 $09 $0A ", "$18", "ABCD", "$05", "Side A", "$07",
+            "$09", "$0A", "$0B", "1a-5 in the year of Showa 9", "1-1 in the year of Showa 0"}) +
+            listing::header({"$A4 $53 $52 $4C $20 $01 $03 $00 $00 $00 ", "$A4", "SRL ", "$01", "Side B",
+            "$00", "$00", "$00", "$0F", "2-21 in the year of Showa 61",
+            "11-27 in the year of Showa 62"})) +
+            listing::done},
+    {.name = "file kinds and a count that disagrees",
+     .args = {"img.fds"},
+     .files = {{"img.fds", one({fixture::file_amount(0), file_header(0, "K0      ", 0, 0, 0x1234),
+              file_header(1, "K1      ", 0x0102, 1), file_header(2, "K2      ", 0, 2),
+              file_header(3, "K3      ", 0, 3), file_header(4, "KFF     ", 0, 0xFF)})}},
+     .exit_code = 0,
+     .out = disk(0, listing::amount("0") +
+            listing::file_header({"$00", "$10", "K0      ", "$1234", "$0000", "Program (PRAM)"}) +
+            listing::file_header({"$01", "$11", "K1      ", "$6000", "$0102", "Character (CRAM)"}) +
+            listing::file_header({"$02", "$12", "K2      ", "$6000", "$0000", "Name Table (VRAM)"}) +
+            listing::file_header({"$03", "$13", "K3      ", "$6000", "$0000", "Unknown (UNKT)"}) +
+            listing::file_header({"$04", "$14", "KFF     ", "$6000", "$0000", "Unknown (UNKT)"})) +
+            listing::done},
+    {.name = "name bytes print raw, the file line stops at NUL",
+     .args = {"img.fds"},
+     .files = {{"img.fds", one({fixture::file(0, name_with_nul, "z")})}},
+     .exit_code = 0,
+     .out = disk(0, listing::file_header({"$00", "$10", name_with_nul, "$6000", "$0001", "Program (PRAM)"}) +
+            listing::file("AB")) +
+            listing::done},
 
     // The pending name and size.
-    {"file of size zero is one byte long", {"img.fds"},
-     {{"img.fds", one({fixture::file(0, "EMPTY   ", ""), fixture::file_amount(2)})}}, 0,
-     disk(0, listing::file_header({"$00", "$10", "EMPTY   ", "$6000", "$0000", "Program (PRAM)"}) +
-                 listing::file("EMPTY   ") + listing::amount("2")) +
-         listing::done,
-     {}},
-    {"second data block in a row has no name and one byte", {"img.fds"},
-     {{"img.fds", one({fixture::file(0, "TWICE   ", "xy"), "\x04", fixture::file_amount(7)})}}, 0,
-     disk(0, listing::file_header({"$00", "$10", "TWICE   ", "$6000", "$0002", "Program (PRAM)"}) +
-                 listing::file("TWICE   ") + listing::file("") + listing::amount("7")) +
-         listing::done,
-     {}},
-    {"data block before any header", {"img.fds"}, {{"img.fds", one({"\x04", fixture::file_amount(3)})}}, 0,
-     disk(0, listing::file("") + listing::amount("3")) + listing::done, {}},
-    {"name carries into the next side, size does not", {"img.fds"},
-     {{"img.fds", fixture::image({fixture::side({file_header(0, "CARRIED ", 5)}),
-                                  fixture::side({"\x04", fixture::file_amount(1)})})}},
-     0,
-     disk(0, listing::file_header({"$00", "$10", "CARRIED ", "$6000", "$0005", "Program (PRAM)"})) +
-         disk(1, listing::file("CARRIED ") + listing::amount("1")) + listing::done,
-     {}},
+    {.name = "file of size zero is one byte long",
+     .args = {"img.fds"},
+     .files = {{"img.fds", one({fixture::file(0, "EMPTY   ", ""), fixture::file_amount(2)})}},
+     .exit_code = 0,
+     .out = disk(0, listing::file_header({"$00", "$10", "EMPTY   ", "$6000", "$0000", "Program (PRAM)"}) +
+            listing::file("EMPTY   ") + listing::amount("2")) +
+            listing::done},
+    {.name = "second data block in a row has no name and one byte",
+     .args = {"img.fds"},
+     .files = {{"img.fds", one({fixture::file(0, "TWICE   ", "xy"), "\x04", fixture::file_amount(7)})}},
+     .exit_code = 0,
+     .out = disk(0, listing::file_header({"$00", "$10", "TWICE   ", "$6000", "$0002", "Program (PRAM)"}) +
+            listing::file("TWICE   ") + listing::file("") + listing::amount("7")) +
+            listing::done},
+    {.name = "data block before any header",
+     .args = {"img.fds"},
+     .files = {{"img.fds", one({"\x04", fixture::file_amount(3)})}},
+     .exit_code = 0,
+     .out = disk(0, listing::file("") + listing::amount("3")) + listing::done},
+    {.name = "name carries into the next side, size does not",
+     .args = {"img.fds"},
+     .files = {{"img.fds", fixture::image({fixture::side({file_header(0, "CARRIED ", 5)}),
+              fixture::side({"\x04", fixture::file_amount(1)})})}},
+     .exit_code = 0,
+     .out = disk(0, listing::file_header({"$00", "$10", "CARRIED ", "$6000", "$0005", "Program (PRAM)"})) +
+            disk(1, listing::file("CARRIED ") + listing::amount("1")) + listing::done},
 };
 
 KIT_CASES(Walk, core, rows);
@@ -255,6 +305,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, SpaceBuffer, ::testing::Values(
     SpaceRow{1, 1},
     SpaceRow{24, 24},
     SpaceRow{63, 63},
-    SpaceRow{500, 63}));  // never past the buffer, terminator included
+    SpaceRow{500, 63}),  // never past the buffer, terminator included
+    kit::test::RowName{});
 
 }  // namespace
