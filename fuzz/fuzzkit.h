@@ -3,7 +3,7 @@
 // What every fuzz target shares: reading its input as fields from the
 // front, writing seeds in the same layout, a private scratch directory, a
 // console that swallows everything, and checks that abort where a run broke
-// a promise of the design. This code is built without coverage, so that
+// one of the kit's promises. This code is built without coverage, so that
 // libFuzzer steers by the programs alone and the checks of large outputs
 // stay cheap.
 
