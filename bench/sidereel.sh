@@ -10,7 +10,7 @@ set -eu
 bench_setup sidereel/sidereel "${1:-}"
 
 # Built from the same disk-image fixtures as the tests.
-c++ -O2 -std=c++20 -o fdsgen "$root/fixtures/fdsgen.cpp" "$root/fixtures/diskimage.cpp"
+c++ -O2 -std=c++20 -I "$root" -o fdsgen "$root/fixtures/fdsgen.cpp" "$root/fixtures/diskimage.cpp"
 ./fdsgen image.fds 255 40 1500
 size=$(wc -c <image.fds)
 if [ "$size" -ne 16702516 ]; then

@@ -1,4 +1,4 @@
-#include "openfile.h"
+#include "common/openfile.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -13,11 +13,6 @@ std::FILE* open_file(const char* path, const char* mode) {
         return nullptr;
     }
     return std::fopen(path, mode);
-}
-
-bool same_file(const char* a, const char* b) {
-    std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
 }  // namespace kit

@@ -1,4 +1,4 @@
-#include "standardoptions.h"
+#include "common/standardoptions.h"
 
 namespace kit {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <span>
 
-#include "arguments.h"
+#include "common/arguments.h"
 
 namespace kit {
 

@@ -1,7 +1,7 @@
-#include "fuzzkit.h"
+#include "fuzz/fuzzkit.h"
 
-#include "descriptors.h"
-#include "hexarg.h"
+#include "fixtures/descriptors.h"
+#include "common/scanhex.h"
 
 #include <cstdlib>
 #include <fstream>

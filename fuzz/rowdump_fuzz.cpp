@@ -12,9 +12,9 @@
 #include <system_error>
 #include <vector>
 
-#include "bytes.h"
-#include "fuzzkit.h"
-#include "rowdump.h"
+#include "fixtures/bytes.h"
+#include "fuzz/fuzzkit.h"
+#include "rowdump/rowdump.h"
 
 namespace fs = std::filesystem;
 using namespace kit::fuzz;

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzzkit.h"
-#include "seamwalk.h"
+#include "fuzz/fuzzkit.h"
+#include "seamwalk/seamwalk.h"
 
 namespace fs = std::filesystem;
 using namespace kit::fuzz;

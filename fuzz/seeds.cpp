@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "diskimage.h"
-#include "fuzzkit.h"
+#include "fixtures/diskimage.h"
+#include "fuzz/fuzzkit.h"
 
 namespace fs = std::filesystem;
 using kit::fuzz::write_number;

@@ -19,8 +19,8 @@
 #include <system_error>
 #include <vector>
 
-#include "fuzzkit.h"
-#include "sidereel.h"
+#include "fuzz/fuzzkit.h"
+#include "sidereel/sidereel.h"
 
 namespace fs = std::filesystem;
 using namespace kit::fuzz;

@@ -8,8 +8,8 @@
 #include <system_error>
 #include <vector>
 
-#include "fuzzkit.h"
-#include "spanlist.h"
+#include "fuzz/fuzzkit.h"
+#include "spanlist/spanlist.h"
 
 namespace fs = std::filesystem;
 using namespace kit::fuzz;

@@ -1,4 +1,4 @@
-#include "rowdump.h"
+#include "rowdump/rowdump.h"
 
 #include <algorithm>
 #include <array>
@@ -6,12 +6,13 @@
 #include <string_view>
 #include <utility>
 
-#include "failure.h"
-#include "hexarg.h"
-#include "hexpairs.h"
-#include "openfile.h"
-#include "report.h"
-#include "textfile.h"
+#include "common/failure.h"
+#include "common/scanhex.h"
+#include "common/hexpairs.h"
+#include "common/openfile.h"
+#include "common/samefile.h"
+#include "common/report.h"
+#include "common/textwriter.h"
 
 namespace rowdump {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "diskimage.h"
+#include "fixtures/diskimage.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "failure.h"
+#include "common/failure.h"
 
 namespace seamwalk {
 

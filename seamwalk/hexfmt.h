@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "hexpairs.h"
+#include "common/hexpairs.h"
 
 namespace seamwalk {
 

@@ -1,9 +1,9 @@
-#include "opcodes.h"
+#include "seamwalk/opcodes.h"
 
 #include <cstring>
 
-#include "hexfmt.h"
-#include "seamwalk.h"
+#include "seamwalk/hexfmt.h"
+#include "seamwalk/seamwalk.h"
 
 namespace seamwalk {
 

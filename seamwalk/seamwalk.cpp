@@ -1,4 +1,4 @@
-#include "seamwalk.h"
+#include "seamwalk/seamwalk.h"
 
 #include <array>
 #include <cerrno>
@@ -6,14 +6,15 @@
 #include <cstring>
 #include <string_view>
 
-#include "bytereader.h"
-#include "failure.h"
-#include "hexarg.h"
-#include "hexfmt.h"
-#include "opcodes.h"
-#include "openfile.h"
-#include "report.h"
-#include "textfile.h"
+#include "seamwalk/bytereader.h"
+#include "common/failure.h"
+#include "common/scanhex.h"
+#include "seamwalk/hexfmt.h"
+#include "seamwalk/opcodes.h"
+#include "common/openfile.h"
+#include "common/samefile.h"
+#include "common/report.h"
+#include "common/textwriter.h"
 
 namespace seamwalk {
 

@@ -6,10 +6,10 @@
 #include <system_error>
 #include <utility>
 
-#include "cspace.h"
-#include "failure.h"
-#include "report.h"
-#include "runstate.h"
+#include "common/cspace.h"
+#include "common/failure.h"
+#include "common/report.h"
+#include "sidereel/runstate.h"
 
 namespace fs = std::filesystem;
 

@@ -5,11 +5,11 @@
 #include <string_view>
 #include <system_error>
 
-#include "failure.h"
-#include "openfile.h"
-#include "report.h"
-#include "runstate.h"
-#include "sidereel.h"
+#include "common/failure.h"
+#include "common/openfile.h"
+#include "common/report.h"
+#include "sidereel/runstate.h"
+#include "sidereel/sidereel.h"
 
 namespace fs = std::filesystem;
 

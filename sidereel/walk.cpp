@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "report.h"
-#include "runstate.h"
+#include "common/report.h"
+#include "sidereel/runstate.h"
 
 namespace sidereel {
 

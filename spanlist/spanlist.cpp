@@ -1,4 +1,4 @@
-#include "spanlist.h"
+#include "spanlist/spanlist.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -6,12 +6,13 @@
 #include <string_view>
 #include <utility>
 
-#include "cspace.h"
-#include "failure.h"
-#include "linereader.h"
-#include "openfile.h"
-#include "report.h"
-#include "textfile.h"
+#include "common/cspace.h"
+#include "common/failure.h"
+#include "common/readline.h"
+#include "common/openfile.h"
+#include "common/samefile.h"
+#include "common/report.h"
+#include "common/textwriter.h"
 
 namespace spanlist {
 

@@ -8,15 +8,16 @@
 
 #include <gtest/gtest.h>
 
-#include "cspace.h"
-#include "failure.h"
-#include "harness.h"
-#include "hexarg.h"
-#include "hexpairs.h"
-#include "linereader.h"
-#include "openfile.h"
-#include "report.h"
-#include "textfile.h"
+#include "common/cspace.h"
+#include "common/failure.h"
+#include "tests/harness/harness.h"
+#include "common/scanhex.h"
+#include "common/hexpairs.h"
+#include "common/readline.h"
+#include "common/openfile.h"
+#include "common/samefile.h"
+#include "common/report.h"
+#include "common/textwriter.h"
 
 namespace {
 

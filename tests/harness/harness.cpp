@@ -1,6 +1,6 @@
-#include "harness.h"
+#include "tests/harness/harness.h"
 
-#include "descriptors.h"
+#include "fixtures/descriptors.h"
 
 #include <algorithm>
 #include <cstddef>

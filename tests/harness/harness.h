@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bytes.h"
+#include "fixtures/bytes.h"
 
 namespace kit::test {
 

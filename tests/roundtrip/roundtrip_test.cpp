@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "harness.h"
+#include "tests/harness/harness.h"
 
 namespace {
 

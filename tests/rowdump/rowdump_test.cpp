@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "harness.h"
-#include "rowdump.h"
+#include "tests/harness/harness.h"
+#include "rowdump/rowdump.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "harness.h"
-#include "opcodes.h"
-#include "seamwalk.h"
+#include "tests/harness/harness.h"
+#include "seamwalk/opcodes.h"
+#include "seamwalk/seamwalk.h"
 
 namespace {
 

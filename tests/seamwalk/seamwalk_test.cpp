@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "harness.h"
-#include "seamwalk.h"
+#include "tests/harness/harness.h"
+#include "seamwalk/seamwalk.h"
 
 namespace {
 

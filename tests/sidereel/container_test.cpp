@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "diskimage.h"
-#include "harness.h"
-#include "listing.h"
-#include "sidereel.h"
+#include "fixtures/diskimage.h"
+#include "tests/harness/harness.h"
+#include "tests/sidereel/listing.h"
+#include "sidereel/sidereel.h"
 
 namespace {
 

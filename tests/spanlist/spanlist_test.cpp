@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "harness.h"
-#include "spanlist.h"
+#include "tests/harness/harness.h"
+#include "spanlist/spanlist.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "textfile.h"
+#include "common/textwriter.h"
 
 #include <algorithm>
 #include <cerrno>

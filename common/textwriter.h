@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "failure.h"
+#include "common/failure.h"
 
 namespace kit {
 

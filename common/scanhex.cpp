@@ -1,6 +1,6 @@
-#include "hexarg.h"
+#include "common/scanhex.h"
 
-#include "cspace.h"
+#include "common/cspace.h"
 
 namespace kit {
 
