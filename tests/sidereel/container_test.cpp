@@ -156,24 +156,32 @@ struct Console {
     // flush worked.
     bool error_flag = false;
     std::size_t buffer = BUFSIZ;
+};
+
+// What a console was given, apart from its rows: g++ 12 at -O3 takes a
+// string left to its default in a row's nested initialiser for unset.
+struct Screen {
+    Console c;
     std::string got{};
 };
 
-std::FILE* open_console(Console& c) {
+std::FILE* open_console(Screen& screen) {
+    Console& c = screen.c;
     cookie_io_functions_t io{};
     io.write = [](void* cookie, const char* data, std::size_t size) -> ssize_t {
-        auto& c = *static_cast<Console*>(cookie);
+        auto& screen = *static_cast<Screen*>(cookie);
+        Console& c = screen.c;
         if (c.failing_writes > 0) {
             --c.failing_writes;
             errno = EIO;
             return -1;
         }
-        std::size_t n = std::min(size, c.room - std::min(c.room, c.got.size()));
-        c.got.append(data, n);
+        std::size_t n = std::min(size, c.room - std::min(c.room, screen.got.size()));
+        screen.got.append(data, n);
         if (n < size) errno = ENOSPC;
         return n == 0 ? -1 : static_cast<ssize_t>(n);
     };
-    std::FILE* f = fopencookie(&c, "w", io);
+    std::FILE* f = fopencookie(&screen, "w", io);
     std::setvbuf(f, nullptr, _IOFBF, c.buffer);
     if (c.error_flag) {
         std::fgetc(f);  // a stream open only for writing fails a read
@@ -222,7 +230,8 @@ TEST_P(Listing, Row) {
     dir.write("img.fds", files_image);
     std::vector<const char*> argv;
     for (const auto& a : r.args) argv.push_back(a.c_str());
-    std::FILE* out = open_console(r.console);
+    Screen screen{r.console};
+    std::FILE* out = open_console(screen);
     std::FILE* err = std::tmpfile();
     int code;
     {
@@ -236,15 +245,15 @@ TEST_P(Listing, Row) {
     std::fclose(err);
     EXPECT_EQ(code, r.exit_code);
     if (r.out) {
-        EXPECT_EQ(r.console.got, *r.out);
+        EXPECT_EQ(screen.got, *r.out);
     }
     // Whatever the console kept, "Success!" only reaches it with exit 0.
-    EXPECT_EQ(r.console.got.ends_with(listing::done), r.exit_code == 0) << r.console.got;
+    EXPECT_EQ(screen.got.ends_with(listing::done), r.exit_code == 0) << screen.got;
     EXPECT_EQ(err_text, r.err);
     for (const auto& f : r.expect) EXPECT_EQ(dir.read(f.path), f.bytes) << f.path;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, Listing, ::testing::Values(
+const std::vector<ListingRow> listing_rows = {
     ListingRow{.name = "NoRoomAtAll",
                .args = {"img.fds"},
                .console = {.room = 0},
@@ -288,7 +297,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, Listing, ::testing::Values(
                .console = {},
                .exit_code = 0,
                .out = written + listing::done,
-               .err = ""}),
-    kit::test::RowName{});
+               .err = ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, Listing, ::testing::ValuesIn(listing_rows), kit::test::RowName{});
 
 }  // namespace
