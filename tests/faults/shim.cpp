@@ -6,6 +6,10 @@
 //   KIT_FAULT_FCLOSE=k       the k-th fclose closes, then fails with EIO
 //   KIT_FAULT_COUNTS=path    at exit, how many of each call the run made
 
+// A fortified build makes fread an inline wrapper; the shim must define the
+// real symbol instead.
+#undef _FORTIFY_SOURCE
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
