@@ -1,6 +1,7 @@
-// The kit as its users run it: a span-list maker writes a script, /bin/sh
-// runs each line of it with the built dumpers on PATH, and the listing that
-// results must hold every span once, in order, with no gap and no overlap.
+// The kit as its users run it: a span-list maker writes a script, the
+// system's shell (sh, or cmd on Windows) runs each line of it with the
+// built dumpers on PATH, and the listing that results must hold every span
+// once, in order, with no gap and no overlap.
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,8 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "tests/harness/harness.h"
+#include "tests/harness/platform.h"
 
 namespace {
+
+namespace platform = kit::test::platform;
 
 struct Span {
     std::string label;
@@ -85,8 +89,10 @@ TEST_P(EndToEnd, ScriptBuildsOneListingSpanAfterSpan) {
     list += (f.labels ? "End " : "") + upper(hex(spans.back().end, 4)) + "\n";
     dir.write("spans.lst", list);
 
-    std::string command = "cd '" + dir.path() + "' && PATH=\"" KIT_BIN_PATH ":$PATH\" && export PATH && " +
-                          f.maker + " spans.lst spans.sh > maker.log && sh spans.sh > run.log 2>&1";
+    const std::string script = platform::script_name("spans");
+    std::string command = platform::shell_in(dir.path(), {KIT_ROWDUMP_DIR, KIT_SPANLIST_DIR},
+                                             std::string(f.maker) + " spans.lst " + script + " > maker.log && " +
+                                                 platform::run_script(script) + " > run.log 2>&1");
     ASSERT_EQ(std::system(command.c_str()), 0) << dir.read("maker.log") << dir.read("run.log");
 
     std::string expected;
@@ -94,7 +100,7 @@ TEST_P(EndToEnd, ScriptBuildsOneListingSpanAfterSpan) {
     std::string listing = dir.read("out.asm");
     EXPECT_EQ(listing, expected);
     EXPECT_EQ(bytes_listed(listing), image.substr(0x10, 0x80));
-    EXPECT_EQ(dir.read("maker.log"), "Finished!  3 lines written! ^_^\n\n");
+    EXPECT_EQ(dir.read("maker.log"), platform::console("Finished!  3 lines written! ^_^\n\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, EndToEnd,

@@ -1,6 +1,7 @@
 #include "tests/harness/harness.h"
 
 #include "fixtures/descriptors.h"
+#include "tests/harness/platform.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -17,9 +18,7 @@ namespace fs = std::filesystem;
 namespace kit::test {
 
 ScratchDir::ScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "kit-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    path_ = platform::make_scratch_dir();
 }
 
 ScratchDir::~ScratchDir() {
@@ -28,19 +27,19 @@ ScratchDir::~ScratchDir() {
 }
 
 void ScratchDir::write(const std::string& relative, const std::string& bytes) const {
-    fs::path p = fs::path(path_) / relative;
+    fs::path p = fs::path(path_) / platform::file_path(relative);
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << bytes;
 }
 
 std::string ScratchDir::read(const std::string& relative) const {
-    std::ifstream in(fs::path(path_) / relative, std::ios::binary);
+    std::ifstream in(fs::path(path_) / platform::file_path(relative), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
 bool ScratchDir::exists(const std::string& relative) const {
     std::error_code ec;
-    return fs::exists(fs::symlink_status(fs::path(path_) / relative, ec));
+    return fs::exists(fs::symlink_status(fs::path(path_) / platform::file_path(relative), ec));
 }
 
 namespace {
@@ -101,8 +100,9 @@ WorkingDirectory::~WorkingDirectory() {
 Outcome run_in(const ScratchDir& dir, const Core& core, const std::vector<std::string>& args) {
     std::vector<const char*> argv;
     for (const auto& a : args) argv.push_back(a.c_str());
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
+    std::FILE* out = platform::temporary_file();
+    std::FILE* err = platform::temporary_file();
+    if (!out || !err) throw std::runtime_error("no file to capture the console in");
     Outcome o;
     {
         WorkingDirectory inside(dir.path());
@@ -137,7 +137,12 @@ void check(const Core& core, const Case& c) {
     for (const auto& f : c.files) dir.write(f.path, f.bytes);
     if (c.setup) {
         WorkingDirectory inside(dir.path());
-        c.setup();
+        try {
+            c.setup();
+        } catch (const fs::filesystem_error& e) {
+            if (platform::posix_files) throw;
+            GTEST_SKIP() << "the setup needs a POSIX system: " << e.what();
+        }
     }
     Outcome o = run_in(dir, core, c.args);
     EXPECT_EQ(o.exit_code, c.exit_code);

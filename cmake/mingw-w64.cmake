@@ -1,0 +1,36 @@
+# Cross build for 64-bit Windows with Debian's mingw-w64 compiler (package
+# g++-mingw-w64-x86-64-posix); the programs and tests run under Wine.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(kit_triple x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${kit_triple}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${kit_triple}-g++-posix)
+set(CMAKE_RC_COMPILER ${kit_triple}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${kit_triple})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Each .exe runs alone: the C++ runtime, libgcc and winpthreads linked in.
+set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+
+# Tests, test discovery and the wildcard checks run the .exe files through
+# Wine, in a prefix of their own outside the source tree; Wine makes it on
+# first use. KIT_WINEPREFIX chooses another one.
+find_program(KIT_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_DEFAULT_PATH)
+find_program(KIT_WINE NAMES wine64 wine)
+if(NOT KIT_WINEPREFIX)
+    if(DEFINED ENV{WINEPREFIX})
+        set(kit_prefix "$ENV{WINEPREFIX}")
+    else()
+        set(kit_prefix "$ENV{HOME}/.cache/famikit/wine")
+    endif()
+    set(KIT_WINEPREFIX "${kit_prefix}" CACHE PATH "Wine prefix for running the Windows programs")
+endif()
+if(KIT_WINE)
+    set(CMAKE_CROSSCOMPILING_EMULATOR
+        ${CMAKE_COMMAND} -E env WINEPREFIX=${KIT_WINEPREFIX} WINEDEBUG=-all ${KIT_WINE})
+endif()

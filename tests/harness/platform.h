@@ -1,0 +1,67 @@
+#pragma once
+
+// Where the tests' expectations differ between the POSIX systems and
+// Windows (the cross build, run under Wine): every such difference is here.
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kit::test::platform {
+
+#ifdef _WIN32
+inline constexpr bool windows = true;
+#else
+inline constexpr bool windows = false;
+#endif
+
+// Symbolic links, which some rows make to provoke failures (to /dev/full,
+// or to an input), need a POSIX system; there a row whose setup fails
+// fails, elsewhere it is skipped.
+inline constexpr bool posix_files = !windows;
+
+// The value of `posix` here, of `win` on Windows.
+template <typename T>
+T choose(T posix, T win) {
+    if constexpr (windows) return win;
+    return posix;
+}
+
+// A relative path as the programs' narrow file calls (fopen) take it:
+// Windows reads its bytes in the ANSI code page, where std::filesystem's
+// narrow strings would take them as Latin-1.
+std::filesystem::path file_path(const std::string& path);
+
+// An anonymous file for reading and writing, removed when closed; null
+// when none could be made. Windows' tmpfile makes it in the drive's root,
+// where test programs run side by side pick the same names.
+std::FILE* temporary_file();
+
+// A fresh, empty directory of a unique name under the system's temporary
+// directory.
+std::string make_scratch_dir();
+
+// The exit status a shell sees when a program ends with `code`: cmd shows
+// sidereel's -1 as -1 in ERRORLEVEL, a POSIX shell as 255.
+int exit_status(int code);
+
+// The C runtime's text for an errno value: glibc's and Windows' msvcrt
+// word some of them differently.
+std::string error_text(int errnum);
+
+// Console text as another process reads it: a program's console is in text
+// mode on Windows, so every "\n" there arrives as "\r\n".
+std::string console(const std::string& text);
+
+// A command for std::system, in the system's shell (sh, or cmd on
+// Windows): `commands`, joined by &&, run in `dir` with `bin_dirs` first on
+// the PATH.
+std::string shell_in(const std::string& dir, const std::vector<std::string>& bin_dirs, const std::string& commands);
+
+// A command script's file name for the system's shell, and the command
+// that runs it: spans.sh run by sh, or spans.bat run by cmd.
+std::string script_name(const std::string& stem);
+std::string run_script(const std::string& name);
+
+}  // namespace kit::test::platform
