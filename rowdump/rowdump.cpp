@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <string_view>
 #include <utility>
 
@@ -17,6 +20,19 @@
 namespace rowdump {
 
 namespace {
+
+// fseek takes a long, which has 32 bits on Windows: an offset past it is
+// reached in steps, so that every system positions where Linux does.
+bool seek_from_start(std::FILE* file, std::int64_t offset) {
+    if (offset < 0) return std::fseek(file, static_cast<long>(std::max<std::int64_t>(offset, LONG_MIN)), SEEK_SET) == 0;
+    auto step = static_cast<long>(std::min<std::int64_t>(offset, LONG_MAX));
+    if (std::fseek(file, step, SEEK_SET) != 0) return false;
+    for (offset -= step; offset > 0; offset -= step) {
+        step = static_cast<long>(std::min<std::int64_t>(offset, LONG_MAX));
+        if (std::fseek(file, step, SEEK_CUR) != 0) return false;
+    }
+    return true;
+}
 
 // Positions shared by every command line.
 constexpr std::size_t in_at = 1, out_at = 2, org_at = 3, start_at = 4, end_at = 5;
@@ -156,11 +172,7 @@ int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std
 
     const std::int32_t org = kit::scanhex(arg(org_at));
     const std::int64_t offset = std::int64_t{start} - org;
-    if (!std::in_range<long>(offset)) {
-        errno = EOVERFLOW;
-        return file_error();
-    }
-    if (std::fseek(in, static_cast<long>(offset), SEEK_SET) != 0) return file_error();
+    if (!seek_from_start(in, offset)) return file_error();
 
     switch (v.header) {
     case Header::label: listing.writef("%s:\n", arg(*v.label_at)); break;
