@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <iterator>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -93,6 +96,26 @@ std::string file_stem(std::string_view name) {
         auto byte = static_cast<unsigned char>(c);
         stem.push_back(kit::is_c_space(byte) || is_separator(byte) ? '_' : c);
     }
+#ifdef _WIN32
+    stem = windows_file_stem(std::move(stem));
+#endif
+    return stem;
+}
+
+std::string windows_file_stem(std::string stem) {
+    for (char& c : stem) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) c = '_';
+    }
+    // The superscript digits are those of the usual ANSI code page, 1252.
+    static constexpr std::string_view devices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    static constexpr std::string_view numbered = "123456789\xB9\xB2\xB3";
+    std::string word = stem.substr(0, stem.find('.'));
+    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    bool device = std::find(std::begin(devices), std::end(devices), word) != std::end(devices) ||
+                  (word.size() == 4 && (word.starts_with("COM") || word.starts_with("LPT")) &&
+                   numbered.find(word[3]) != std::string_view::npos);
+    if (device) stem.insert(word.size(), 1, '_');
     return stem;
 }
 

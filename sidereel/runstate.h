@@ -67,4 +67,11 @@ Status write_file(RunState& s, const unsigned char* bytes);
 // separators become underscores, and the stem ends at the first NUL.
 std::string file_stem(std::string_view name);
 
+// What Windows also needs of a stem (file_stem applies it there only): the
+// bytes < > " | ? * and the control bytes become underscores, and a device
+// name (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, CONIN$, CONOUT$) as
+// the part before the first full stop gets an underscore after it, since
+// Windows opens the device for such a name whatever its extension.
+std::string windows_file_stem(std::string stem);
+
 }  // namespace sidereel

@@ -14,6 +14,7 @@
 
 #include "fixtures/diskimage.h"
 #include "tests/harness/harness.h"
+#include "tests/harness/platform.h"
 #include "tests/sidereel/listing.h"
 #include "sidereel/runstate.h"
 #include "sidereel/sidereel.h"
@@ -160,6 +161,36 @@ const std::string too_long_listing =
 
 const std::string big(10000, 'b');
 
+// Names that Windows would take as a device or refuse, with the file each
+// gives on a POSIX system and on Windows, where it must land as an ordinary
+// file of its side all the same.
+struct PlatformName {
+    std::string name;
+    std::string posix;
+    std::string windows;
+};
+
+const std::vector<PlatformName> device_like = {
+    {"CON", "CON.BIN", "CON_.BIN"},           {"aux.txt", "aux.txt.BIN", "aux_.txt.BIN"},
+    {"LPT1", "LPT1.BIN", "LPT1_.BIN"},        {"com9.x", "com9.x.BIN", "com9_.x.BIN"},
+    {"NUL.", "NUL..BIN", "NUL_..BIN"},        {"PRN", "PRN.BIN", "PRN_.BIN"},
+    {"a<b>c", "a<b>c.BIN", "a_b_c.BIN"},      {"\"|?*", "\"|?*.BIN", "____.BIN"},
+    {"CONSOLE", "CONSOLE.BIN", "CONSOLE.BIN"}, {"COM0", "COM0.BIN", "COM0.BIN"}};
+
+std::string here(const PlatformName& n) { return kit::test::platform::choose(n.posix, n.windows); }
+
+Sides device_like_side() {
+    Sides sides(1);
+    for (const auto& n : device_like) sides[0].push_back({n.name, n.name + "!", written(0, here(n))});
+    return sides;
+}
+
+std::vector<kit::test::File> device_like_files() {
+    std::vector<kit::test::File> files;
+    for (const auto& n : device_like) files.push_back({"DISK_00/" + here(n), n.name + "!"});
+    return files;
+}
+
 const std::vector<Case> rows = {
     {.name = "side directories in the current directory",
      .args = {"img.fds", "-o"},
@@ -261,6 +292,12 @@ const std::vector<Case> rows = {
      .expect = {{"DISK_00/AB______.BIN", "1"}, {"DISK_00/A_B_C_D_.BIN", "2"}, {"DISK_00/x.BIN", "3"},
                {"DISK_00/" + bytes({0xC3, 0xA9, 0xA0, 0x85}) + ".BIN", "4"}, {"DISK_00/.BIN", "5"},
                {"DISK_00/_2.BIN", "6"}}},
+    {.name = "device and reserved names land as ordinary files",
+     .args = {"img.fds", "-o"},
+     .files = {{"img.fds", image_of(device_like_side())}},
+     .exit_code = 0,
+     .out = listing_of(device_like_side()) + listing::done,
+     .expect = device_like_files()},
     {.name = "file data past the side writes nothing",
      .args = {"img.fds", "-o"},
      .files = {{"img.fds", too_long}},
@@ -451,6 +488,36 @@ INSTANTIATE_TEST_SUITE_P(Rows, FileStem, ::testing::Values(
     StemRow{"high bytes are not blank", bytes({0xA0, 0x85, 0xFF, 0x80, 'a', 'b', 'c', 'd'}),
             bytes({0xA0, 0x85, 0xFF, 0x80, 'a', 'b', 'c', 'd'})},
     StemRow{"eight bytes at most", "ABCDEFGHIJ", "ABCDEFGH"}),
+    kit::test::RowName{});
+
+// The stem rule of Windows, which file_stem applies there only; the function
+// itself is the same everywhere.
+class WindowsStem : public ::testing::TestWithParam<StemRow> {};
+
+TEST_P(WindowsStem, IsAnOrdinaryFile) { EXPECT_EQ(sidereel::windows_file_stem(GetParam().bytes), GetParam().stem); }
+
+INSTANTIATE_TEST_SUITE_P(Rows, WindowsStem, ::testing::Values(
+    StemRow{"ordinary name kept", "KYODAKU-", "KYODAKU-"},
+    StemRow{"device of any case", "cOn", "cOn_"},
+    StemRow{"every plain device", "AUX", "AUX_"},
+    StemRow{"printer", "PRN", "PRN_"},
+    StemRow{"null device", "NUL", "NUL_"},
+    StemRow{"device with an extension", "nul.txt", "nul_.txt"},
+    StemRow{"device before two full stops", "AUX.A.B", "AUX_.A.B"},
+    StemRow{"numbered ports at both ends", "COM1", "COM1_"},
+    StemRow{"last printer port", "lpt9", "lpt9_"},
+    StemRow{"superscript port digit", "COM\xB9", "COM\xB9_"},
+    StemRow{"console buffers", "CONOUT$", "CONOUT$_"},
+    StemRow{"console input", "conin$.x", "conin$_.x"},
+    StemRow{"port 0 is no device", "COM0", "COM0"},
+    StemRow{"port 10 is no device", "LPT10", "LPT10"},
+    StemRow{"a device name inside a longer word", "CONSOLE", "CONSOLE"},
+    StemRow{"a device name after a full stop", "A.CON", "A.CON"},
+    StemRow{"a device name with a letter in front", "XNUL", "XNUL"},
+    StemRow{"every reserved byte", "<>:\"/\\|?", "________"},
+    StemRow{"star", "a*", "a_"},
+    StemRow{"control bytes", bytes({0x01, 0x1F, 0x7F, 'a'}), bytes({'_', '_', 0x7F, 'a'})},
+    StemRow{"empty", "", ""}),
     kit::test::RowName{});
 
 }  // namespace
