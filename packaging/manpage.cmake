@@ -1,12 +1,29 @@
 # kit_man_page(<program>): installs man/<program>.1 into man1, compressed
 # where gzip is found. Debian wants the pages compressed, without a name or
 # time stamp in the gzip header so that two builds give the same package.
-find_program(KIT_GZIP gzip)
+# For Windows the page goes into the ZIP's man folder as plain text instead.
+if(WIN32)
+    find_program(KIT_GROFF groff REQUIRED)
+else()
+    find_program(KIT_GZIP gzip)
+endif()
 
 function(kit_man_page program)
     set(page ${PROJECT_SOURCE_DIR}/man/${program}.1)
     if(NOT EXISTS ${page})
         message(FATAL_ERROR "${program} has no man page: write man/${program}.1")
+    endif()
+    if(WIN32)
+        set(text ${PROJECT_BINARY_DIR}/man/${program}.txt)
+        add_custom_command(OUTPUT ${text}
+            COMMAND ${CMAKE_COMMAND} -DGROFF=${KIT_GROFF} -DIN=${page} -DOUT=${text}
+                    -P ${PROJECT_SOURCE_DIR}/packaging/text-page.cmake
+            DEPENDS ${page} ${PROJECT_SOURCE_DIR}/packaging/text-page.cmake
+            COMMENT "Rendering the ${program}(1) man page as text"
+            VERBATIM)
+        add_custom_target(${program}_man_page ALL DEPENDS ${text})
+        install(FILES ${text} DESTINATION man)
+        return()
     endif()
     if(KIT_GZIP)
         set(packed ${PROJECT_BINARY_DIR}/man1/${program}.1.gz)

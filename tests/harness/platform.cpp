@@ -77,8 +77,6 @@ fs::path file_path(const std::string& path) {
 #endif
 }
 
-int exit_status(int code) { return windows ? code : code & 0xFF; }
-
 std::string error_text(int errnum) { return std::strerror(errnum); }
 
 std::string console(const std::string& text) {

@@ -42,12 +42,13 @@ std::FILE* temporary_file();
 // directory.
 std::string make_scratch_dir();
 
-// The exit status a shell sees when a program ends with `code`: cmd shows
-// sidereel's -1 as -1 in ERRORLEVEL, a POSIX shell as 255.
-int exit_status(int code);
+// Exit codes: sidereel's -1 reaches cmd as -1 (ERRORLEVEL) and a POSIX
+// shell as 255. The rows call the cores, which return -1 on both, so none
+// depends on it.
 
 // The C runtime's text for an errno value: glibc's and Windows' msvcrt
-// word some of them differently.
+// word some of them differently, and give some failures other causes (a
+// name holding * is no such file on Linux, an invalid one on Windows).
 std::string error_text(int errnum);
 
 // Console text as another process reads it: a program's console is in text

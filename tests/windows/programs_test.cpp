@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,6 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using kit::test::platform::console;
+using kit::test::platform::error_text;
 
 struct Ran {
     int exit_code = 0;
@@ -109,7 +111,9 @@ const std::vector<Row> rows = {
      3, sidereel_usage, console("Bad parameter after file!\n")},
     {"one match is that file", KIT_SIDEREEL, "sidereel *.fds", {{"a.fds", no_sides}, {"a.txt", "x"}}, 0,
      console("End of FDS Disk Set\nSuccess!\n"), ""},
-    {"no match stays as typed", KIT_SIDEREEL, "sidereel *.fds", {{"a.txt", "x"}}, 2, "", console("Bad filename!\n")},
+    // Windows refuses * in a name: the open of the pattern as typed fails.
+    {"no match stays as typed", KIT_SIDEREEL, "sidereel *.fds", {{"a.txt", "x"}}, 2, "",
+     console("Bad filename!\n: " + error_text(EINVAL) + "\n")},
     {"two matches make too many parameters", KIT_ROWDUMP2, "rowdump2 *.bin out.asm 0 0 1 L 1 10",
      {{"a.bin", "A"}, {"b.bin", "B"}}, 1, rowdump2_usage + console("Too many parameters!\n"), ""},
     {"one match dumps that file, its CR LF written once", KIT_ROWDUMP2, "rowdump2 *.bin out.asm 0 0 1 L 1 10",
