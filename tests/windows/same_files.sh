@@ -18,7 +18,7 @@ rm -rf "$scratch"
 mkdir -p "$scratch/shims"
 
 # Programs for this host, built from the same sources without the tests.
-if ! { env -u CXX -u CXXFLAGS cmake -S "$source" -B "$host" -DKIT_TESTS=OFF -DCMAKE_BUILD_TYPE=Release &&
+if ! { env -u CXX -u CXXFLAGS -u CMAKE_TOOLCHAIN_FILE cmake -S "$source" -B "$host" -DKIT_TESTS=OFF -DCMAKE_BUILD_TYPE=Release &&
     cmake --build "$host" --parallel 4 --target $programs; } >"$scratch/host.log" 2>&1; then
     cat "$scratch/host.log"
     echo "FAIL: building the host programs"
