@@ -30,18 +30,27 @@ bool make_directory(const char* path, std::error_code& ec) {
 
 bool is_separator(unsigned char c) { return c == '/' || c == '\\' || c == ':'; }
 
+// How a written name is remembered: Windows' file names ignore the case of
+// letters, so there two names apart only in case are one file.
+std::string name_key(std::string name) {
+#ifdef _WIN32
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+#endif
+    return name;
+}
+
 // "%s.BIN", or for a name already written on this side the first free
 // "%s_%i.BIN" from 2 on.
 std::string unused_file_name(RunState& s) {
     std::string stem = file_stem(std::string_view(s.pending_name.data(), name_size));
     std::string name = stem + ".BIN";
-    if (!s.written.contains(name)) return name;
+    if (!s.written.contains(name_key(name))) return name;
     // Names are only ever added within a side, so the first free suffix of
     // a stem never moves back and the search can resume where it stopped.
-    int& next = s.next_suffix.try_emplace(stem, 2).first->second;
+    int& next = s.next_suffix.try_emplace(name_key(stem), 2).first->second;
     do {
         name = stem + '_' + std::to_string(next++) + ".BIN";
-    } while (s.written.contains(name));
+    } while (s.written.contains(name_key(name)));
     return name;
 }
 
@@ -187,7 +196,7 @@ Status write_file(RunState& s, const unsigned char* bytes) {
     }
     if (!whole) return abandon_run(s, errnum);
     std::fprintf(s.out, "File write to %s successful!\n", name.c_str());
-    s.written.insert(std::move(name));
+    s.written.insert(name_key(std::move(name)));
     return Status::carry_on;
 }
 

@@ -17,8 +17,8 @@ inline constexpr bool windows = false;
 #endif
 
 // Symbolic links, which some rows make to provoke failures (to /dev/full,
-// or to an input), need a POSIX system; there a row whose setup fails
-// fails, elsewhere it is skipped.
+// or to an input), need a POSIX system: elsewhere a row whose setup cannot
+// make its files is skipped, not failed.
 inline constexpr bool posix_files = !windows;
 
 // The value of `posix` here, of `win` on Windows.

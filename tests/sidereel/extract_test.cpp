@@ -179,6 +179,11 @@ const std::vector<PlatformName> device_like = {
 
 std::string here(const PlatformName& n) { return kit::test::platform::choose(n.posix, n.windows); }
 
+// Windows' file names ignore case: there the second name takes a suffix
+// instead of replacing the first file.
+const Sides case_pair = {{{"main", "1", written(0, "main.BIN")},
+                          {"MAIN", "2", written(0, kit::test::platform::choose<std::string>("MAIN.BIN", "MAIN_2.BIN"))}}};
+
 Sides device_like_side() {
     Sides sides(1);
     for (const auto& n : device_like) sides[0].push_back({n.name, n.name + "!", written(0, here(n))});
@@ -298,6 +303,13 @@ const std::vector<Case> rows = {
      .exit_code = 0,
      .out = listing_of(device_like_side()) + listing::done,
      .expect = device_like_files()},
+    {.name = "names apart only in case",
+     .args = {"img.fds", "-o"},
+     .files = {{"img.fds", image_of(case_pair)}},
+     .exit_code = 0,
+     .out = listing_of(case_pair) + listing::done,
+     .expect = {{"DISK_00/main.BIN", "1"},
+                {kit::test::platform::choose<std::string>("DISK_00/MAIN.BIN", "DISK_00/MAIN_2.BIN"), "2"}}},
     {.name = "file data past the side writes nothing",
      .args = {"img.fds", "-o"},
      .files = {{"img.fds", too_long}},
