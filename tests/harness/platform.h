@@ -21,6 +21,14 @@ inline constexpr bool windows = false;
 // make its files is skipped, not failed.
 inline constexpr bool posix_files = !windows;
 
+// glibc's fopencookie, with which some rows make a console that fails on
+// cue; those rows are built only where it exists.
+#if defined(__GLIBC__)
+#define KIT_TEST_COOKIE_STREAMS 1
+#else
+#define KIT_TEST_COOKIE_STREAMS 0
+#endif
+
 // The value of `posix` here, of `win` on Windows.
 template <typename T>
 T choose(T posix, T win) {

@@ -12,6 +12,7 @@
 
 #include "fixtures/diskimage.h"
 #include "tests/harness/harness.h"
+#include "tests/harness/platform.h"
 #include "tests/sidereel/listing.h"
 #include "sidereel/sidereel.h"
 
@@ -145,6 +146,7 @@ const std::vector<Case> rows = {
 
 KIT_CASES(Container, core, rows);
 
+#if KIT_TEST_COOKIE_STREAMS
 // The listing is sidereel's product, so a console that loses part of it
 // must not see "Success!". The console here keeps what it is given, up to
 // its room, and can fail its first writes.
@@ -301,5 +303,6 @@ const std::vector<ListingRow> listing_rows = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, Listing, ::testing::ValuesIn(listing_rows), kit::test::RowName{});
+#endif
 
 }  // namespace
