@@ -133,6 +133,8 @@ std::string reports_mismatch(const std::string& err, const std::vector<Report>& 
 }
 
 void check(const Core& core, const Case& c) {
+    if (!platform::posix_files && platform::needs_posix_files(c.args))
+        GTEST_SKIP() << "the row names a file that only POSIX systems have";
     ScratchDir dir;
     for (const auto& f : c.files) dir.write(f.path, f.bytes);
     if (c.setup) {

@@ -77,6 +77,12 @@ fs::path file_path(const std::string& path) {
 #endif
 }
 
+bool needs_posix_files(const std::vector<std::string>& args) {
+    for (const auto& a : args)
+        if (a.starts_with("/dev/") || a.starts_with("/proc/")) return true;
+    return false;
+}
+
 std::string error_text(int errnum) { return std::strerror(errnum); }
 
 std::string console(const std::string& text) {

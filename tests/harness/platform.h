@@ -3,6 +3,7 @@
 // Where the tests' expectations differ between the POSIX systems and
 // Windows (the cross build, run under Wine): every such difference is here.
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -20,6 +21,18 @@ inline constexpr bool windows = false;
 // or to an input), need a POSIX system: elsewhere a row whose setup cannot
 // make its files is skipped, not failed.
 inline constexpr bool posix_files = !windows;
+
+// Rows whose arguments name /dev or /proc files (a full device, an
+// unreadable input) need a POSIX system too; elsewhere they are skipped.
+bool needs_posix_files(const std::vector<std::string>& args);
+
+// The cause of a failed fopen for writing of a directory: EISDIR on POSIX
+// systems, EACCES on Windows.
+#ifdef _WIN32
+inline constexpr int directory_open_errno = EACCES;
+#else
+inline constexpr int directory_open_errno = EISDIR;
+#endif
 
 // glibc's fopencookie, with which some rows make a console that fails on
 // cue; those rows are built only where it exists.
