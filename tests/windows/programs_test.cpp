@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "harness.h"
-#include "platform.h"
+#include "tests/harness/harness.h"
+#include "tests/harness/platform.h"
 
 namespace fs = std::filesystem;
 
