@@ -21,7 +21,7 @@ constexpr HexPairs make_hex_pairs(const char* digits) {
         auto first = static_cast<unsigned char>(digits[i >> 4]);
         auto second = static_cast<unsigned char>(digits[i & 15]);
         pairs[i] = static_cast<std::uint16_t>(std::endian::native == std::endian::little ? first | second << 8
-                                                                                          : first << 8 | second);
+                                                                                         : first << 8 | second);
     }
     return pairs;
 }

@@ -1,7 +1,7 @@
 #include "fuzz/fuzzkit.h"
 
-#include "fixtures/descriptors.h"
 #include "common/scanhex.h"
+#include "fixtures/descriptors.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -83,8 +83,8 @@ void check_listing(std::string_view listing, std::size_t held, int code, bool tw
     const std::int64_t rowsize = hex_value(numbers[4]);
     char range[64];
     std::snprintf(range, sizeof range, " from %X to %X\n", static_cast<unsigned>(start), static_cast<unsigned>(end));
-    const std::string header = fixture::crlf(two ? label.substr(0, label.find('\0')) + ":\n"
-                                             : "; Working file " + in_path + range);
+    const std::string header =
+        fixture::crlf(two ? label.substr(0, label.find('\0')) + ":\n" : "; Working file " + in_path + range);
     require(rest.starts_with(header), "the listing does not start with its header");
     rest.remove_prefix(header.size());
     const std::string items = read_rows(rest, dsize, rowsize);

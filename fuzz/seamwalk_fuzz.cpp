@@ -38,7 +38,7 @@ std::size_t item_length(std::string_view text) {
     if (text.starts_with(".WORD ")) return 2;
     if (text == "BAD OP") return 1;
     static constexpr std::array<std::string_view, 8> branches = {"BPL", "BMI", "BVC", "BVS",
-                                                                  "BCC", "BCS", "BNE", "BEQ"};
+                                                                 "BCC", "BCS", "BNE", "BEQ"};
     for (std::string_view b : branches)
         if (text.starts_with(b) && text.size() > 3 && text[3] == ' ') return 2;
     std::size_t dollar = text.find('$');

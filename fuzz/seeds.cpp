@@ -67,8 +67,14 @@ std::vector<Seed> seamwalk_seeds() {
 }
 
 std::string disk_header(int side) {
-    return fixture::disk_header({.manufacturer = 0x01, .game = "KIT ", .version = 0x00, .side = side, .boot = 0x01,
-                                 .permit = {0x61, 0x02, 0x21}, .created = {0x61, 0x11, 0x1A}, .reserved = 0x00});
+    return fixture::disk_header({.manufacturer = 0x01,
+                                 .game = "KIT ",
+                                 .version = 0x00,
+                                 .side = side,
+                                 .boot = 0x01,
+                                 .permit = {0x61, 0x02, 0x21},
+                                 .created = {0x61, 0x11, 0x1A},
+                                 .reserved = 0x00});
 }
 
 std::string file_header(int number, const std::string& name, int address, int size, int kind) {

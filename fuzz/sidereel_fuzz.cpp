@@ -155,8 +155,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint8_t form = in.byte();
     bool well_formed = false;
     static std::string image;
-    if (form & raw) image.assign(in.rest());
-    else build_image(in, form, image, well_formed);
+    if (form & raw)
+        image.assign(in.rest());
+    else
+        build_image(in, form, image, well_formed);
 
     const fs::path& dir = scratch();
     fs::path work = dir / "work";
@@ -170,14 +172,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string base = (dir / (form_args == out_orphan ? "missing/base" : "base")).string();
     std::vector<std::string> args;
     switch (form_args) {
-        case image_only: args = {image_path}; break;
-        case out_here: args = {image_path, "-o"}; break;
-        case out_new:
-        case out_existing:
-        case out_orphan: args = {image_path, "-o", base}; break;
-        case none: break;
-        case bad_switch: args = {image_path, "-O"}; break;
-        case too_many: args = {image_path, "-o", base, "extra"}; break;
+    case image_only: args = {image_path}; break;
+    case out_here: args = {image_path, "-o"}; break;
+    case out_new:
+    case out_existing:
+    case out_orphan: args = {image_path, "-o", base}; break;
+    case none: break;
+    case bad_switch: args = {image_path, "-O"}; break;
+    case too_many: args = {image_path, "-o", base, "extra"}; break;
     }
 
     // The run works in `work`; libFuzzer's own relative paths need the start directory.

@@ -114,11 +114,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(code == 0 || code == 3 || code == 4, "a run over usable files exited with 1, 2 or 5");
         std::string_view script = load(dir / "script");
         require(crlf_only(script), "the script has a line break without CR");
-        if (code == 0) require(script == script_of(list, two), "a line is not head, two entries in a row (and the label), tail");
+        if (code == 0)
+            require(script == script_of(list, two), "a line is not head, two entries in a row (and the label), tail");
         if (code == 3) require(script.empty(), "a list without two entries left script lines");
     }
     // Refused before either file is opened: the list is as it was.
-    if (in_form == 3 && !(form & out_directory)) require(load(dir / "script") == list, "the list did not survive as its own script");
+    if (in_form == 3 && !(form & out_directory))
+        require(load(dir / "script") == list, "the list did not survive as its own script");
     std::error_code ec;
     fs::remove(dir / "script", ec);
     return 0;

@@ -10,11 +10,11 @@
 #include <utility>
 
 #include "common/failure.h"
-#include "common/scanhex.h"
 #include "common/hexpairs.h"
 #include "common/openfile.h"
-#include "common/samefile.h"
 #include "common/report.h"
+#include "common/samefile.h"
+#include "common/scanhex.h"
 #include "common/textwriter.h"
 
 namespace rowdump {

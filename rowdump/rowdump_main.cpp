@@ -1,8 +1,8 @@
 #include <cstdio>
 #include <span>
 
-#include "rowdump/rowdump.h"
 #include "common/standardoptions.h"
+#include "rowdump/rowdump.h"
 
 int main(int argc, char** argv) {
     return kit::run_main("rowdump", argc, argv, [](std::span<const char* const> args, std::FILE* out, std::FILE* err) {

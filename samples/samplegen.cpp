@@ -23,6 +23,7 @@ struct Item {
 
 // A reset routine that copies a palette table, then the table and two
 // vectors; it assembles at $8000 and sits after a 16-byte file header.
+// clang-format off
 const std::vector<Item> routine = {
     {bytes({0x78}), code},              // SEI
     {bytes({0xD8}), code},              // CLD
@@ -44,6 +45,7 @@ const std::vector<Item> routine = {
     {bytes({0x00, 0x80}), word},        // reset vector
     {bytes({0x1D, 0x80}), word},
 };
+// clang-format on
 
 bool save(const std::string& path, const std::string& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -53,8 +55,14 @@ bool save(const std::string& path, const std::string& bytes) {
 }
 
 fixture::DiskHeader disk_header(int side) {
-    return {.manufacturer = 0x01, .game = "KIT ", .version = 0x00, .side = side, .boot = 0x01,
-            .permit = {0x61, 0x02, 0x21}, .created = {0x61, 0x11, 0x27}, .reserved = 0x00};
+    return {.manufacturer = 0x01,
+            .game = "KIT ",
+            .version = 0x00,
+            .side = side,
+            .boot = 0x01,
+            .permit = {0x61, 0x02, 0x21},
+            .created = {0x61, 0x11, 0x27},
+            .reserved = 0x00};
 }
 
 std::string disk_image(const std::string& program) {
@@ -91,8 +99,8 @@ int main(int argc, char** argv) {
     bool ok = save(dir + "/sample.rom", rom) && save(dir + "/sample.cdl", cdl) &&
               save(dir + "/sample.fds", disk_image(program)) &&
               save(dir + "/tables.lst",
-                        "rowdump2 sample.rom tables.asm 7FF0\n1 8\n"
-                        "Reset 8000\nPalette 801E\nVectors 8026\nEnd 802A\n") &&
+                   "rowdump2 sample.rom tables.asm 7FF0\n1 8\n"
+                   "Reset 8000\nPalette 801E\nVectors 8026\nEnd 802A\n") &&
               save(dir + "/spans.lst", "rowdump sample.rom spans.asm 7FF0\n1 8\n8000\n801E\n8026\n802A\n");
     if (!ok) {
         std::perror("samplegen");

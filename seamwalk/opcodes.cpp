@@ -51,16 +51,18 @@ constexpr std::array<const kit::HexPairs*, 2> digit_pairs{&kit::upper_hex, &kit:
 
 // The stores format_instruction makes, at most: the head's copy, the
 // operand's eight digits after the longest head, the tail's copy after them.
-static_assert([] {
-    for (const Pattern& p : patterns[0])
-        if (p.head_length + 8u + sizeof p.tail > text_room || sizeof p.head > text_room) return false;
-    return true;
-}(), "text_room holds every store of format_instruction");
+static_assert(
+    [] {
+        for (const Pattern& p : patterns[0])
+            if (p.head_length + 8u + sizeof p.tail > text_room || sizeof p.head > text_room) return false;
+        return true;
+    }(),
+    "text_room holds every store of format_instruction");
 
 }  // namespace
 
-std::size_t format_instruction(char* text, std::uint8_t opcode, std::uint8_t lo, std::uint8_t hi,
-                               std::uint32_t next, Letters letters) {
+std::size_t format_instruction(char* text, std::uint8_t opcode, std::uint8_t lo, std::uint8_t hi, std::uint32_t next,
+                               Letters letters) {
     const auto style = static_cast<std::size_t>(letters);
     const Pattern& pattern = patterns[style][opcode];
     std::memcpy(text, pattern.head, sizeof pattern.head);

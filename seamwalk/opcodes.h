@@ -12,7 +12,7 @@ namespace seamwalk {
 
 enum class Mode : std::uint8_t {
     implied,
-    ret,            // RTS, RTI: implied, but they end a run of code
+    ret,  // RTS, RTI: implied, but they end a run of code
     accumulator,
     immediate,
     zeropage,
@@ -24,7 +24,7 @@ enum class Mode : std::uint8_t {
     absolute_x,
     absolute_y,
     relative,
-    jump,           // JMP absolute, which ends a run of code
+    jump,  // JMP absolute, which ends a run of code
     jump_indirect,
     invalid,
 };
@@ -39,6 +39,7 @@ struct Form {
     std::string_view tail;
 };
 
+// clang-format off
 constexpr Form form(Mode mode) {
     switch (mode) {
     case Mode::implied:       return {1, Operand::none, "", ""};
@@ -61,6 +62,7 @@ constexpr Form form(Mode mode) {
     }
     return {0, Operand::none, "", ""};  // not reached: every mode has its case
 }
+// clang-format on
 
 struct Op {
     std::string_view mnemonic;
@@ -332,11 +334,13 @@ constexpr std::array<Op, 256> opcodes{{
 }};
 // clang-format on
 
-static_assert([] {
-    int documented = 0;
-    for (const Op& op : opcodes) documented += op.mode != Mode::invalid;
-    return documented == 151;
-}(), "the NMOS 6502 documents 151 opcodes");
+static_assert(
+    [] {
+        int documented = 0;
+        for (const Op& op : opcodes) documented += op.mode != Mode::invalid;
+        return documented == 151;
+    }(),
+    "the NMOS 6502 documents 151 opcodes");
 
 // Instruction length in bytes by opcode; 0 for an invalid one.
 constexpr std::array<std::int32_t, 256> oplength = [] {
@@ -358,7 +362,7 @@ enum class Letters : std::uint8_t { capital, small };
 // gives its length. `lo` and `hi` are the operand bytes (those the mode does
 // not have are ignored); `next` is the address after the instruction, from
 // which a branch displacement counts.
-std::size_t format_instruction(char* text, std::uint8_t opcode, std::uint8_t lo, std::uint8_t hi,
-                               std::uint32_t next, Letters letters = Letters::capital);
+std::size_t format_instruction(char* text, std::uint8_t opcode, std::uint8_t lo, std::uint8_t hi, std::uint32_t next,
+                               Letters letters = Letters::capital);
 
 }  // namespace seamwalk

@@ -6,15 +6,15 @@
 #include <cstring>
 #include <string_view>
 
-#include "seamwalk/bytereader.h"
 #include "common/failure.h"
+#include "common/openfile.h"
+#include "common/report.h"
+#include "common/samefile.h"
 #include "common/scanhex.h"
+#include "common/textwriter.h"
+#include "seamwalk/bytereader.h"
 #include "seamwalk/hexfmt.h"
 #include "seamwalk/opcodes.h"
-#include "common/openfile.h"
-#include "common/samefile.h"
-#include "common/report.h"
-#include "common/textwriter.h"
 
 namespace seamwalk {
 
@@ -94,11 +94,13 @@ constexpr std::size_t line_room = 64;
 constexpr std::size_t prefix_room = 1 + 8 + 1;
 static_assert(prefix_room + 1 + text_room <= line_room, "an instruction line fits");
 static_assert(prefix_room + sizeof DataHead::text <= line_room, "a data line fits");
-static_assert([] {
-    for (const DataHead& h : capital_heads)
-        if (h.length + 8 > sizeof h.text) return false;
-    return true;
-}(), "a data line's digits and CR LF fit its head's copy");
+static_assert(
+    [] {
+        for (const DataHead& h : capital_heads)
+            if (h.length + 8 > sizeof h.text) return false;
+        return true;
+    }(),
+    "a data line's digits and CR LF fit its head's copy");
 static_assert(line_room <= kit::TextWriter::reserve_limit);
 
 // Every line of the out-file ends with CR LF; the lines are built with it in

@@ -99,24 +99,12 @@ void print_field(std::FILE* out, const unsigned char* block, const Field& f) {
     case Form::spaced_bytes:
         for (std::size_t i = 0; i < f.length; ++i) std::fprintf(out, "$%02X ", value[i]);
         break;
-    case Form::hex_byte:
-        std::fprintf(out, "$%02X", value[0]);
-        break;
-    case Form::text:
-        std::fwrite(value, 1, f.length, out);
-        break;
-    case Form::side_letter:
-        std::fprintf(out, "Side %c", (value[0] & 1) ? 'B' : 'A');
-        break;
-    case Form::date:
-        std::fprintf(out, "%x-%x in the year of Showa %x", value[1], value[2], value[0]);
-        break;
-    case Form::hex_word:
-        std::fprintf(out, "$%04X", word_at(value));
-        break;
-    case Form::file_kind:
-        std::fputs(value[0] < file_kinds.size() ? file_kinds[value[0]] : unknown_kind, out);
-        break;
+    case Form::hex_byte: std::fprintf(out, "$%02X", value[0]); break;
+    case Form::text: std::fwrite(value, 1, f.length, out); break;
+    case Form::side_letter: std::fprintf(out, "Side %c", (value[0] & 1) ? 'B' : 'A'); break;
+    case Form::date: std::fprintf(out, "%x-%x in the year of Showa %x", value[1], value[2], value[0]); break;
+    case Form::hex_word: std::fprintf(out, "$%04X", word_at(value)); break;
+    case Form::file_kind: std::fputs(value[0] < file_kinds.size() ? file_kinds[value[0]] : unknown_kind, out); break;
     }
     std::fputc('\n', out);
 }
@@ -146,8 +134,7 @@ Status walk(RunState& s) {
         const unsigned char* block = s.side.data() + at;
         switch (block[0]) {
         case end_of_side:
-        case end_mark:
-            return Status::carry_on;
+        case end_mark: return Status::carry_on;
 
         case disk_header:
             if (at + disk_header_size > side_size) {

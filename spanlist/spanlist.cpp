@@ -8,10 +8,10 @@
 
 #include "common/cspace.h"
 #include "common/failure.h"
-#include "common/readline.h"
 #include "common/openfile.h"
-#include "common/samefile.h"
+#include "common/readline.h"
 #include "common/report.h"
+#include "common/samefile.h"
 #include "common/textwriter.h"
 
 namespace spanlist {
@@ -161,16 +161,12 @@ int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std
     closing.check(script.close());
 
     switch (outcome) {
-    case Outcome::read_error:
-        kit::report(err, "Error reading file!\n", reading.cause());
-        return 4;
+    case Outcome::read_error: kit::report(err, "Error reading file!\n", reading.cause()); return 4;
     case Outcome::no_head_or_tail:
         // The end of the file is no error of the system's.
         kit::report(err, "Unexpected end of file found!\n", 0);
         return 3;
-    case Outcome::no_entries:
-        std::fputs("Ain't nothing to read.\n", out);
-        return 3;
+    case Outcome::no_entries: std::fputs("Ain't nothing to read.\n", out); return 3;
     case Outcome::done: break;
     }
     if (closing.failed()) {

@@ -30,8 +30,7 @@ inline constexpr Field labelled_fields[] = {Field::head, Field::start, Field::en
 inline constexpr Variant plain{"spanlist <in-file> <out-file>\n\n", Entry::address, plain_fields};
 
 // `spanlist2`: rowdump2 takes the label after both addresses.
-inline constexpr Variant labelled{"spanlist2 <in-file> <out-file>\n\n", Entry::label_and_address,
-                                  labelled_fields};
+inline constexpr Variant labelled{"spanlist2 <in-file> <out-file>\n\n", Entry::label_and_address, labelled_fields};
 
 // Turns the address list args[0] into the command script args[1]; returns the exit code.
 int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std::FILE* err);

@@ -1,11 +1,12 @@
 #include <cstdio>
 #include <span>
 
-#include "spanlist/spanlist.h"
 #include "common/standardoptions.h"
+#include "spanlist/spanlist.h"
 
 int main(int argc, char** argv) {
-    return kit::run_main("spanlist2", argc, argv, [](std::span<const char* const> args, std::FILE* out, std::FILE* err) {
-        return spanlist::run(spanlist::labelled, args, out, err);
-    });
+    return kit::run_main("spanlist2", argc, argv,
+                         [](std::span<const char* const> args, std::FILE* out, std::FILE* err) {
+                             return spanlist::run(spanlist::labelled, args, out, err);
+                         });
 }

@@ -10,14 +10,14 @@
 
 #include "common/cspace.h"
 #include "common/failure.h"
-#include "tests/harness/harness.h"
-#include "common/scanhex.h"
 #include "common/hexpairs.h"
-#include "common/readline.h"
 #include "common/openfile.h"
-#include "common/samefile.h"
+#include "common/readline.h"
 #include "common/report.h"
+#include "common/samefile.h"
+#include "common/scanhex.h"
 #include "common/textwriter.h"
+#include "tests/harness/harness.h"
 
 namespace {
 
@@ -32,6 +32,7 @@ class ScanHex : public ::testing::TestWithParam<HexRow> {};
 
 TEST_P(ScanHex, ReadsLikeTheCScan) { EXPECT_EQ(kit::scanhex(GetParam().text), GetParam().value); }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Rows, ScanHex, ::testing::Values(
     HexRow{"8000", 0x8000},
     HexRow{"0x8000", 0x8000},
@@ -53,6 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, ScanHex, ::testing::Values(
     HexRow{"FFFFFFFF", -1},
     HexRow{"100000010", 0x10}),
     kit::test::RowName{});
+// clang-format on
 
 std::string slurp(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -180,7 +182,9 @@ std::string written_by(void (*writer)(std::FILE*)) {
 const std::string long_name(300, 'n');
 
 TEST(Reportf, WritesTheWholeMessageAndTheCause) {
-    auto writer = [](std::FILE* f) { kit::reportf(f, ENOSPC, "Could not open %s at %04X!\n", long_name.c_str(), 0xAu); };
+    auto writer = [](std::FILE* f) {
+        kit::reportf(f, ENOSPC, "Could not open %s at %04X!\n", long_name.c_str(), 0xAu);
+    };
     EXPECT_EQ(written_by(writer), "Could not open " + long_name + " at 000A!\n: " + std::strerror(ENOSPC) + "\n");
 }
 

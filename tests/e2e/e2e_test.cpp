@@ -33,8 +33,7 @@ struct Flavour {
 
 // The input is an image of memory from $7FF0; the spans cover $8000-$8080.
 constexpr int org = 0x7FF0;
-const std::vector<Span> spans = {
-    {"Palette", 0x8000, 0x8020}, {"Sprites", 0x8020, 0x8023}, {"Tiles", 0x8023, 0x8080}};
+const std::vector<Span> spans = {{"Palette", 0x8000, 0x8020}, {"Sprites", 0x8020, 0x8023}, {"Tiles", 0x8023, 0x8080}};
 
 std::string hex(int value, int digits) {
     static const char d[] = "0123456789abcdef";
@@ -103,9 +102,11 @@ TEST_P(EndToEnd, ScriptBuildsOneListingSpanAfterSpan) {
     EXPECT_EQ(dir.read("maker.log"), platform::console("Finished!  3 lines written! ^_^\n\n"));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Pairs, EndToEnd,
                          ::testing::Values(Flavour{"labelled", "spanlist2", "rowdump2", true},
                                            Flavour{"plain", "spanlist", "rowdump", false}),
                          kit::test::RowName{});
+// clang-format on
 
 }  // namespace

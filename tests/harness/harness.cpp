@@ -17,9 +17,7 @@ namespace fs = std::filesystem;
 
 namespace kit::test {
 
-ScratchDir::ScratchDir() {
-    path_ = platform::make_scratch_dir();
-}
+ScratchDir::ScratchDir() { path_ = platform::make_scratch_dir(); }
 
 ScratchDir::~ScratchDir() {
     std::error_code ec;
@@ -58,11 +56,17 @@ std::string drain(std::FILE* f) {
 std::string visible(const std::string& s) {
     std::ostringstream os;
     for (unsigned char c : s) {
-        if (c == '\n') os << "\\n\n";
-        else if (c == '\r') os << "\\r";
-        else if (c == '\t') os << "\\t";
-        else if (c < 0x20 || c >= 0x7F) os << "\\x" << "0123456789ABCDEF"[c >> 4] << "0123456789ABCDEF"[c & 15];
-        else os << c;
+        if (c == '\n')
+            os << "\\n\n";
+        else if (c == '\r')
+            os << "\\r";
+        else if (c == '\t')
+            os << "\\t";
+        else if (c < 0x20 || c >= 0x7F)
+            os << "\\x"
+               << "0123456789ABCDEF"[c >> 4] << "0123456789ABCDEF"[c & 15];
+        else
+            os << c;
     }
     return os.str();
 }

@@ -24,7 +24,7 @@ namespace kit::test {
 using Core = std::function<int(std::span<const char* const>, std::FILE* out, std::FILE* err)>;
 
 struct File {
-    std::string path;   // relative to the run's directory
+    std::string path;  // relative to the run's directory
     std::string bytes;
 };
 
@@ -44,13 +44,13 @@ struct Report {
 struct Case {
     std::string name;
     std::vector<std::string> args = {};
-    std::vector<File> files = {};       // written before the run
+    std::vector<File> files = {};  // written before the run
     int exit_code = 0;
-    std::string out = {};               // standard output, byte for byte
-    std::vector<Report> reports = {};   // standard error, in order
-    std::vector<File> expect = {};      // files after the run, byte for byte
+    std::string out = {};                  // standard output, byte for byte
+    std::vector<Report> reports = {};      // standard error, in order
+    std::vector<File> expect = {};         // files after the run, byte for byte
     std::vector<std::string> absent = {};  // paths that must not exist after the run
-    std::function<void()> setup = {};   // runs in the run's directory: links, directories
+    std::function<void()> setup = {};      // runs in the run's directory: links, directories
 };
 
 struct Outcome {

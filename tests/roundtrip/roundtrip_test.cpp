@@ -72,20 +72,20 @@ Sample make_sample() {
     int branch = 0;
     for (int op = 0; op < 256; ++op) {
         switch (length[static_cast<std::size_t>(op)]) {
-            case 0: break;
-            case 1: put(op, 0x01); break;
-            case 2:
+        case 0: break;
+        case 1: put(op, 0x01); break;
+        case 2:
+            put(op, 0x01);
+            put(is_branch(op) ? displacements[static_cast<std::size_t>(branch++)] : (op * 7 + 3) & 0xFF, 0x00);
+            break;
+        case 3:
+            // Once below $100 and once above: both must stay absolute.
+            for (int high : {0x00, op}) {
                 put(op, 0x01);
-                put(is_branch(op) ? displacements[static_cast<std::size_t>(branch++)] : (op * 7 + 3) & 0xFF, 0x00);
-                break;
-            case 3:
-                // Once below $100 and once above: both must stay absolute.
-                for (int high : {0x00, op}) {
-                    put(op, 0x01);
-                    put((op * 5 + 1) & 0xFF, 0x00);
-                    put(high, 0x00);
-                }
-                break;
+                put((op * 5 + 1) & 0xFF, 0x00);
+                put(high, 0x00);
+            }
+            break;
         }
     }
     for (int b : data_bytes) put(b, 0x00);

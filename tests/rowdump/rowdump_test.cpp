@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "tests/harness/harness.h"
 #include "rowdump/rowdump.h"
+#include "tests/harness/harness.h"
 
 namespace {
 
@@ -102,7 +102,9 @@ std::vector<Case> rowdump_rows() {
          .files = {five},
          .exit_code = 0,
          .out = "Finished! ^_^  5 bytes done!",
-         .expect = {{"out.asm", crlf("; Working file data.bin from 0 to 5\n\t.byte $01, $02\n\t.byte $03, $04\n\t.byte $05\n\n\n")}}},
+         .expect =
+             {{"out.asm",
+               crlf("; Working file data.bin from 0 to 5\n\t.byte $01, $02\n\t.byte $03, $04\n\t.byte $05\n\n\n")}}},
         {.name = "worked example words",
          .args = {"data.bin", "out.asm", "0", "0", "5", "2", "2"},
          .files = {five},
@@ -120,16 +122,18 @@ std::vector<Case> rowdump_rows() {
          .files = {{"c.bin", counting(32)}},
          .exit_code = 0,
          .out = "Finished! ^_^  20 bytes done!",
-         .expect = {{"out.asm",
-                   crlf("; Working file c.bin from 0 to 20\n"
-                   "\t.byte $00, $01, $02, $03, $04, $05, $06, $07, $08, $09, $0a, $0b, $0c, $0d, $0e, $0f\n"
-                   "\t.byte $10, $11, $12, $13, $14, $15, $16, $17, $18, $19, $1a, $1b, $1c, $1d, $1e, $1f\n\n\n")}}},
+         .expect =
+             {{"out.asm",
+               crlf("; Working file c.bin from 0 to 20\n"
+                    "\t.byte $00, $01, $02, $03, $04, $05, $06, $07, $08, $09, $0a, $0b, $0c, $0d, $0e, $0f\n"
+                    "\t.byte $10, $11, $12, $13, $14, $15, $16, $17, $18, $19, $1a, $1b, $1c, $1d, $1e, $1f\n\n\n")}}},
         {.name = "one item per row",
          .args = {"data.bin", "out.asm", "0", "1", "4", "1", "1"},
          .files = {five},
          .exit_code = 0,
          .out = "Finished! ^_^  3 bytes done!",
-         .expect = {{"out.asm", crlf("; Working file data.bin from 1 to 4\n\t.byte $02\n\t.byte $03\n\t.byte $04\n\n\n")}}},
+         .expect = {{"out.asm",
+                     crlf("; Working file data.bin from 1 to 4\n\t.byte $02\n\t.byte $03\n\t.byte $04\n\n\n")}}},
         {.name = "rowsize beyond the count makes one row",
          .args = {"data.bin", "out.asm", "0", "0", "5", "1", "7FFFFFFF"},
          .files = {five},
@@ -141,7 +145,8 @@ std::vector<Case> rowdump_rows() {
          .files = {five},
          .exit_code = 0,
          .out = "Finished! ^_^  4 bytes done!",
-         .expect = {{"out.asm", crlf("; Working file data.bin from 0 to 4\n\t.byte $01, $02\n\t.byte $03, $04\n\n\n")}}},
+         .expect = {{"out.asm",
+                     crlf("; Working file data.bin from 0 to 4\n\t.byte $01, $02\n\t.byte $03, $04\n\n\n")}}},
         {.name = "one byte as words writes no row",
          .args = {"data.bin", "out.asm", "0", "0", "1", "2", "10"},
          .files = {five},
@@ -165,17 +170,18 @@ std::vector<Case> rowdump_rows() {
          .files = {five, {"out.asm", "old\r\nlines\n"}},
          .exit_code = 0,
          .out = "Finished! ^_^  2 bytes done!",
-         .expect = {{"out.asm", "old\r\nlines\n" + crlf("; Working file data.bin from 3 to 5\n\t.byte $04, $05\n\n\n")}}},
+         .expect = {{"out.asm",
+                     "old\r\nlines\n" + crlf("; Working file data.bin from 3 to 5\n\t.byte $04, $05\n\n\n")}}},
         every_byte_value(),
 
-        {.name = "no arguments",
-         .exit_code = 0,
-         .out = usage},
+        {.name = "no arguments", .exit_code = 0, .out = usage},
         refused("too few arguments", {"data.bin", "out.asm", "0", "0", "5", "1"}, 0, usage),
-        refused("too many arguments", {"data.bin", "out.asm", "0", "0", "5", "1", "2", "3"}, 1, usage + "Too many parameters!\n"),
+        refused("too many arguments", {"data.bin", "out.asm", "0", "0", "5", "1", "2", "3"}, 1,
+                usage + "Too many parameters!\n"),
         refused("start equal to end", {"data.bin", "out.asm", "0", "3", "3", "1", "2"}, 3, range_message),
         refused("end before start", {"data.bin", "out.asm", "0", "3", "2", "1", "2"}, 3, range_message),
-        refused("range rejected before rowsize and dsize", {"data.bin", "out.asm", "0", "3", "2", "0", "0"}, 3, range_message),
+        refused("range rejected before rowsize and dsize", {"data.bin", "out.asm", "0", "3", "2", "0", "0"}, 3,
+                range_message),
         refused("rowsize 0", {"data.bin", "out.asm", "0", "0", "5", "1", "0"}, 3, rowsize_message),
         refused("rowsize without a number", {"data.bin", "out.asm", "0", "0", "5", "1", "x"}, 3, rowsize_message),
         refused("rowsize negative", {"data.bin", "out.asm", "0", "0", "5", "1", "-1"}, 3, rowsize_message),
@@ -183,10 +189,13 @@ std::vector<Case> rowdump_rows() {
         refused("dsize 0", {"data.bin", "out.asm", "0", "0", "5", "0", "2"}, 3, dsize_message),
         refused("dsize 3", {"data.bin", "out.asm", "0", "0", "5", "3", "2"}, 3, dsize_message),
         refused("dsize without a number", {"data.bin", "out.asm", "0", "0", "5", "zz", "2"}, 3, dsize_message),
-        refused("dsize rejected before the files are opened", {"missing.bin", "out.asm", "0", "0", "5", "3", "2"}, 3, dsize_message, {}, {}),
+        refused("dsize rejected before the files are opened", {"missing.bin", "out.asm", "0", "0", "5", "3", "2"}, 3,
+                dsize_message, {}, {}),
 
-        refused("in missing", {"missing.bin", "out.asm", "0", "0", "5", "1", "2"}, 2, "", {{"Could not open file IN!\n\n", ENOENT}}, {}),
-        refused("in is a directory", {"sub", "out.asm", "0", "0", "5", "1", "2"}, 2, "", {{"Could not open file IN!\n\n", EISDIR}}, {{"sub/x", "x"}}),
+        refused("in missing", {"missing.bin", "out.asm", "0", "0", "5", "1", "2"}, 2, "",
+                {{"Could not open file IN!\n\n", ENOENT}}, {}),
+        refused("in is a directory", {"sub", "out.asm", "0", "0", "5", "1", "2"}, 2, "",
+                {{"Could not open file IN!\n\n", EISDIR}}, {{"sub/x", "x"}}),
         {.name = "out in a missing directory",
          .args = {"data.bin", "no/out.asm", "0", "0", "5", "1", "2"},
          .files = {five},
@@ -268,7 +277,8 @@ std::vector<Case> rowdump_rows() {
          .files = {five},
          .exit_code = 4,
          .reports = {{"File error!\n", 0}},
-         .expect = {{"out.asm", crlf("; Working file data.bin from 80000000 to 7FFFFFFF\n\t.byte $01, $02, $03, $04, $05, ")}}},
+         .expect = {{"out.asm",
+                     crlf("; Working file data.bin from 80000000 to 7FFFFFFF\n\t.byte $01, $02, $03, $04, $05, ")}}},
     };
     return rows;
 }
@@ -307,13 +317,18 @@ std::vector<Case> rowdump2_rows() {
          .expect = {{"out.asm", crlf("first:\n\t.byte $01, $02\n\nsecond:\n\t.byte $03, $04\n\n")}}},
 
         refused("too few arguments", {"data.bin", "out.asm", "0", "0", "5", "1", "2"}, 0, usage2),
-        refused("too many arguments", {"data.bin", "out.asm", "0", "0", "5", "tbl", "1", "2", "3"}, 1, usage2 + "Too many parameters!\n"),
+        refused("too many arguments", {"data.bin", "out.asm", "0", "0", "5", "tbl", "1", "2", "3"}, 1,
+                usage2 + "Too many parameters!\n"),
         refused("end before start", {"data.bin", "out.asm", "0", "3", "2", "tbl", "1", "2"}, 3, range_message2),
         // In 32 bits this length would wrap to 1.
-        refused("end before start by more than 32 bits hold", {"data.bin", "out.asm", "0", "7FFFFFFF", "80000000", "tbl", "1", "2"}, 3, range_message2),
-        refused("rowsize is the eighth argument", {"data.bin", "out.asm", "0", "0", "5", "tbl", "1", "0"}, 3, rowsize_message),
-        refused("dsize is the seventh argument", {"data.bin", "out.asm", "0", "0", "5", "tbl", "3", "1"}, 3, dsize_message),
-        refused("in missing", {"missing.bin", "out.asm", "0", "0", "5", "tbl", "1", "2"}, 2, "", {{"Could not open file IN!\n\n", ENOENT}}, {}),
+        refused("end before start by more than 32 bits hold",
+                {"data.bin", "out.asm", "0", "7FFFFFFF", "80000000", "tbl", "1", "2"}, 3, range_message2),
+        refused("rowsize is the eighth argument", {"data.bin", "out.asm", "0", "0", "5", "tbl", "1", "0"}, 3,
+                rowsize_message),
+        refused("dsize is the seventh argument", {"data.bin", "out.asm", "0", "0", "5", "tbl", "3", "1"}, 3,
+                dsize_message),
+        refused("in missing", {"missing.bin", "out.asm", "0", "0", "5", "tbl", "1", "2"}, 2, "",
+                {{"Could not open file IN!\n\n", ENOENT}}, {}),
         {.name = "range past the end of the input",
          .args = {"data.bin", "out.asm", "0", "4", "6", "tbl", "1", "10"},
          .files = {five},

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/harness/harness.h"
 #include "seamwalk/opcodes.h"
 #include "seamwalk/seamwalk.h"
+#include "tests/harness/harness.h"
 
 namespace {
 
@@ -131,12 +131,14 @@ TEST_P(EveryOpcode, LengthAndText) {
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Operands, EveryOpcode,
                          ::testing::Values(Operands{"plain", 0x34, 0x12, 0x8002, "34", "1234", "8036"},
                                            // Absolute forms keep four digits, so they never read as zero page.
                                            Operands{"leading_zeros", 0x05, 0x00, 0x0002, "05", "0005", "0007"},
                                            Operands{"top", 0xFF, 0xFF, 0xFFFF, "FF", "FFFF", "FFFE"}),
                          kit::test::RowName{});
+// clang-format on
 
 struct Branch {
     const char* name;
@@ -156,6 +158,7 @@ TEST_P(BranchTarget, CountsFromTheNextInstruction) {
     EXPECT_EQ(std::string(text, n), b.text);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Rows, BranchTarget,
                          ::testing::Values(Branch{"zero", 0x00, 0x8005, "BNE $8005"},
                                            Branch{"forward_most", 0x7F, 0x8005, "BNE $8084"},
@@ -165,6 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, BranchTarget,
                                            Branch{"below_zero", 0x80, 0x0002, "BNE $FFFFFF82"},
                                            Branch{"small_address", 0x10, 0x0002, "BNE $0012"}),
                          kit::test::RowName{});
+// clang-format on
 
 TEST(Lower, StopsAtTheLengthOrANul) {
     char text[] = "LDA #$0F\0XY";

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/harness/harness.h"
 #include "seamwalk/seamwalk.h"
+#include "tests/harness/harness.h"
 
 namespace {
 
@@ -45,12 +45,12 @@ std::vector<std::string> walk(const std::string& game_start, const std::string& 
 
 // The worked example: the walk starts 10 bytes into the ROM and at the start
 // of the log.
-const std::string example_rom = std::string(0x10, '\xEE') + bytes({0x78, 0xA9, 0x10, 0xD0, 0xFC, 0x60, 0x34, 0x12, 0xFF, 0x02});
+const std::string example_rom =
+    std::string(0x10, '\xEE') + bytes({0x78, 0xA9, 0x10, 0xD0, 0xFC, 0x60, 0x34, 0x12, 0xFF, 0x02});
 const std::string example_cdl = bytes({0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x80, 0x80, 0x02, 0x01});
 
 // One instruction, for rows about the command line rather than the decoding.
 const std::vector<File> nop = inputs(bytes({0xEA}), bytes({0x01}));
-
 
 // Items of every size, repeated over more than one read block of either
 // input, the log one byte out of step with the ROM, so that items straddle
@@ -134,24 +134,19 @@ const std::vector<Case> cases = [] {
          .exit_code = 0,
          .out = opened() + "bad opcode at 8009!\n" + finished("A"),
          .expect = {{"out.asm", crlf("\t$ = $8000\n\n"
-                   "\tsei\n\tlda #$10\n\tbne $8001\n\trts\n\n"
-                   "\t.word $1234\n\t.byte $ff\n\tbad op\n\n")}}},
+                                     "\tsei\n\tlda #$10\n\tbne $8001\n\trts\n\n"
+                                     "\t.word $1234\n\t.byte $ff\n\tbad op\n\n")}}},
         {.name = "example_listing",
          .args = walk("10", "0", "A", "y", "8000"),
          .files = inputs(example_rom, example_cdl),
          .exit_code = 0,
          .out = opened() + "bad opcode at 8009!\n" + finished("A"),
          .expect = {{"out.asm", crlf("$008000:\tSEI\n$008001:\tLDA #$10\n$008003:\tBNE $8001\n$008005:\tRTS\n\n"
-                   "$008006:\t.WORD $1234\n$008008:\t.BYTE $FF\n$008009:\tBAD OP\n\n")}}},
+                                     "$008006:\t.WORD $1234\n$008008:\t.BYTE $FF\n$008009:\tBAD OP\n\n")}}},
 
         // Argument count.
-        {.name = "no_arguments",
-         .exit_code = 0,
-         .out = usage},
-        {.name = "seven_arguments",
-         .args = {"a", "b", "c", "d", "e", "f", "g"},
-         .exit_code = 0,
-         .out = usage},
+        {.name = "no_arguments", .exit_code = 0, .out = usage},
+        {.name = "seven_arguments", .args = {"a", "b", "c", "d", "e", "f", "g"}, .exit_code = 0, .out = usage},
         {.name = "nine_arguments",
          .args = std::vector<std::string>(9, "x"),
          .exit_code = 1,
@@ -283,7 +278,9 @@ const std::vector<Case> cases = [] {
          .expect = {{"out.asm", crlf("\t$ = $8000\n\n\tnop\n")}}},
         {.name = "old_out_emptied",
          .args = walk("0", "0", "1", "y", "8000"),
-         .files = {{"rom.bin", bytes({0xEA})}, {"rom.cdl", bytes({1})}, {"out.asm", "an old listing, longer than the new\r\n"}},
+         .files = {{"rom.bin", bytes({0xEA})},
+                   {"rom.cdl", bytes({1})},
+                   {"out.asm", "an old listing, longer than the new\r\n"}},
          .exit_code = 0,
          .out = opened() + finished("1"),
          .expect = {{"out.asm", crlf("$008000:\tNOP\n")}}},
@@ -421,30 +418,33 @@ const std::vector<Case> cases = [] {
         {.name = "flag_kinds",
          .args = walk("0", "0", "20", "n", "8000"),
          .files = inputs(bytes({0x0F, 0x0F, 0x0F, 0x0F, 0x12, 0x00, 0xF0, 0xA5, 0x34, 0x12, 0xEA, 0x0A, 0x00, 0x2A}),
-                  bytes({0x00, 0x02, 0x04, 0x7E, 0x80, 0x01, 0x82, 0x80, 0xFE, 0xFF, 0x01, 0x81, 0xFF, 0x01})),
+                         bytes({0x00, 0x02, 0x04, 0x7E, 0x80, 0x01, 0x82, 0x80, 0xFE, 0xFF, 0x01, 0x81, 0xFF, 0x01})),
          .exit_code = 0,
          .out = opened() + finished("E"),
          .expect = {{"out.asm", crlf("\t$ = $8000\n\n\t.byte $0f\n\t.byte $0f\n\t.byte $0f\n\t.byte $0f\n"
-                   "\t.word $0012\n\t.word $a5f0\n\t.word $1234\n\tnop\n\tasl\n\tbrk\n\trol\n")}}},
+                                     "\t.word $0012\n\t.word $a5f0\n\t.word $1234\n\tnop\n\tasl\n\tbrk\n\trol\n")}}},
         {.name = "bad_opcodes_one_byte_each",
          .args = walk("0", "0", "20", "y", "8000"),
          .files = inputs(bytes({0x02, 0x80, 0x89, 0x9C, 0x9E, 0xEB, 0xFF, 0x0F}), bytes({1, 1, 1, 1, 1, 1, 1, 0})),
          .exit_code = 0,
          .out = opened() +
                 "bad opcode at 8000!\nbad opcode at 8001!\nbad opcode at 8002!\nbad opcode at 8003!\n"
-                "bad opcode at 8004!\nbad opcode at 8005!\nbad opcode at 8006!\n" + finished("8"),
-         .expect = {{"out.asm", crlf("$008000:\tBAD OP\n\n$008001:\tBAD OP\n\n$008002:\tBAD OP\n\n$008003:\tBAD OP\n\n"
-                   "$008004:\tBAD OP\n\n$008005:\tBAD OP\n\n$008006:\tBAD OP\n\n$008007:\t.BYTE $0F\n") +
-                   "$008008:"}}},
+                "bad opcode at 8004!\nbad opcode at 8005!\nbad opcode at 8006!\n" +
+                finished("8"),
+         .expect = {{"out.asm",
+                     crlf("$008000:\tBAD OP\n\n$008001:\tBAD OP\n\n$008002:\tBAD OP\n\n$008003:\tBAD OP\n\n"
+                          "$008004:\tBAD OP\n\n$008005:\tBAD OP\n\n$008006:\tBAD OP\n\n$008007:\t.BYTE $0F\n") +
+                         "$008008:"}}},
         {.name = "run_enders_and_not",
          .args = walk("0", "0", "20", "y", "8000"),
          .files = inputs(bytes({0x20, 0x00, 0xC0, 0x4C, 0x00, 0xC0, 0x6C, 0xFC, 0xFF, 0x40, 0xF0, 0x00, 0x00}),
-                  bytes({1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 1, 0, 1})),
+                         bytes({1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 1, 0, 1})),
          .exit_code = 0,
          .out = opened() + finished("D"),
-         .expect = {{"out.asm", crlf("$008000:\tJSR $C000\n$008003:\tJMP $C000\n\n$008006:\tJMP ($FFFC)\n\n$008009:\tRTI\n\n"
-                   "$00800A:\tBEQ $800C\n$00800C:\tBRK\n") +
-                   "$00800D:"}}},
+         .expect = {{"out.asm",
+                     crlf("$008000:\tJSR $C000\n$008003:\tJMP $C000\n\n$008006:\tJMP ($FFFC)\n\n$008009:\tRTI\n\n"
+                          "$00800A:\tBEQ $800C\n$00800C:\tBRK\n") +
+                         "$00800D:"}}},
         {.name = "items_across_block_edges_listing",
          .args = walk("10", "0", "38000", "y", "8000"),
          .files = inputs(edges_rom_led.rom, edges_rom_led.cdl),

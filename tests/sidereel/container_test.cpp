@@ -11,10 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/diskimage.h"
+#include "sidereel/sidereel.h"
 #include "tests/harness/harness.h"
 #include "tests/harness/platform.h"
 #include "tests/sidereel/listing.h"
-#include "sidereel/sidereel.h"
 
 namespace {
 
@@ -29,19 +29,14 @@ const std::string empty_side = listing::disk(0);
 std::string with_signature(const std::string& rest) { return "FDS" + bytes({0x1A}) + rest; }
 
 const std::vector<Case> rows = {
-    {.name = "no arguments",
-     .exit_code = 0,
-     .out = listing::usage},
+    {.name = "no arguments", .exit_code = 0, .out = listing::usage},
     {.name = "four arguments before the image is opened",
      .args = {"missing.fds", "-o", "base", "x"},
      .exit_code = 1,
      .out = listing::usage,
      .reports = {{"Too many parameters!\n", 0}},
      .absent = {"base"}},
-    {.name = "missing image",
-     .args = {"missing.fds"},
-     .exit_code = 2,
-     .reports = {{"Bad filename!\n", ENOENT}}},
+    {.name = "missing image", .args = {"missing.fds"}, .exit_code = 2, .reports = {{"Bad filename!\n", ENOENT}}},
     {.name = "image is a directory",
      .args = {"img.fds"},
      .exit_code = 2,
@@ -211,8 +206,8 @@ const std::string files_image = fixture::image(
 
 std::string files_listing(bool writing) {
     auto file = [&](int side, int number, const char* name, const char* size, const char* file_name) {
-        return listing::file_header({"$0" + std::to_string(number), "$1" + std::to_string(number), name, "$6000",
-                                     size, "Program (PRAM)"}) +
+        return listing::file_header({"$0" + std::to_string(number), "$1" + std::to_string(number), name, "$6000", size,
+                                     "Program (PRAM)"}) +
                listing::file(name, writing ? listing::written(side, file_name) : "");
     };
     return listing::disk(0, listing::plain_header + file(0, 0, "KYODAKU-", "$0003", "KYODAKU-.BIN") +
@@ -286,14 +281,14 @@ const std::vector<ListingRow> listing_rows = {
                .exit_code = 0,
                .out = listed + listing::done,
                .err = ""},
-    ListingRow{.name = "FilesAreWrittenThoughTheListingIsLost",
-               .args = {"img.fds", "-o"},
-               .console = {.room = 0},
-               .exit_code = 6,
-               .out = "",
-               .err = lost + "No space left on device\n",
-               .expect = {{"DISK_00/KYODAKU-.BIN", "abc"}, {"DISK_00/MAIN____.BIN", "de"},
-                          {"DISK_01/CHR_____.BIN", "f"}}},
+    ListingRow{
+        .name = "FilesAreWrittenThoughTheListingIsLost",
+        .args = {"img.fds", "-o"},
+        .console = {.room = 0},
+        .exit_code = 6,
+        .out = "",
+        .err = lost + "No space left on device\n",
+        .expect = {{"DISK_00/KYODAKU-.BIN", "abc"}, {"DISK_00/MAIN____.BIN", "de"}, {"DISK_01/CHR_____.BIN", "f"}}},
     ListingRow{.name = "FilesAndListingWhole",
                .args = {"img.fds", "-o"},
                .console = {},

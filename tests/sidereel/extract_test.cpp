@@ -1,8 +1,8 @@
 // Writing files out under "-o": the directory tree, the file names, and
 // every failure on the way, provoked with what root cannot get past.
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
@@ -13,11 +13,11 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/diskimage.h"
+#include "sidereel/runstate.h"
+#include "sidereel/sidereel.h"
 #include "tests/harness/harness.h"
 #include "tests/harness/platform.h"
 #include "tests/sidereel/listing.h"
-#include "sidereel/runstate.h"
-#include "sidereel/sidereel.h"
 
 namespace fs = std::filesystem;
 
@@ -104,9 +104,11 @@ Sides two_sides(bool writing) {
 const Sides written_two = two_sides(true);
 const Sides listed_two = two_sides(false);
 
+// clang-format off
 const std::vector<kit::test::File> two_files = {
     {"DISK_00/KYODAKU-.BIN", "abc"}, {"DISK_00/MAIN____.BIN", bytes({0x01, 0x00, 0x02})},
     {"DISK_01/CHR.BIN", std::string(70, '\x55')}};
+// clang-format on
 
 std::vector<kit::test::File> under(const std::string& base, std::vector<kit::test::File> files) {
     for (auto& f : files) f.path = base + "/" + f.path;
@@ -154,8 +156,8 @@ Sides eleven_sides() {
     return sides;
 }
 
-const std::string too_long = fixture::image(
-    {fixture::side({fixture::file_header(0, "HUGE    ", 0xFFFF), fixture::file_data("abc")})});
+const std::string too_long =
+    fixture::image({fixture::side({fixture::file_header(0, "HUGE    ", 0xFFFF), fixture::file_data("abc")})});
 const std::string too_long_listing =
     listing::disk(0, listing::file_header({"$00", "$10", "HUGE    ", "$6000", "$FFFF", "Program (PRAM)"}));
 
@@ -170,19 +172,22 @@ struct PlatformName {
     std::string windows;
 };
 
+// clang-format off
 const std::vector<PlatformName> device_like = {
     {"CON", "CON.BIN", "CON_.BIN"},           {"aux.txt", "aux.txt.BIN", "aux_.txt.BIN"},
     {"LPT1", "LPT1.BIN", "LPT1_.BIN"},        {"com9.x", "com9.x.BIN", "com9_.x.BIN"},
     {"NUL.", "NUL..BIN", "NUL_..BIN"},        {"PRN", "PRN.BIN", "PRN_.BIN"},
     {"a<b>c", "a<b>c.BIN", "a_b_c.BIN"},      {"\"|?*", "\"|?*.BIN", "____.BIN"},
     {"CONSOLE", "CONSOLE.BIN", "CONSOLE.BIN"}, {"COM0", "COM0.BIN", "COM0.BIN"}};
+// clang-format on
 
 std::string here(const PlatformName& n) { return kit::test::platform::choose(n.posix, n.windows); }
 
 // Windows' file names ignore case: there the second name takes a suffix
 // instead of replacing the first file.
-const Sides case_pair = {{{"main", "1", written(0, "main.BIN")},
-                          {"MAIN", "2", written(0, kit::test::platform::choose<std::string>("MAIN.BIN", "MAIN_2.BIN"))}}};
+const Sides case_pair = {
+    {{"main", "1", written(0, "main.BIN")},
+     {"MAIN", "2", written(0, kit::test::platform::choose<std::string>("MAIN.BIN", "MAIN_2.BIN"))}}};
 
 Sides device_like_side() {
     Sides sides(1);
@@ -240,7 +245,9 @@ const std::vector<Case> rows = {
      .absent = {"DISK_00"}},
     {.name = "existing side directory: same names replaced, others kept",
      .args = {"img.fds", "-o"},
-     .files = {{"img.fds", image_of(written_two)}, {"DISK_00/KYODAKU-.BIN", "old contents"}, {"DISK_00/OTHER.BIN", "o"}},
+     .files = {{"img.fds", image_of(written_two)},
+               {"DISK_00/KYODAKU-.BIN", "old contents"},
+               {"DISK_00/OTHER.BIN", "o"}},
      .exit_code = 0,
      .out = listing_of(written_two) + listing::done,
      .expect = {{"DISK_00/KYODAKU-.BIN", "abc"}, {"DISK_00/OTHER.BIN", "o"}}},
@@ -294,9 +301,12 @@ const std::vector<Case> rows = {
      .files = {{"img.fds", image_of(names)}},
      .exit_code = 0,
      .out = listing_of(names) + listing::done,
-     .expect = {{"DISK_00/AB______.BIN", "1"}, {"DISK_00/A_B_C_D_.BIN", "2"}, {"DISK_00/x.BIN", "3"},
-               {"DISK_00/" + bytes({0xC3, 0xA9, 0xA0, 0x85}) + ".BIN", "4"}, {"DISK_00/.BIN", "5"},
-               {"DISK_00/_2.BIN", "6"}}},
+     .expect = {{"DISK_00/AB______.BIN", "1"},
+                {"DISK_00/A_B_C_D_.BIN", "2"},
+                {"DISK_00/x.BIN", "3"},
+                {"DISK_00/" + bytes({0xC3, 0xA9, 0xA0, 0x85}) + ".BIN", "4"},
+                {"DISK_00/.BIN", "5"},
+                {"DISK_00/_2.BIN", "6"}}},
     {.name = "device and reserved names land as ordinary files",
      .args = {"img.fds", "-o"},
      .files = {{"img.fds", image_of(device_like_side())}},
@@ -337,7 +347,8 @@ const std::vector<Case> rows = {
      .files = {{"img.fds", image_of(suffix_taken)}},
      .exit_code = 0,
      .out = listing_of(suffix_taken) + listing::done,
-     .expect = {{"DISK_00/A.BIN", "1"}, {"DISK_00/A_2.BIN", "2"}, {"DISK_00/A_2_2.BIN", "3"}, {"DISK_00/A_3.BIN", "4"}}},
+     .expect =
+         {{"DISK_00/A.BIN", "1"}, {"DISK_00/A_2.BIN", "2"}, {"DISK_00/A_2_2.BIN", "3"}, {"DISK_00/A_3.BIN", "4"}}},
     {.name = "names that meet once made safe",
      .args = {"img.fds", "-o"},
      .files = {{"img.fds", image_of(names_that_meet)}},
@@ -428,6 +439,7 @@ TEST_P(Tree, Row) {
 
 const std::string one_file_then_none = image_of({{{"A", "a"}}, {}});
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Rows, Tree, ::testing::Values(
     TreeRow{"ListingOnlyWritesNothing", {"img.fds"}, {{"img.fds", one_file_then_none}}, 0, {"img.fds"}},
     TreeRow{"SideWithoutFilesGetsItsDirectory", {"img.fds", "-o"}, {{"img.fds", one_file_then_none}}, 0,
@@ -437,6 +449,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, Tree, ::testing::Values(
     TreeRow{"NoSidesMakeOnlyTheBase", {"img.fds", "-o", "out"}, {{"img.fds", fixture::image({})}}, 0,
             {"img.fds", "out/"}}),
     kit::test::RowName{});
+// clang-format on
 
 // The reason after a report's colon: a directory the steps got past (one
 // not there yet, and then made) must not be blamed by a later report.
@@ -461,6 +474,7 @@ const std::string bad_block = fixture::image({fixture::side({bytes({0x07})})});
 const std::string unknown_block = "Unknown/Invalid block type at disk 0 byte 0000!\n";
 const std::string short_image = fixture::image({fixture::side(std::vector<std::string>{})}, 2);
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Rows, Reason, ::testing::Values(
     ReasonRow{.name = "BlockAfterTheSideDirectoryWasMade",
               .args = {"img.fds", "-o"},
@@ -476,6 +490,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, Reason, ::testing::Values(
               .err = "Could not create base directory.  Cannot write files.\n: No such file or directory\n" +
                      unknown_block + ": Success\n"}),
     kit::test::RowName{});
+// clang-format on
 
 struct StemRow {
     const char* name;
@@ -489,6 +504,7 @@ class FileStem : public ::testing::TestWithParam<StemRow> {};
 
 TEST_P(FileStem, IsSafeInItsDirectory) { EXPECT_EQ(sidereel::file_stem(GetParam().bytes), GetParam().stem); }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Rows, FileStem, ::testing::Values(
     StemRow{"full name", "KYODAKU-", "KYODAKU-"},
     StemRow{"case kept, blank made safe", "MiXed 1 ", "MiXed_1_"},
@@ -501,6 +517,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, FileStem, ::testing::Values(
             bytes({0xA0, 0x85, 0xFF, 0x80, 'a', 'b', 'c', 'd'})},
     StemRow{"eight bytes at most", "ABCDEFGHIJ", "ABCDEFGH"}),
     kit::test::RowName{});
+// clang-format on
 
 // The stem rule of Windows, which file_stem applies there only; the function
 // itself is the same everywhere.
@@ -508,6 +525,7 @@ class WindowsStem : public ::testing::TestWithParam<StemRow> {};
 
 TEST_P(WindowsStem, IsAnOrdinaryFile) { EXPECT_EQ(sidereel::windows_file_stem(GetParam().bytes), GetParam().stem); }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Rows, WindowsStem, ::testing::Values(
     StemRow{"ordinary name kept", "KYODAKU-", "KYODAKU-"},
     StemRow{"device of any case", "cOn", "cOn_"},
@@ -531,5 +549,6 @@ INSTANTIATE_TEST_SUITE_P(Rows, WindowsStem, ::testing::Values(
     StemRow{"control bytes", bytes({0x01, 0x1F, 0x7F, 'a'}), bytes({'_', '_', 0x7F, 'a'})},
     StemRow{"empty", "", ""}),
     kit::test::RowName{});
+// clang-format on
 
 }  // namespace

@@ -18,6 +18,7 @@ inline std::string disk(int n, const std::string& body = "") {
 }
 
 // The eleven values of a disk header as printed, top to bottom.
+// clang-format off
 inline std::string header(const std::array<std::string, 11>& v) {
     return "Header:\n"
            "10-Byte Check:                 " + v[0] + "\n"
@@ -33,17 +34,19 @@ inline std::string header(const std::array<std::string, 11>& v) {
            "Create Date:                   " + v[10] + "\n"
            "End of block\n\n";
 }
+// clang-format on
 
 // The listing of fixture::disk_header() with its defaults.
 inline const std::string plain_header =
-    header({"$A4 $53 $52 $4C $20 $01 $00 $00 $00 $00 ", "$A4", "SRL ", "$01", "Side A", "$00", "$00", "$00",
-            "$0F", "2-21 in the year of Showa 61", "11-27 in the year of Showa 62"});
+    header({"$A4 $53 $52 $4C $20 $01 $00 $00 $00 $00 ", "$A4", "SRL ", "$01", "Side A", "$00", "$00", "$00", "$0F",
+            "2-21 in the year of Showa 61", "11-27 in the year of Showa 62"});
 
 inline std::string amount(const std::string& count) {
     return "File amount block:\nNumber of files:               " + count + "\nEnd of block\n\n";
 }
 
 // The six values of a file header as printed.
+// clang-format off
 inline std::string file_header(const std::array<std::string, 6>& v) {
     return "File Number:                   " + v[0] + "\n"
            "File ID Code:                  " + v[1] + "\n"
@@ -53,6 +56,7 @@ inline std::string file_header(const std::array<std::string, 6>& v) {
            "File Kind:                     " + v[5] + "\n"
            "End of block\n\n";
 }
+// clang-format on
 
 // A file data block: its name line, what the write-out printed, its end.
 inline std::string file(const std::string& name, const std::string& writeout = "") {

@@ -1,18 +1,18 @@
 // The side walk: every block kind listed, every room check, and the pending
 // name and size across blocks and sides.
 
-#include <cerrno>
 #include <array>
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "fixtures/diskimage.h"
-#include "tests/harness/harness.h"
-#include "tests/sidereel/listing.h"
 #include "sidereel/runstate.h"
 #include "sidereel/sidereel.h"
+#include "tests/harness/harness.h"
+#include "tests/sidereel/listing.h"
 
 namespace {
 
@@ -185,7 +185,7 @@ const std::vector<Case> rows = {
      .files = {{"img.fds", one({padding(65467), file_header(1, "LAST    ", 0)})}},
      .exit_code = 0,
      .out = disk(0, padding_lines("$FFBB") +
-            listing::file_header({"$01", "$11", "LAST    ", "$6000", "$0000", "Program (PRAM)"})) +
+                        listing::file_header({"$01", "$11", "LAST    ", "$6000", "$0000", "Program (PRAM)"})) +
             listing::done,
      .reports = {{overflow, 0}}},
     {.name = "file header one byte too late",
@@ -198,21 +198,21 @@ const std::vector<Case> rows = {
      .args = {"img.fds"},
      .files = {{"img.fds", one({file_header(2, "HUGE    ", 0xFFFF), file_data("abc"), fixture::file_amount(1)})}},
      .exit_code = 0,
-     .out = disk(0, listing::file_header({"$02", "$12", "HUGE    ", "$6000", "$FFFF", "Program (PRAM)"})) +
-            listing::done,
+     .out =
+         disk(0, listing::file_header({"$02", "$12", "HUGE    ", "$6000", "$FFFF", "Program (PRAM)"})) + listing::done,
      .reports = {{"Not enough room for file on disk!\n", 0}}},
     {.name = "bad identification ends only its side",
      .args = {"img.fds"},
      .files = {{"img.fds", fixture::image({fixture::side({fixture::disk_header({.id = "*NINTENDO-HVX*"}),
-              fixture::file_amount(1)}),
-              fixture::side({fixture::file_amount(4)})})}},
+                                                          fixture::file_amount(1)}),
+                                           fixture::side({fixture::file_amount(4)})})}},
      .exit_code = 0,
      .out = disk(0, "Header:\n") + disk(1, listing::amount("4")) + listing::done,
      .reports = {{"Bad header format for disk!\n", 0}}},
     {.name = "unknown block code names its side and place",
      .args = {"img.fds"},
-     .files = {{"img.fds", fixture::image({fixture::side({}),
-              fixture::side({fixture::disk_header(), padding(218), "\x05"})})}},
+     .files = {{"img.fds",
+                fixture::image({fixture::side({}), fixture::side({fixture::disk_header(), padding(218), "\x05"})})}},
      .exit_code = 0,
      .out = disk(0) + disk(1, listing::plain_header + padding_lines("$00DA")) + listing::done,
      .reports = {{"Unknown/Invalid block type at disk 1 byte 0123!\n", 0}}},
@@ -220,36 +220,44 @@ const std::vector<Case> rows = {
     // Field forms.
     {.name = "every disk header field from its own byte",
      .args = {"img.fds"},
-     .files = {{"img.fds", one({fixture::disk_header({.manufacturer = 0x18, .game = "ABCD", .version = 0x05, .side = 0x02,
-              .disk = 0x07, .err9 = 0x09, .err10 = 0x0A, .boot = 0x0B,
-              .permit = {0x09, 0x1A, 0x05}, .created = {0x00, 0x01, 0x01}}),
-              fixture::disk_header({.side = 0x03})})}},
+     .files = {{"img.fds", one({fixture::disk_header({.manufacturer = 0x18,
+                                                      .game = "ABCD",
+                                                      .version = 0x05,
+                                                      .side = 0x02,
+                                                      .disk = 0x07,
+                                                      .err9 = 0x09,
+                                                      .err10 = 0x0A,
+                                                      .boot = 0x0B,
+                                                      .permit = {0x09, 0x1A, 0x05},
+                                                      .created = {0x00, 0x01, 0x01}}),
+                                fixture::disk_header({.side = 0x03})})}},
      .exit_code = 0,
-     .out = disk(0, listing::header({"$18 $41 $42 $43 $44 $05 $02 $07 $09 $0A ", "$18", "ABCD", "$05", "Side A", "$07",
-            "$09", "$0A", "$0B", "1a-5 in the year of Showa 9", "1-1 in the year of Showa 0"}) +
-            listing::header({"$A4 $53 $52 $4C $20 $01 $03 $00 $00 $00 ", "$A4", "SRL ", "$01", "Side B",
-            "$00", "$00", "$00", "$0F", "2-21 in the year of Showa 61",
-            "11-27 in the year of Showa 62"})) +
-            listing::done},
+     .out =
+         disk(0, listing::header({"$18 $41 $42 $43 $44 $05 $02 $07 $09 $0A ", "$18", "ABCD", "$05", "Side A", "$07",
+                                  "$09", "$0A", "$0B", "1a-5 in the year of Showa 9", "1-1 in the year of Showa 0"}) +
+                     listing::header({"$A4 $53 $52 $4C $20 $01 $03 $00 $00 $00 ", "$A4", "SRL ", "$01", "Side B", "$00",
+                                      "$00", "$00", "$0F", "2-21 in the year of Showa 61",
+                                      "11-27 in the year of Showa 62"})) +
+         listing::done},
     {.name = "file kinds and a count that disagrees",
      .args = {"img.fds"},
      .files = {{"img.fds", one({fixture::file_amount(0), file_header(0, "K0      ", 0, 0, 0x1234),
-              file_header(1, "K1      ", 0x0102, 1), file_header(2, "K2      ", 0, 2),
-              file_header(3, "K3      ", 0, 3), file_header(4, "KFF     ", 0, 0xFF)})}},
+                                file_header(1, "K1      ", 0x0102, 1), file_header(2, "K2      ", 0, 2),
+                                file_header(3, "K3      ", 0, 3), file_header(4, "KFF     ", 0, 0xFF)})}},
      .exit_code = 0,
      .out = disk(0, listing::amount("0") +
-            listing::file_header({"$00", "$10", "K0      ", "$1234", "$0000", "Program (PRAM)"}) +
-            listing::file_header({"$01", "$11", "K1      ", "$6000", "$0102", "Character (CRAM)"}) +
-            listing::file_header({"$02", "$12", "K2      ", "$6000", "$0000", "Name Table (VRAM)"}) +
-            listing::file_header({"$03", "$13", "K3      ", "$6000", "$0000", "Unknown (UNKT)"}) +
-            listing::file_header({"$04", "$14", "KFF     ", "$6000", "$0000", "Unknown (UNKT)"})) +
+                        listing::file_header({"$00", "$10", "K0      ", "$1234", "$0000", "Program (PRAM)"}) +
+                        listing::file_header({"$01", "$11", "K1      ", "$6000", "$0102", "Character (CRAM)"}) +
+                        listing::file_header({"$02", "$12", "K2      ", "$6000", "$0000", "Name Table (VRAM)"}) +
+                        listing::file_header({"$03", "$13", "K3      ", "$6000", "$0000", "Unknown (UNKT)"}) +
+                        listing::file_header({"$04", "$14", "KFF     ", "$6000", "$0000", "Unknown (UNKT)"})) +
             listing::done},
     {.name = "name bytes print raw, the file line stops at NUL",
      .args = {"img.fds"},
      .files = {{"img.fds", one({fixture::file(0, name_with_nul, "z")})}},
      .exit_code = 0,
      .out = disk(0, listing::file_header({"$00", "$10", name_with_nul, "$6000", "$0001", "Program (PRAM)"}) +
-            listing::file("AB")) +
+                        listing::file("AB")) +
             listing::done},
 
     // The pending name and size.
@@ -258,14 +266,14 @@ const std::vector<Case> rows = {
      .files = {{"img.fds", one({fixture::file(0, "EMPTY   ", ""), fixture::file_amount(2)})}},
      .exit_code = 0,
      .out = disk(0, listing::file_header({"$00", "$10", "EMPTY   ", "$6000", "$0000", "Program (PRAM)"}) +
-            listing::file("EMPTY   ") + listing::amount("2")) +
+                        listing::file("EMPTY   ") + listing::amount("2")) +
             listing::done},
     {.name = "second data block in a row has no name and one byte",
      .args = {"img.fds"},
      .files = {{"img.fds", one({fixture::file(0, "TWICE   ", "xy"), "\x04", fixture::file_amount(7)})}},
      .exit_code = 0,
      .out = disk(0, listing::file_header({"$00", "$10", "TWICE   ", "$6000", "$0002", "Program (PRAM)"}) +
-            listing::file("TWICE   ") + listing::file("") + listing::amount("7")) +
+                        listing::file("TWICE   ") + listing::file("") + listing::amount("7")) +
             listing::done},
     {.name = "data block before any header",
      .args = {"img.fds"},
@@ -275,7 +283,7 @@ const std::vector<Case> rows = {
     {.name = "name carries into the next side, size does not",
      .args = {"img.fds"},
      .files = {{"img.fds", fixture::image({fixture::side({file_header(0, "CARRIED ", 5)}),
-              fixture::side({"\x04", fixture::file_amount(1)})})}},
+                                           fixture::side({"\x04", fixture::file_amount(1)})})}},
      .exit_code = 0,
      .out = disk(0, listing::file_header({"$00", "$10", "CARRIED ", "$6000", "$0005", "Program (PRAM)"})) +
             disk(1, listing::file("CARRIED ") + listing::amount("1")) + listing::done},
@@ -299,6 +307,7 @@ TEST_P(SpaceBuffer, HoldsThatManySpaces) {
     EXPECT_EQ(std::string(buffer.data()), std::string(GetParam().spaces, ' '));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Rows, SpaceBuffer, ::testing::Values(
     SpaceRow{-4, 0},
     SpaceRow{0, 0},
@@ -307,5 +316,6 @@ INSTANTIATE_TEST_SUITE_P(Rows, SpaceBuffer, ::testing::Values(
     SpaceRow{63, 63},
     SpaceRow{500, 63}),  // never past the buffer, terminator included
     kit::test::RowName{});
+// clang-format on
 
 }  // namespace

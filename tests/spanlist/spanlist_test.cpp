@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/harness/harness.h"
 #include "spanlist/spanlist.h"
+#include "tests/harness/harness.h"
 
 namespace {
 
@@ -26,9 +26,7 @@ int labelled(std::span<const char* const> args, std::FILE* out, std::FILE* err) 
 
 const std::vector<std::string> list_and_script = {"spans.lst", "spans.sh"};
 
-std::string finished(std::size_t lines) {
-    return "Finished!  " + std::to_string(lines) + " lines written! ^_^\n\n";
-}
+std::string finished(std::size_t lines) { return "Finished!  " + std::to_string(lines) + " lines written! ^_^\n\n"; }
 
 std::string crlf(const std::vector<std::string>& lines) {
     std::string s;
@@ -66,8 +64,7 @@ const std::string usage2 = "spanlist2 <in-file> <out-file>\n\n";
 const std::string example = head + "\n1 10\n8000\n8020\n8080\n";
 const std::vector<std::string> example_script = {head + " 8000 8020 1 10", head + " 8020 8080 1 10"};
 const std::string example2 = head2 + "\n1 10\nPalette 8000\nSprites 8020\nEnd 8080\n";
-const std::vector<std::string> example2_script = {head2 + " 8000 8020 Palette 1 10",
-                                                  head2 + " 8020 8080 Sprites 1 10"};
+const std::vector<std::string> example2_script = {head2 + " 8000 8020 Palette 1 10", head2 + " 8020 8080 Sprites 1 10"};
 const std::string unexpected_end = "Unexpected end of file found!\n";
 const std::string opening = "Error opening files!\n";
 const std::string nothing = "Ain't nothing to read.\n";
@@ -85,8 +82,7 @@ const std::vector<Case> plain_rows = {
     writes("blanks at either end of a line stay in its field", " h  \n\t1 10 \n 8000\n8020  \n",
            {" h    8000 8020   \t1 10 "}),
     writes("an empty entry line is an entry with empty text", "h\nt\n8000\n\n8020\n", {"h 8000  t", "h  8020 t"}),
-    writes("an entry with a comment passes whole", "h\nt\n8000 ; palette\n8020\n",
-           {"h 8000 ; palette 8020 t"}),
+    writes("an entry with a comment passes whole", "h\nt\n8000 ; palette\n8020\n", {"h 8000 ; palette 8020 t"}),
     writes("empty head and tail lines leave a blank at each end", "\n\n8000\n8020\n", {" 8000 8020 "}),
     writes("equal and falling addresses still give lines", "h\nt\n8020\n8000\n8000\n",
            {"h 8020 8000 t", "h 8000 8000 t"}),
@@ -97,14 +93,8 @@ const std::vector<Case> plain_rows = {
     empties("head and tail alone: nothing to read", "h\r\nt\r\n", 3, nothing, {}),
     empties("one line: unexpected end", "h\n", 3, "", {{unexpected_end, 0}}),
     empties("empty list: unexpected end", "", 3, "", {{unexpected_end, 0}}),
-    {.name = "no arguments",
-     .exit_code = 0,
-     .out = usage},
-    {.name = "one argument",
-     .args = {"spans.lst"},
-     .exit_code = 0,
-     .out = usage,
-     .absent = {"spans.lst"}},
+    {.name = "no arguments", .exit_code = 0, .out = usage},
+    {.name = "one argument", .args = {"spans.lst"}, .exit_code = 0, .out = usage, .absent = {"spans.lst"}},
     {.name = "three arguments",
      .args = {"a.lst", "b.lst", "spans.sh"},
      .files = {{"a.lst", example}, {"b.lst", example}},
@@ -180,12 +170,11 @@ KIT_CASES(Spanlist, plain, plain_rows);
 
 const std::vector<Case> labelled_rows = {
     writes("worked example", example2, example2_script),
-    writes("CR LF line ends give the same script",
-           head2 + "\r\n1 10\r\nPalette 8000\r\nSprites 8020\r\nEnd 8080", example2_script),
+    writes("CR LF line ends give the same script", head2 + "\r\n1 10\r\nPalette 8000\r\nSprites 8020\r\nEnd 8080",
+           example2_script),
     writes("any white space parts the words", "h\nt\n\t Palette \v\f8000\r\nSprites\t8020  \nEnd 8080\n",
            {"h 8000 8020 Palette t", "h 8020 8080 Sprites t"}),
-    writes("a third word is dropped", "h\nt\nPalette 8000 ; colours\nEnd 8020 more\n",
-           {"h 8000 8020 Palette t"}),
+    writes("a third word is dropped", "h\nt\nPalette 8000 ; colours\nEnd 8020 more\n", {"h 8000 8020 Palette t"}),
     writes("a lone word is the label and the whole line the address", "h\nt\nA 8000\n  Solo  \nB 8040\n",
            {"h 8000   Solo   A t", "h   Solo   8040 Solo t"}),
     writes("a lone word keeps no CR of its line break", "h\r\nt\r\nSolo\r\nEnd 8020\r\n", {"h Solo 8020 Solo t"}),
@@ -197,13 +186,8 @@ const std::vector<Case> labelled_rows = {
     writes("long words are read whole", "h\nt\n" + long_entry + " " + long_entry + "1\nEnd 8020\n",
            {"h " + long_entry + "1 8020 " + long_entry + " t"}),
     empties("only blank entry lines: nothing to read", "h\nt\n\n   \n\t\n", 3, nothing, {}),
-    {.name = "no arguments",
-     .exit_code = 0,
-     .out = usage2},
-    {.name = "one argument",
-     .args = {"spans.lst"},
-     .exit_code = 0,
-     .out = usage2},
+    {.name = "no arguments", .exit_code = 0, .out = usage2},
+    {.name = "one argument", .args = {"spans.lst"}, .exit_code = 0, .out = usage2},
     {.name = "three arguments",
      .args = {"a", "b", "c"},
      .exit_code = 1,

@@ -44,8 +44,7 @@ HANDLE inheritable(const fs::path& path) {
 
 // Starts `exe` with `command_line` exactly as typed, in `dir`; the console
 // streams go to files of `logs`.
-Ran start(const std::string& exe, std::string command_line, const std::string& dir,
-          const kit::test::ScratchDir& logs) {
+Ran start(const std::string& exe, std::string command_line, const std::string& dir, const kit::test::ScratchDir& logs) {
     fs::path out = fs::path(logs.path()) / "out", err = fs::path(logs.path()) / "err";
     STARTUPINFOA si{};
     si.cb = sizeof si;
@@ -103,21 +102,45 @@ TEST_P(CommandLine, Row) {
 
 const std::string no_sides = std::string("FDS\x1A", 4) + std::string(12, '\0');
 const std::string sidereel_usage = console("sidereel <fds-file> [-o [base directory]]\n\t-o\toutput fds files\n\n");
-const std::string rowdump2_usage =
-    console("rowdump2 <in> <out> <org> <start> <end> <label> <dsize> <rowsize>\n\n");
+const std::string rowdump2_usage = console("rowdump2 <in> <out> <org> <start> <end> <label> <dsize> <rowsize>\n\n");
 
 const std::vector<Row> rows = {
-    {"two matches are two arguments", KIT_SIDEREEL, "sidereel *.fds", {{"a.fds", no_sides}, {"b.fds", no_sides}},
-     3, sidereel_usage, console("Bad parameter after file!\n")},
-    {"one match is that file", KIT_SIDEREEL, "sidereel *.fds", {{"a.fds", no_sides}, {"a.txt", "x"}}, 0,
-     console("End of FDS Disk Set\nSuccess!\n"), ""},
+    {"two matches are two arguments",
+     KIT_SIDEREEL,
+     "sidereel *.fds",
+     {{"a.fds", no_sides}, {"b.fds", no_sides}},
+     3,
+     sidereel_usage,
+     console("Bad parameter after file!\n")},
+    {"one match is that file",
+     KIT_SIDEREEL,
+     "sidereel *.fds",
+     {{"a.fds", no_sides}, {"a.txt", "x"}},
+     0,
+     console("End of FDS Disk Set\nSuccess!\n"),
+     ""},
     // Windows refuses * in a name: the open of the pattern as typed fails.
-    {"no match stays as typed", KIT_SIDEREEL, "sidereel *.fds", {{"a.txt", "x"}}, 2, "",
+    {"no match stays as typed",
+     KIT_SIDEREEL,
+     "sidereel *.fds",
+     {{"a.txt", "x"}},
+     2,
+     "",
      console("Bad filename!\n: " + error_text(EINVAL) + "\n")},
-    {"two matches make too many parameters", KIT_ROWDUMP2, "rowdump2 *.bin out.asm 0 0 1 L 1 10",
-     {{"a.bin", "A"}, {"b.bin", "B"}}, 1, rowdump2_usage + console("Too many parameters!\n"), ""},
-    {"one match dumps that file, its CR LF written once", KIT_ROWDUMP2, "rowdump2 *.bin out.asm 0 0 1 L 1 10",
-     {{"a.bin", "A"}}, 0, "Finished! ^_^  1 bytes done!", "",
+    {"two matches make too many parameters",
+     KIT_ROWDUMP2,
+     "rowdump2 *.bin out.asm 0 0 1 L 1 10",
+     {{"a.bin", "A"}, {"b.bin", "B"}},
+     1,
+     rowdump2_usage + console("Too many parameters!\n"),
+     ""},
+    {"one match dumps that file, its CR LF written once",
+     KIT_ROWDUMP2,
+     "rowdump2 *.bin out.asm 0 0 1 L 1 10",
+     {{"a.bin", "A"}},
+     0,
+     "Finished! ^_^  1 bytes done!",
+     "",
      {{"out.asm", "L:\r\n\t.byte $41\r\n\r\n"}}},
 };
 
