@@ -33,4 +33,24 @@ inline char* put_hex(char* p, std::uint32_t value, int width, const kit::HexPair
     return p + n;
 }
 
+// Writes `value`, which must fit in `digits` (0, 2 or 4), with exactly that
+// many digits, and gives the end. It stores 4 bytes at `p`. Used where the
+// count is known, it spares put_hex's leading-zero count: a sixth fewer
+// instructions per run (bench/README.md).
+inline char* put_hex_exact(char* p, std::uint32_t value, std::uint32_t digits,
+                           const kit::HexPairs& pairs = kit::upper_hex) {
+    const std::uint32_t low = pairs[value & 255], high = pairs[value >> 8 & 255];
+    std::uint32_t four, two;
+    if constexpr (std::endian::native == std::endian::little) {
+        four = high | low << 16;
+        two = low;
+    } else {
+        four = high << 16 | low;
+        two = low << 16;
+    }
+    const std::uint32_t stored = digits == 4 ? four : two;
+    std::memcpy(p, &stored, sizeof stored);
+    return p + digits;
+}
+
 }  // namespace seamwalk

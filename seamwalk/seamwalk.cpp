@@ -152,7 +152,8 @@ char* data_step(Walk& w, int first, bool word, char* line, const Style& style) {
     }
     const DataHead& head = style.data_heads[word];
     std::memcpy(line, head.text, sizeof head.text);
-    return put_break(put_hex(line + head.length, value, data_kinds[word].digits, style.pairs));
+    return put_break(
+        put_hex_exact(line + head.length, value, static_cast<std::uint32_t>(data_kinds[word].digits), style.pairs));
 }
 
 // Reads one item and builds its line at `p`; gives the line's end, or
