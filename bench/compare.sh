@@ -4,8 +4,9 @@
 # byte they give: stdout, stderr, exit code and every file they leave.
 # Usage: bench/compare.sh <old programs> <new programs>
 #   Each is a build directory (such as build/default) or a directory that
-#   holds the six programs. samplegen and romgen are taken from the new
-#   set, else the old one; romgen is compiled with c++ when neither has it.
+#   holds the six programs. samplegen, romgen and fdsgen are taken from
+#   the new set, else the old one; romgen is compiled with c++ when neither
+#   has it.
 # Prints one line per run and ends with a count; exits 1 when any differ.
 set -eu
 
@@ -71,21 +72,12 @@ if [ -z "$romgen" ]; then
 fi
 "$romgen" 1048576 1.rom 1.cdl
 "$romgen" 16777216 16.rom 16.cdl
-# The largest image the container holds: 255 sides, the samples' two in
-# turn (doubled up to 256 sides, then cut to 255).
-tail -c +17 sample.fds >sides
-copies=1
-while [ $copies -lt 128 ]; do
-    cat sides sides >doubled
-    mv doubled sides
-    copies=$((copies * 2))
-done
-{
-    printf 'FDS\032\377'
-    head -c 11 /dev/zero
-    head -c $((255 * 65500)) sides
-} >big.fds
-rm sides
+# The benchmark's image, the largest the container holds: 255 sides of 40
+# files each.
+fdsgen=$(find_program "$new_dir" fdsgen fixtures)
+[ -n "$fdsgen" ] || fdsgen=$(find_program "$old_dir" fdsgen fixtures)
+[ -n "$fdsgen" ] || { echo "no fdsgen in either set" >&2; exit 2; }
+"$fdsgen" big.fds 255 40 1500
 head -c 100000 big.fds >short.fds
 awk 'BEGIN {
     print "rowdump2 16.rom tables.asm 7FF0"

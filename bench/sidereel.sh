@@ -2,16 +2,22 @@
 # Times `sidereel <image> -o <base>` on the largest image the container holds
 # (255 sides, 40 files of 1500 bytes each) against `tar -x` of the very tree
 # it writes, and measures sidereel's peak memory.
-# Usage: bench/sidereel.sh [sidereel binary]   (default build/default/sidereel/sidereel)
-# Needs hyperfine, GNU time and c++.
+# Usage: bench/sidereel.sh [sidereel binary] [fdsgen binary]
+#   (defaults below build/default; needs hyperfine and GNU time)
 set -eu
 
+fdsgen=${2:-}
+case $fdsgen in '' | /*) ;; *) fdsgen=$(pwd)/$fdsgen ;; esac
 . "$(dirname "$0")/lib.sh"
 bench_setup sidereel/sidereel "${1:-}"
-
 # Built from the same disk-image fixtures as the tests.
-c++ -O2 -std=c++20 -I "$root" -o fdsgen "$root/fixtures/fdsgen.cpp" "$root/fixtures/diskimage.cpp"
-./fdsgen image.fds 255 40 1500
+fdsgen=${fdsgen:-$root/build/default/fixtures/fdsgen}
+if [ ! -x "$fdsgen" ]; then
+    echo "no image generator at $fdsgen (build the target fdsgen first)" >&2
+    exit 1
+fi
+
+"$fdsgen" image.fds 255 40 1500
 size=$(wc -c <image.fds)
 if [ "$size" -ne 16702516 ]; then
     echo "image came out at $size bytes" >&2

@@ -1,10 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <span>
-
-#include "common/arguments.h"
 
 namespace kit {
 
@@ -16,7 +15,9 @@ void print_version(const char* name, std::FILE* out);
 // as it is, counted as the program's usage line says.
 template <class Core>
 int run_main(const char* name, int argc, char** argv, Core core) {
-    std::span<const char* const> args = arguments(argc, argv);
+    // The cores take the arguments after the program's name.
+    std::span<const char* const> args;
+    if (argc > 1) args = {const_cast<const char* const*>(argv) + 1, static_cast<std::size_t>(argc - 1)};
     if (args.size() == 1 && std::strcmp(args[0], "--version") == 0) {
         print_version(name, stdout);
         return 0;

@@ -145,6 +145,12 @@ int open_descriptors() {
     return fixture::open_descriptors();
 }
 
+bool shape_count(std::vector<std::string>& args, int choice, const char* extra) {
+    if (choice == 2) args.pop_back();
+    if (choice == 3) args.push_back(extra);
+    return choice < 2;
+}
+
 std::int32_t hex_value(const std::string& text) { return kit::scanhex(text.c_str()); }
 
 }  // namespace kit::fuzz

@@ -87,6 +87,11 @@ int call(Core&& core, const std::vector<std::string>& args) {
     return code;
 }
 
+// Two bits of a form byte choose how many arguments a run gets: 0 and 1
+// leave `args` as built, 2 drops the last, 3 adds `extra` after it. Gives
+// whether the count is still the program's own.
+bool shape_count(std::vector<std::string>& args, int choice, const char* extra);
+
 // Every line break of a text file the kit writes is CR LF.
 bool crlf_only(std::string_view text);
 

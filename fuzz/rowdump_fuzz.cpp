@@ -126,9 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (two) args.push_back(label);
     args.push_back(dsize);
     args.push_back(rowsize);
-    int count = (form >> 1) & 3;
-    if (count == 2) args.pop_back();
-    if (count == 3) args.push_back("1");
+    const bool counted = shape_count(args, (form >> 1) & 3, "1");
 
     auto core = [two](std::span<const char* const> a, std::FILE* out, std::FILE* err) {
         return rowdump::run(two ? rowdump::labelled : rowdump::commented, a, out, err);
@@ -136,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int code = call(core, args);
 
     require(code >= 0 && code <= 5, "exit code outside 0 to 5");
-    if (count < 2 && in_form < 2 && !(form & out_directory)) {
+    if (counted && in_form < 2 && !(form & out_directory)) {
         require(code == 0 || code == 3 || code == 4, "a run over usable files exited with 1, 2 or 5");
         std::error_code ec;
         bool exists = fs::exists(dir / "out", ec);

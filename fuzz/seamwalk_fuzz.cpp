@@ -102,13 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<std::string> args = {
         (dir / "rom").string(), numbers[0], cdl_path, numbers[1], numbers[2], out_path, mode, numbers[3]};
-    int count = form >> 6;
-    if (count == 2) args.pop_back();
-    if (count == 3) args.push_back("extra");
+    const bool counted = shape_count(args, form >> 6, "extra");
 
     int code = call(seamwalk::run, args);
 
-    bool usable = count < 2 && (cdl_form == own || cdl_form == rom_file) && !(form & out_unusable);
+    bool usable = counted && (cdl_form == own || cdl_form == rom_file) && !(form & out_unusable);
     if (!usable) {
         require(code == 0 || code == 1 || code == 2, "exit code outside 0, 1, 2");
         return 0;

@@ -100,9 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (in_form == 3 && !(form & out_directory)) save(out_path, list);
 
     std::vector<std::string> args = {in_path, out_path};
-    int arity = (form >> 1) & 3;
-    if (arity == 2) args.pop_back();
-    if (arity == 3) args.push_back("extra");
+    const bool counted = shape_count(args, (form >> 1) & 3, "extra");
 
     auto core = [two](std::span<const char* const> a, std::FILE* out, std::FILE* err) {
         return spanlist::run(two ? spanlist::labelled : spanlist::plain, a, out, err);
@@ -110,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int code = call(core, args);
 
     require(code >= 0 && code <= 5, "exit code outside 0 to 5");
-    if (arity < 2 && in_form < 2 && !(form & out_directory)) {
+    if (counted && in_form < 2 && !(form & out_directory)) {
         require(code == 0 || code == 3 || code == 4, "a run over usable files exited with 1, 2 or 5");
         std::string_view script = load(dir / "script");
         require(crlf_only(script), "the script has a line break without CR");

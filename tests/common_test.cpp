@@ -56,14 +56,6 @@ INSTANTIATE_TEST_SUITE_P(Rows, ScanHex, ::testing::Values(
     kit::test::RowName{});
 // clang-format on
 
-std::string slurp(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    std::string s;
-    for (int c; (c = std::getc(f)) != EOF;) s.push_back(static_cast<char>(c));
-    std::fclose(f);
-    return s;
-}
-
 TEST(TextWriter, EndsEveryLineWithCrLf) {
     kit::test::ScratchDir dir;
     std::string path = dir.path() + "/t.txt";
@@ -73,7 +65,7 @@ TEST(TextWriter, EndsEveryLineWithCrLf) {
     w.put('\n');
     w.write(std::string(100000, 'a'));  // larger than the writer's buffer
     EXPECT_TRUE(w.close());
-    EXPECT_EQ(slurp(path), "one\r\ntwo\r\n\r\nx\r\n" + std::string(100000, 'a'));
+    EXPECT_EQ(dir.read("t.txt"), "one\r\ntwo\r\n\r\nx\r\n" + std::string(100000, 'a'));
 }
 
 TEST(TextWriter, RemembersAFailedWrite) {
@@ -194,7 +186,7 @@ TEST(TextWriter, PrintsAFormatWhole) {
     kit::TextWriter w(std::fopen(path.c_str(), "wb"));
     w.writef("; %s from %X\n", long_name.c_str(), 0x8000u);
     EXPECT_TRUE(w.close());
-    EXPECT_EQ(slurp(path), "; " + long_name + " from 8000\r\n");
+    EXPECT_EQ(dir.read("t.txt"), "; " + long_name + " from 8000\r\n");
 }
 
 }  // namespace

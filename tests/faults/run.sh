@@ -14,15 +14,15 @@
 # reads short after the size check, a failed close of the image or of any
 # input, a base directory made but not enterable, a failed "..".
 #
-# Usage: run.sh shim=PATH samplegen=PATH seamwalk=PATH sidereel=PATH \
-#               rowdump=PATH rowdump2=PATH spanlist=PATH spanlist2=PATH
+# Usage: run.sh shim=PATH samplegen=PATH fdsgen=PATH seamwalk=PATH \
+#               sidereel=PATH rowdump=PATH rowdump2=PATH spanlist=PATH spanlist2=PATH
 # Exits 77 (skipped) without strace, or 1 when KIT_FAULTS_REQUIRED=1 says
 # the run must happen (CI). KIT_FAULTS_VERBOSE=1 shows every run.
 set -uo pipefail
 
 declare -A path
 for arg in "$@"; do path[${arg%%=*}]=$(realpath -- "${arg#*=}"); done
-for name in shim samplegen seamwalk sidereel rowdump rowdump2 spanlist spanlist2; do
+for name in shim samplegen fdsgen seamwalk sidereel rowdump rowdump2 spanlist spanlist2; do
     [ -x "${path[$name]:-}" ] || [ "$name" = shim -a -f "${path[$name]:-}" ] || {
         echo "run.sh: no $name= given, or not found" >&2
         exit 2
@@ -63,43 +63,11 @@ preload_for() {
 
 # ---- fixtures ----------------------------------------------------------
 
-bytes() { printf "$(printf '\\x%02x' "$@")"; }
-
-# An fwNES image of two sides: a disk header, a file amount and three files
-# on side 0, two of one name; one file on side 1.
-file_block() { # number name(8) size kind contents...
-    local number=$1 name=$2 size=$3 kind=$4
-    shift 4
-    bytes 3 "$number" "$number"
-    printf '%s' "$name"
-    bytes 0 0x60 $((size & 255)) $((size >> 8)) "$kind"
-    bytes 4 "$@"
-}
-make_image() {
-    local side0=$work/side0 side1=$work/side1
-    {
-        bytes 1
-        printf '*NINTENDO-HVC*'
-        bytes 0xA4
-        printf 'FLT '
-        bytes 1 0 0 0 0 0x0F 0xFF 0xFF 0xFF 0xFF 0xFF 0x61 0x02 0x21
-        head -c 19 /dev/zero
-        bytes 0x62 0x11 0x27
-        head -c 9 /dev/zero
-        bytes 2 3
-        file_block 0 'KYODAKU-' 4 0 1 2 3 4
-        file_block 1 'MAIN    ' 3 0 0xA9 0x00 0x60
-        file_block 2 'MAIN    ' 2 1 0x55 0xAA
-    } >"$side0"
-    file_block 0 'CHR     ' 5 1 9 8 7 6 5 >"$side1"
-    truncate -s 65500 "$side0" "$side1"
-    { bytes 0x46 0x44 0x53 0x1A 2 0 0 0 0 0 0 0 0 0 0 0; cat "$side0" "$side1"; } >"$1"
-}
-
 samples=$work/samples
 mkdir "$samples"
 "${path[samplegen]}" "$samples" >/dev/null || { echo "run.sh: samplegen failed" >&2; exit 2; }
-make_image "$samples/disk.fds"
+# Two sides of three files each, the first name twice on each side.
+"${path[fdsgen]}" "$samples/disk.fds" 2 3 4 2 || { echo "run.sh: fdsgen failed" >&2; exit 2; }
 sed 's/$/\r/' "$samples/spans.lst" >"$samples/spans-crlf.lst"
 sed 's/$/\r/' "$samples/tables.lst" >"$samples/tables-crlf.lst"
 printf '; kept from before\r\n' >"$samples/old.asm"

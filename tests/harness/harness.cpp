@@ -101,10 +101,10 @@ WorkingDirectory::~WorkingDirectory() {
     fs::current_path(home_, ec);
 }
 
-Outcome run_in(const ScratchDir& dir, const Core& core, const std::vector<std::string>& args) {
+Outcome run_in(const ScratchDir& dir, const Core& core, const std::vector<std::string>& args, std::FILE* console) {
     std::vector<const char*> argv;
     for (const auto& a : args) argv.push_back(a.c_str());
-    std::FILE* out = platform::temporary_file();
+    std::FILE* out = console ? console : platform::temporary_file();
     std::FILE* err = platform::temporary_file();
     if (!out || !err) throw std::runtime_error("no file to capture the console in");
     Outcome o;
@@ -114,7 +114,7 @@ Outcome run_in(const ScratchDir& dir, const Core& core, const std::vector<std::s
         o.exit_code = core(std::span<const char* const>(argv.data(), argv.size()), out, err);
         EXPECT_EQ(fixture::open_descriptors(), before) << "the run left a descriptor open";
     }
-    o.out = drain(out);
+    if (!console) o.out = drain(out);
     o.err = drain(err);
     return o;
 }

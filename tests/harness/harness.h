@@ -92,9 +92,11 @@ private:
 };
 
 // Runs `core` with `args` inside `dir` (the working directory for the run,
-// restored afterwards) and captures both console streams. Fails the test
-// when the run leaves a descriptor open.
-Outcome run_in(const ScratchDir& dir, const Core& core, const std::vector<std::string>& args);
+// restored afterwards) and captures both console streams, or only standard
+// error when the caller gives a `console` of its own for standard output.
+// Fails the test when the run leaves a descriptor open.
+Outcome run_in(const ScratchDir& dir, const Core& core, const std::vector<std::string>& args,
+               std::FILE* console = nullptr);
 
 // Empty when `err` is exactly the reports, in order; else what differs.
 std::string reports_mismatch(const std::string& err, const std::vector<Report>& reports);

@@ -225,28 +225,17 @@ TEST_P(Listing, Row) {
     ListingRow r = GetParam();
     kit::test::ScratchDir dir;
     dir.write("img.fds", files_image);
-    std::vector<const char*> argv;
-    for (const auto& a : r.args) argv.push_back(a.c_str());
     Screen screen{r.console};
     std::FILE* out = open_console(screen);
-    std::FILE* err = std::tmpfile();
-    int code;
-    {
-        kit::test::WorkingDirectory in_dir(dir.path());
-        code = sidereel::run(argv, out, err);
-    }
+    kit::test::Outcome o = kit::test::run_in(dir, core, r.args, out);
     std::fclose(out);
-    std::rewind(err);
-    std::string err_text;
-    for (int c; (c = std::fgetc(err)) != EOF;) err_text.push_back(static_cast<char>(c));
-    std::fclose(err);
-    EXPECT_EQ(code, r.exit_code);
+    EXPECT_EQ(o.exit_code, r.exit_code);
     if (r.out) {
         EXPECT_EQ(screen.got, *r.out);
     }
     // Whatever the console kept, "Success!" only reaches it with exit 0.
     EXPECT_EQ(screen.got.ends_with(listing::done), r.exit_code == 0) << screen.got;
-    EXPECT_EQ(err_text, r.err);
+    EXPECT_EQ(o.err, r.err);
     for (const auto& f : r.expect) EXPECT_EQ(dir.read(f.path), f.bytes) << f.path;
 }
 

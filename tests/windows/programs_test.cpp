@@ -7,8 +7,6 @@
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -30,11 +28,6 @@ struct Ran {
     std::string out;
     std::string err;
 };
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 HANDLE inheritable(const fs::path& path) {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
@@ -69,8 +62,8 @@ Ran start(const std::string& exe, std::string command_line, const std::string& d
     }
     CloseHandle(si.hStdOutput);
     CloseHandle(si.hStdError);
-    r.out = slurp(out);
-    r.err = slurp(err);
+    r.out = logs.read("out");
+    r.err = logs.read("err");
     return r;
 }
 
