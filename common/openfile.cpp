@@ -2,17 +2,26 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <string>
 #include <system_error>
+
+#include "common/pathname.h"
 
 namespace kit {
 
 std::FILE* open_file(const char* path, const char* mode) {
+    const std::filesystem::path native = native_path(path);
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
+    if (std::filesystem::is_directory(native, ec)) {
         errno = EISDIR;
         return nullptr;
     }
-    return std::fopen(path, mode);
+#ifdef _WIN32
+    const std::wstring wide_mode(mode, mode + std::char_traits<char>::length(mode));
+    return _wfopen(native.c_str(), wide_mode.c_str());
+#else
+    return std::fopen(native.c_str(), mode);
+#endif
 }
 
 }  // namespace kit

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/commandline.h"
 #include "common/failure.h"
 #include "common/hexpairs.h"
 #include "common/openfile.h"
@@ -106,15 +107,9 @@ bool write_rows(std::FILE* in, kit::TextWriter& listing, const ItemSize& size, s
 }  // namespace
 
 int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std::FILE* err) {
-    if (args.size() < v.args) {
-        std::fputs(v.usage, out);
-        return 0;
-    }
-    if (args.size() > v.args) {
-        std::fputs(v.usage, out);
-        std::fputs("Too many parameters!\n", out);
-        return 1;
-    }
+    const kit::ArgumentRule rule{
+        .usage = v.usage, .fewest = v.args, .most = v.args, .too_many = "Too many parameters!\n"};
+    if (auto refused = kit::check_count(rule, args.size(), out, err)) return *refused;
     auto arg = [&](std::size_t position) { return args[position - 1]; };
 
     const std::int32_t start = kit::scanhex(arg(start_at));

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/commandline.h"
 #include "common/failure.h"
 #include "common/openfile.h"
 #include "common/report.h"
@@ -19,6 +20,17 @@
 namespace seamwalk {
 
 namespace {
+
+// The exit codes, as the README's table gives them.
+enum class Exit {
+    finished = kit::exit_finished,
+    refused_call = kit::exit_refused_call,
+    open_failed = 2,
+    close_failed = 3,
+    read_failed = 4,
+};
+
+constexpr int code(Exit e) { return static_cast<int>(e); }
 
 struct DataKind {
     std::string_view directive;
@@ -179,16 +191,15 @@ char* item_step(Walk& w, char* p, const Style& style, std::FILE* out) {
 }  // namespace
 
 int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
-    static constexpr char usage[] =
-        "seamwalk <game-file> <game-startaddr> <cdl-file> <cdl-startaddr> <# bytes> <out-file> <print-addr> <org>\n";
-    if (args.size() < 8) {
-        std::fputs(usage, out);
-        return 0;
-    }
-    if (args.size() > 8) {
-        std::fprintf(out, "%sToo many arguments!\n", usage);
-        return 1;
-    }
+    static constexpr kit::ArgumentRule rule{
+        .usage =
+            "seamwalk <game-file> <game-startaddr> <cdl-file> <cdl-startaddr> <# bytes> <out-file> <print-addr> "
+            "<org>\n",
+        .fewest = 8,
+        .most = 8,
+        .too_many = "Too many arguments!\n",
+    };
+    if (auto refused = kit::check_count(rule, args.size(), out, err)) return *refused;
     const char* game_path = args[0];
     const char* cdl_path = args[2];
     const char* out_path = args[5];
@@ -198,7 +209,7 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
         if (game) std::fclose(game);
         if (cdl) std::fclose(cdl);
         kit::report(err, "Error opening file!\n", saved);
-        return 2;
+        return code(Exit::open_failed);
     };
     std::FILE* game = kit::open_file(game_path, "rb");
     if (!game) return cannot_open(nullptr, nullptr);
@@ -260,14 +271,14 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     closing.check(std::fclose(cdl) == 0);
     if (read_error != 0) {
         kit::report(err, "Error reading file!\n", read_error);
-        return 4;
+        return code(Exit::read_failed);
     }
     if (closing.failed()) {
         kit::report(err, "Error closing files!\n", closing.cause());
-        return 3;
+        return code(Exit::close_failed);
     }
     std::fprintf(out, "Finished!  %X bytes read!\n", static_cast<std::uint32_t>(w.counter));
-    return 0;
+    return code(Exit::finished);
 }
 
 }  // namespace seamwalk

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "common/commandline.h"
 #include "common/failure.h"
 #include "common/openfile.h"
 #include "common/report.h"
@@ -17,12 +18,16 @@ namespace sidereel {
 
 namespace {
 
-constexpr std::string_view usage = "sidereel <fds-file> [-o [base directory]]\n\t-o\toutput fds files\n\n";
+constexpr kit::ArgumentRule rule{
+    .usage = "sidereel <fds-file> [-o [base directory]]\n\t-o\toutput fds files\n\n",
+    .fewest = 1,
+    .most = 3,
+    .too_many = "Too many parameters!\n",
+    .message_reported = true,
+};
 
 constexpr unsigned char signature[4] = {0x46, 0x44, 0x53, 0x1A};
 constexpr long header_size = 16;
-
-void print_usage(std::FILE* out) { std::fwrite(usage.data(), 1, usage.size(), out); }
 
 // Every container failure closes the image before it reports; gives the
 // failure's cause, as it was before the close.
@@ -96,15 +101,7 @@ private:
 int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     // A report made before any call failed shows what a fresh process shows.
     errno = 0;
-    if (args.empty()) {
-        print_usage(out);
-        return 0;
-    }
-    if (args.size() > 3) {
-        print_usage(out);
-        kit::report(err, "Too many parameters!\n");
-        return 1;
-    }
+    if (auto refused = kit::check_count(rule, args.size(), out, err)) return *refused;
 
     RunState s{out, err};
     s.image = kit::open_file(args[0], "rb");
@@ -115,7 +112,7 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     if (args.size() >= 2) {
         if (std::strcmp(args[1], "-o") != 0) {
             std::fclose(s.image);
-            print_usage(out);
+            kit::print_usage(rule, out);
             kit::report(err, "Bad parameter after file!\n");
             return 3;
         }

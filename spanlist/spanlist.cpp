@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/commandline.h"
 #include "common/cspace.h"
 #include "common/failure.h"
 #include "common/openfile.h"
@@ -118,15 +119,8 @@ Outcome make_script(const Variant& v, std::FILE* list, kit::TextWriter& script, 
 }  // namespace
 
 int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std::FILE* err) {
-    if (args.size() < 2) {
-        std::fputs(v.usage, out);
-        return 0;
-    }
-    if (args.size() > 2) {
-        std::fputs(v.usage, out);
-        std::fputs("Too many parameters!\n", out);
-        return 1;
-    }
+    const kit::ArgumentRule rule{.usage = v.usage, .fewest = 2, .most = 2, .too_many = "Too many parameters!\n"};
+    if (auto refused = kit::check_count(rule, args.size(), out, err)) return *refused;
 
     std::FILE* list = kit::open_file(args[0], "rb");
     int open_cause = list ? 0 : errno;
