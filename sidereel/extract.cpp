@@ -11,6 +11,7 @@
 
 #include "common/cspace.h"
 #include "common/failure.h"
+#include "common/pathname.h"
 #include "common/report.h"
 #include "sidereel/runstate.h"
 
@@ -23,7 +24,7 @@ namespace {
 // One level, as mkdir does it: a directory that is already there counts as
 // a failure too, since changing into it has just failed.
 bool make_directory(const char* path, std::error_code& ec) {
-    if (fs::create_directory(path, ec)) return true;
+    if (fs::create_directory(kit::native_path(path), ec)) return true;
     if (!ec) ec = std::make_error_code(std::errc::file_exists);
     return false;
 }
@@ -92,7 +93,7 @@ void give_up(RunState& s) {
 
 // Changes the working directory, and remembers that the run did.
 void change_directory(RunState& s, const char* path, std::error_code& ec) {
-    fs::current_path(path, ec);
+    fs::current_path(kit::native_path(path), ec);
     if (!ec) s.moved = true;
 }
 
