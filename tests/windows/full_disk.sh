@@ -4,13 +4,19 @@
 # run must end with a non-zero exit code and the program's own report on
 # standard error, never with a success message.
 #
-#   full_disk.sh <windows build dir> <scratch dir> <command that runs an .exe>...
+#   full_disk.sh <scratch dir> <program>=<.exe>... -- <command that runs an .exe>...
 #
 # Mounting needs root: elsewhere the test is skipped (exit 77), unless
 # KIT_FULL_DISK_REQUIRED=1 says it must run (CI).
 set -u
-build=$1 scratch=$2
-shift 2
+scratch=$1
+shift
+declare -A exe
+while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    exe[${1%%=*}]=${1#*=}
+    shift
+done
+shift
 
 skip() {
     echo "$1: the full-drive test is skipped"
@@ -50,9 +56,8 @@ T=$(echo "$drive" | tr a-z A-Z):
 # The inputs, and the programs beside them as a user unzips them.
 work=$scratch/work
 for p in samplegen fdsgen seamwalk sidereel rowdump rowdump2 spanlist spanlist2; do
-    exe=$(find "$build" -name "$p.exe" -not -path '*/_CPack_Packages/*' | head -n 1)
-    [ -n "$exe" ] || { echo "FAIL: no $p.exe in $build"; exit 1; }
-    cp "$exe" "$work/"
+    [ -f "${exe[$p]:-}" ] || { echo "FAIL: no $p.exe given"; exit 1; }
+    cp "${exe[$p]}" "$work/$p.exe"
 done
 cd "$work" || exit 1
 "$@" samplegen.exe . >/dev/null && "$@" fdsgen.exe big.fds 1 1 20000 >/dev/null || { echo "FAIL: making the inputs"; exit 1; }
