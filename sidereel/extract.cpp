@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "common/closefile.h"
 #include "common/cspace.h"
 #include "common/failure.h"
 #include "common/pathname.h"
@@ -191,7 +192,7 @@ Status write_file(RunState& s, const unsigned char* bytes) {
     errno = 0;
     bool whole = std::fwrite(bytes, 1, s.pending_size, file) == s.pending_size && !std::ferror(file);
     int errnum = whole ? 0 : kit::failure_cause();
-    if (std::fclose(file) != 0) {
+    if (!kit::close_written(file)) {
         if (whole) errnum = errno;
         whole = false;
     }
