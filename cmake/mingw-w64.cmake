@@ -22,6 +22,8 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 # first use. KIT_WINEPREFIX chooses another one.
 find_program(KIT_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_DEFAULT_PATH)
 find_program(KIT_WINE NAMES wine64 wine)
+find_program(KIT_WINESERVER NAMES wineserver PATHS /usr/lib/wine NO_DEFAULT_PATH)
+find_program(KIT_WINESERVER NAMES wineserver)
 if(NOT KIT_WINEPREFIX)
     if(DEFINED ENV{WINEPREFIX})
         set(kit_prefix "$ENV{WINEPREFIX}")
