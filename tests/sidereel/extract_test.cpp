@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/diskimage.h"
-#include "sidereel/runstate.h"
+#include "sidereel/extract.h"
 #include "sidereel/sidereel.h"
 #include "tests/harness/harness.h"
 #include "tests/harness/platform.h"
