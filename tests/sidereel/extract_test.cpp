@@ -451,6 +451,81 @@ INSTANTIATE_TEST_SUITE_P(Rows, Tree, ::testing::Values(
     kit::test::RowName{});
 // clang-format on
 
+// An image without the container lists and extracts exactly as the same
+// sides inside it: console, exit code and the whole tree, byte for byte.
+struct FormsRow {
+    std::string name;
+    std::vector<std::string> args;
+    std::vector<std::string> sides;
+    int exit_code;  // of both
+};
+
+void PrintTo(const FormsRow& r, std::ostream* os) { *os << r.name; }
+
+struct FormRun {
+    kit::test::Outcome outcome;
+    std::vector<kit::test::File> tree;  // every path but the image's, directories with a trailing slash and no bytes
+};
+
+FormRun run_on(const std::vector<std::string>& args, const std::string& image) {
+    kit::test::ScratchDir dir;
+    dir.write("img.fds", image);
+    FormRun r{kit::test::run_in(dir, core, args), {}};
+    for (const std::string& path : tree_of(dir))
+        if (path != "img.fds") r.tree.push_back({path, path.ends_with('/') ? std::string() : dir.read(path)});
+    return r;
+}
+
+class Forms : public ::testing::TestWithParam<FormsRow> {};
+
+TEST_P(Forms, ListAndExtractAlike) {
+    const FormsRow& r = GetParam();
+    const std::string container = fixture::image(r.sides);
+    FormRun fwnes = run_on(r.args, container);
+    FormRun headerless = run_on(r.args, container.substr(16));
+    EXPECT_EQ(fwnes.outcome.exit_code, r.exit_code);
+    EXPECT_EQ(headerless.outcome.exit_code, r.exit_code);
+    EXPECT_EQ(headerless.outcome.out, fwnes.outcome.out);
+    EXPECT_EQ(headerless.outcome.err, fwnes.outcome.err);
+    ASSERT_EQ(headerless.tree.size(), fwnes.tree.size());
+    for (std::size_t i = 0; i < fwnes.tree.size(); ++i) {
+        EXPECT_EQ(headerless.tree[i].path, fwnes.tree[i].path);
+        EXPECT_EQ(headerless.tree[i].bytes, fwnes.tree[i].bytes) << fwnes.tree[i].path;
+    }
+}
+
+const std::vector<std::string> game = {
+    fixture::side({fixture::disk_header(), fixture::file_amount(2), fixture::file(0, "KYODAKU-", "abc"),
+                   fixture::file(1, "MAIN    ", bytes({0x01, 0x00, 0x02}))}),
+    fixture::side({fixture::disk_header({.side = 0x01}), fixture::file_amount(1),
+                   fixture::file(0, "CHR     ", std::string(70, '\x55'))})};
+
+// A side 0 that can begin a headerless image, and damaged sides after it:
+// a file header whose file the next side holds, a bad block, a file too
+// long for its side.
+const std::vector<std::string> damaged = {
+    fixture::side({fixture::disk_header(), fixture::file(0, "A", "a"), fixture::file_header(1, "CARRIED ", 2)}),
+    fixture::side({fixture::file_data("x"), bytes({0x07})}),
+    fixture::side({fixture::file_header(0, "HUGE    ", 0xFFFF), fixture::file_data("abc")})};
+
+std::vector<std::string> eleven() {
+    std::vector<std::string> sides(11, fixture::side({}));
+    sides[0] = fixture::side({fixture::disk_header()});
+    sides[10] = fixture::side({fixture::file(0, "LAST", "z")});
+    return sides;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Rows, Forms, ::testing::Values(
+    FormsRow{"ListingOnly", {"img.fds"}, game, 0},
+    FormsRow{"FilesInTheCurrentDirectory", {"img.fds", "-o"}, game, 0},
+    FormsRow{"FilesUnderABase", {"img.fds", "-o", "out"}, game, 0},
+    FormsRow{"DamagedSides", {"img.fds", "-o"}, damaged, 0},
+    FormsRow{"ElevenSides", {"img.fds", "-o", "out"}, eleven(), 0},
+    FormsRow{"BaseThatCannotBeMade", {"img.fds", "-o", "no/such"}, game, 6}),
+    kit::test::RowName{});
+// clang-format on
+
 // The reason after a report's colon: a directory the steps got past (one
 // not there yet, and then made) must not be blamed by a later report.
 struct ReasonRow {
