@@ -156,6 +156,25 @@ Sides eleven_sides() {
     return sides;
 }
 
+// A headerless image has no count to stop at 255 sides: the 257th side's
+// directory takes a third digit.
+const int past_the_count = 257;
+const Entry last_file = {"LAST", "z", written(past_the_count - 1, "LAST.BIN")};
+
+std::string headerless_past_the_count() {
+    std::vector<std::string> sides(past_the_count, fixture::side({}));
+    sides[0] = fixture::side({fixture::disk_header()});
+    sides.back() = fixture::side({fixture::file(0, padded(last_file.name), last_file.contents)});
+    return fixture::image(sides).substr(16);
+}
+
+std::string headerless_past_the_count_listing() {
+    std::string out = listing::disk(0, listing::plain_header);
+    for (int n = 1; n < past_the_count - 1; ++n) out += listing::disk(n);
+    return out +
+           listing::disk(past_the_count - 1, header_lines(0, last_file) + listing::file("LAST", last_file.writeout));
+}
+
 const std::string too_long =
     fixture::image({fixture::side({fixture::file_header(0, "HUGE    ", 0xFFFF), fixture::file_data("abc")})});
 const std::string too_long_listing =
@@ -334,6 +353,12 @@ const std::vector<Case> rows = {
      .out = listing_of(eleven_sides()) + listing::done,
      .expect = {{"DISK_0A/LAST.BIN", "z"}},
      .absent = {"DISK_10"}},
+    {.name = "a headerless image's 257th side goes to DISK_100",
+     .args = {"img.fds", "-o"},
+     .files = {{"img.fds", headerless_past_the_count()}},
+     .exit_code = 0,
+     .out = headerless_past_the_count_listing() + listing::done,
+     .expect = {{"DISK_100/LAST.BIN", "z"}}},
 
     // A later file of a name already written on its side.
     {.name = "same name thrice on one side",
