@@ -52,7 +52,7 @@ T choose(T posix, T win) {
 // A relative path as the programs take a name: UTF-8 on Windows, the bytes
 // as they are elsewhere (kit::native_path), so that a row's file of any
 // name is the file its arguments name. On Windows a path that is no UTF-8
-// is read in the ANSI code page, as a file name from a disk is written.
+// is read in code page 1252, as sidereel writes a file name from a disk.
 std::filesystem::path file_path(const std::string& path);
 
 // An anonymous file for reading and writing, removed when closed; null

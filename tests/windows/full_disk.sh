@@ -57,8 +57,8 @@ T=$(echo "$drive" | tr a-z A-Z):
 work=$scratch/work
 for p in samplegen fdsgen seamwalk sidereel rowdump rowdump2 spanlist spanlist2; do
     [ -f "${exe[$p]:-}" ] || { echo "FAIL: no $p.exe given"; exit 1; }
-    cp "${exe[$p]}" "$work/$p.exe"
 done
+for p in "${!exe[@]}"; do cp "${exe[$p]}" "$work/$p.exe"; done
 cd "$work" || exit 1
 "$@" samplegen.exe . >/dev/null && "$@" fdsgen.exe big.fds 1 1 20000 >/dev/null || { echo "FAIL: making the inputs"; exit 1; }
 head -c 8192 /dev/zero >big.rom
@@ -70,7 +70,8 @@ dd if=/dev/zero of="$scratch/mnt/filler" bs=64k 2>/dev/null
 
 # name | exit code (as sh sees it) | how standard error begins | command line
 # Each output goes to the full drive; the last row redirects sidereel's
-# listing there through cmd, as a user would.
+# listing there through cmd, as a user would. sidepack's rows go at the
+# end: `sidepack unpack <image> $T\\dir` and `sidepack pack <dir> $T\\image`.
 rows="\
 seamwalk, written at the close|3|Error closing files!|seamwalk.exe sample.rom 10 sample.cdl 0 2A $T\\sample.asm n 8000
 seamwalk, written midway|3|Error closing files!|seamwalk.exe big.rom 0 big.cdl 0 2000 $T\\big.asm y 0
