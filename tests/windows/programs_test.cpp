@@ -1,8 +1,9 @@
 // The Windows programs as cmd starts them: from a wide command line, which
 // the C runtime splits into arguments and whose wildcards it expands, as a
 // POSIX shell would have done before. Names outside the ANSI code page
-// (Japanese ones, where the test runs with code page 1252) reach the
-// programs whole, as inputs, outputs, base directories and wildcards.
+// reach the programs whole, as inputs, outputs, base directories and
+// wildcards: the Japanese rows where that code page is 1252, the accented
+// ones where it is 932.
 
 #include <windows.h>
 
