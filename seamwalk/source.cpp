@@ -1,0 +1,368 @@
+#include "seamwalk/source.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/failure.h"
+#include "seamwalk/hexfmt.h"
+#include "seamwalk/walk.h"
+
+namespace seamwalk {
+
+namespace {
+
+// Addresses are 16 bits wide for every assembler: the source is cut into
+// pieces of 64 KiB, each under an origin of its own, and an address is
+// read in the piece it stands in.
+constexpr std::uint32_t piece(std::uint32_t address) { return address & 0xFFFF0000u; }
+
+std::string lowered(std::string_view text, Letters letters) {
+    std::string s(text);
+    if (letters == Letters::small) lower(s.data(), s.size());
+    return s;
+}
+
+bool is_store(std::string_view mnemonic) {
+    // Stores, and the read-modify-write instructions, write into the
+    // address: a mapper register keeps its number.
+    for (std::string_view s : {"STA", "STX", "STY", "ASL", "LSR", "ROL", "ROR", "INC", "DEC"})
+        if (mnemonic == s) return true;
+    return false;
+}
+
+// One opcode's text around its operand, in the dialect's letters.
+struct Piece {
+    std::string head;    // mnemonic, and a blank and the opening when there is an operand
+    std::string forced;  // the same with the mark that keeps the operand absolute
+    std::string tail;
+    Operand operand;
+    bool forceable;  // an absolute mode that has a zero-page twin in some mnemonic
+    bool refers;     // a jump, a call, a branch or a read: its address may be a target
+    bool ends_run;   // a blank line after it
+};
+
+struct Table {
+    std::array<Piece, 256> ops;
+    std::string origin, reorigin, origin_end, start, end, byte, word;
+    const kit::HexPairs* pairs;
+};
+
+Table make_table(const Dialect& d) {
+    Table t;
+    for (std::size_t i = 0; i < 256; ++i) {
+        const Op& op = opcodes[i];
+        const Form f = form(op.mode);
+        Piece& p = t.ops[i];
+        std::string open(f.head);
+        // The forms' heads carry the "$" of a number; labels go without it.
+        if (!open.empty() && open.back() == '$') open.pop_back();
+        std::string after = open.substr(std::min<std::size_t>(1, open.size()));
+        p.head = std::string(op.mnemonic) + open;
+        p.forced = std::string(op.mnemonic) + std::string(d.mnemonic_mark) + (open.empty() ? "" : " ") + after +
+                   std::string(d.operand_mark);
+        p.tail = std::string(f.tail);
+        if (!p.tail.empty() && p.tail.back() == '\n') p.tail.pop_back();
+        p.operand = f.operand;
+        p.forceable = op.mode == Mode::absolute || op.mode == Mode::absolute_x || op.mode == Mode::absolute_y;
+        p.refers = f.operand == Operand::target || op.mode == Mode::jump || op.mode == Mode::jump_indirect ||
+                   (p.forceable && !is_store(op.mnemonic));
+        p.ends_run = op.mode == Mode::ret || op.mode == Mode::jump || op.mode == Mode::jump_indirect;
+        if (d.letters == Letters::small) {
+            lower(p.head.data(), p.head.size());
+            lower(p.forced.data(), p.forced.size());
+            lower(p.tail.data(), p.tail.size());
+        }
+    }
+    t.origin = lowered(d.origin, d.letters);
+    // Written as it stands in the hot loop, so with its CR LF in place.
+    t.reorigin.clear();
+    for (char c : lowered(d.reorigin, d.letters)) {
+        if (c == '\n') t.reorigin += '\r';
+        t.reorigin += c;
+    }
+    t.origin_end = lowered(d.origin_end, d.letters);
+    t.start = lowered(d.start, d.letters);
+    t.end = lowered(d.end, d.letters);
+    t.byte = lowered(d.byte, d.letters);
+    t.word = lowered(d.word, d.letters);
+    t.pairs = d.letters == Letters::small ? &kit::lower_hex : &kit::upper_hex;
+    return t;
+}
+
+// One bit per walked byte.
+class Bits {
+public:
+    explicit Bits(std::size_t size) : words_((size + 63) / 64 + 1) {}
+    void set(std::uint64_t i) {
+        if (i / 64 < words_.size()) words_[i / 64] |= std::uint64_t{1} << (i % 64);
+    }
+    bool test(std::uint64_t i) const { return i / 64 < words_.size() && (words_[i / 64] >> (i % 64) & 1) != 0; }
+
+private:
+    std::vector<std::uint64_t> words_;
+};
+
+// The name a command in the head comment gives the source and its binary:
+// the out-file as typed, with no byte that would end the comment line.
+struct Names {
+    std::string source, binary, object;
+};
+
+Names make_names(std::string_view out_name) {
+    Names n;
+    for (char c : out_name) n.source += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+    std::size_t slash = n.source.find_last_of("/\\");
+    std::size_t dot = n.source.rfind('.');
+    std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash) && dot > slash + 1
+                           ? n.source.substr(0, dot)
+                           : n.source;
+    n.binary = stem + (n.source == stem + ".bin" ? ".out" : ".bin");
+    n.object = stem + ".o";
+    return n;
+}
+
+std::string command_line(std::string_view command, const Names& names) {
+    std::string s(command);
+    for (auto [token, value] : {std::pair<std::string_view, const std::string&>{"{asm}", names.source},
+                                {"{bin}", names.binary},
+                                {"{obj}", names.object}}) {
+        for (std::size_t at; (at = s.find(token)) != std::string::npos;) s.replace(at, token.size(), value);
+    }
+    return s;
+}
+
+// Positions an input at its start again; a start that cannot be reached
+// means the start of the file, as in the first walk.
+void rewind_to(std::FILE* file, std::int32_t start) {
+    if (std::fseek(file, start, SEEK_SET) != 0) std::fseek(file, 0, SEEK_SET);
+}
+
+// What an item is, from its first byte and flag: its length and opcode.
+struct Item {
+    int first;
+    int flag;
+    std::size_t length;  // the bytes it takes, first included
+};
+
+// Reads an item's bytes after its first: the operands or a word's high
+// byte; false when the input ran out.
+bool take_rest(Walk& w, std::size_t rest, std::uint8_t* bytes) {
+    if (w.game.buffered() >= rest && w.cdl.buffered() >= rest) {
+        for (std::size_t i = 0; i < rest; ++i) bytes[i] = static_cast<std::uint8_t>(w.game.peek(i));
+        w.game.skip(rest);
+        w.cdl.skip(rest);
+        w.counter += static_cast<std::int64_t>(rest);
+        return true;
+    }
+    for (std::size_t i = 0; i < rest; ++i) {
+        const int b = w.game.get();
+        if (b < 0 || !w.skip_flag()) return false;
+        bytes[i] = static_cast<std::uint8_t>(b);
+        ++w.counter;
+    }
+    return true;
+}
+
+// Reads one item whole; false when the input ran out first.
+bool next_item(Walk& w, Item& item, std::uint8_t* rest) {
+    item.first = w.game.get();
+    if (item.first < 0) return false;
+    item.flag = w.cdl.get();
+    if (item.flag < 0) return false;
+    ++w.counter;
+    if (item.flag & 0x01) {
+        const auto length = static_cast<std::size_t>(oplength[static_cast<std::size_t>(item.first)]);
+        item.length = length == 0 ? 1 : length;
+    } else {
+        item.length = (item.flag & 0x80) ? 2 : 1;
+    }
+    rest[0] = rest[1] = 0;
+    return take_rest(w, item.length - 1, rest);
+}
+
+// The address an instruction refers to, when it refers to one: a branch's
+// target, or its absolute operand read in the instruction's piece.
+bool reference(const Piece& p, std::uint32_t address, std::uint32_t next, const std::uint8_t* rest,
+               std::uint32_t& target) {
+    if (!p.refers) return false;
+    if (p.operand == Operand::target) {
+        target = next + static_cast<std::uint32_t>(static_cast<std::int8_t>(rest[0]));
+        return piece(target) == piece(address);
+    }
+    target = piece(address) | static_cast<std::uint32_t>(rest[0] | rest[1] << 8);
+    return true;
+}
+
+char* put(char* p, std::string_view s) {
+    std::memcpy(p, s.data(), s.size());
+    return p + s.size();
+}
+
+char* put_break(char* p) {
+    p[0] = '\r';
+    p[1] = '\n';
+    return p + 2;
+}
+
+}  // namespace
+
+WalkEnd write_source(const SourceRun& run, kit::TextWriter& out, std::FILE* console) {
+    const Dialect& d = run.dialect;
+    const Table t = make_table(d);
+    const std::uint32_t org = run.org;
+    const std::int64_t count = run.count;
+
+    // The first walk, with labels: where every item starts and which bytes
+    // are targets. The maps cover no more than the ROM holds.
+    std::uint64_t walked = 0;  // the offset after the last whole item
+    std::size_t room = 0;
+    if (run.labels && count > 0) {
+        long here = std::ftell(run.game);
+        std::int64_t left = 0;
+        if (here >= 0 && std::fseek(run.game, 0, SEEK_END) == 0) left = std::ftell(run.game) - here;
+        room = static_cast<std::size_t>(std::clamp<std::int64_t>(std::min<std::int64_t>(left, count + 2), 0, count + 2));
+        rewind_to(run.game, run.game_start);
+    }
+    Bits starts(room), targets(room);
+    if (run.labels && count > 0) {
+        Walk w{ByteReader(run.game), ByteReader(run.cdl), org};
+        Item item{};
+        std::uint8_t rest[2];
+        while (w.counter < count) {
+            const auto at = static_cast<std::uint64_t>(w.counter);
+            const std::uint32_t address = w.address();
+            if (!next_item(w, item, rest)) break;
+            starts.set(at);
+            walked = static_cast<std::uint64_t>(w.counter);
+            std::uint32_t target;
+            if ((item.flag & 0x01) && reference(t.ops[static_cast<std::size_t>(item.first)], address, w.address(),
+                                                rest, target))
+                targets.set(target - org);
+        }
+        if (int e = w.read_error()) return {w.counter, e};
+        rewind_to(run.game, run.game_start);
+        rewind_to(run.cdl, run.cdl_start);
+    }
+
+    // The head: how to assemble it, then the first origin.
+    const Names names = make_names(run.out_name);
+    std::string head;
+    head += d.comment;
+    head += " assemble with: " + command_line(d.command, names) + "\n";
+    if (!d.note.empty()) head += std::string(1, d.comment) + " " + std::string(d.note) + "\n";
+    head += "\n" + t.start;
+    out.write(head);
+    std::uint32_t base = piece(org);
+    {
+        char* p = put(out.reserve(64), t.origin);
+        p = put_hex(p, org & 0xFFFF, 4, *t.pairs);
+        p = put(p, t.origin_end);
+        out.commit(put_break(put_break(p)));
+    }
+
+    // A label names the item that holds the target; one inside an item is
+    // that item's label and an offset.
+    auto label_for = [&](std::uint32_t target, std::uint32_t in_piece, std::uint32_t& start) {
+        const std::uint64_t at = target - org;
+        if (!run.labels || at >= walked) return false;
+        std::uint64_t s = at;
+        while (!starts.test(s)) --s;  // an item is at most three bytes long
+        start = org + static_cast<std::uint32_t>(s);
+        return piece(start) == in_piece;
+    };
+    auto put_label = [&](char* p, std::uint32_t start, std::uint32_t target) {
+        *p++ = 'L';
+        p = put_hex(p, start, 4);
+        if (target != start) {
+            *p++ = '+';
+            *p++ = static_cast<char>('0' + (target - start));
+        }
+        return p;
+    };
+
+    Walk w{ByteReader(run.game), ByteReader(run.cdl), org};
+    Item item{};
+    std::uint8_t rest[2];
+    while (w.counter < count) {
+        const auto at = static_cast<std::uint64_t>(w.counter);
+        const std::uint32_t address = w.address();
+        if (!next_item(w, item, rest)) break;
+        char* line = out.reserve(192);
+        char* p = line;
+        if (piece(address) != base) {
+            base = piece(address);
+            p = put(p, t.reorigin);
+            p = put_hex(p, address & 0xFFFF, 4, *t.pairs);
+            p = put_break(put(p, t.origin_end));
+        }
+        if (run.labels) {
+            bool target = false;
+            for (std::size_t i = 0; i < item.length; ++i) target |= targets.test(at + i);
+            if (target) {
+                p = put_label(p, address, address);
+                p = put_break(put(p, d.label_end));
+            }
+        }
+        *p++ = '\t';
+        const Piece& op = t.ops[static_cast<std::size_t>(item.first)];
+        const bool invalid = (item.flag & 0x01) != 0 && opcodes[static_cast<std::size_t>(item.first)].mode == Mode::invalid;
+        if ((item.flag & 0x01) == 0 || invalid) {
+            // Data, or an opcode outside the instruction set, which stays the
+            // byte it is.
+            const bool word = (item.flag & 0x01) == 0 && item.length == 2;
+            p = put(p, word ? t.word : t.byte);
+            *p++ = ' ';
+            *p++ = '$';
+            const std::uint32_t value = static_cast<std::uint32_t>(item.first) | (word ? rest[0] << 8 : 0u);
+            p = put_hex_exact(p, value, word ? 4 : 2, *t.pairs);
+            if (invalid) {
+                std::fprintf(console, "bad opcode at %X!\n", address);
+                *p++ = '\t';
+                *p++ = d.comment;
+                p = put(p, " bad op");
+                p = put_break(p);
+            }
+            out.commit(put_break(p));
+            continue;
+        }
+        const std::uint32_t next = w.address();
+        const std::uint32_t value = op.operand == Operand::byte ? rest[0] : static_cast<std::uint32_t>(rest[0] | rest[1] << 8);
+        std::uint32_t target = 0, start = 0;
+        const bool named = reference(op, address, next, rest, target) && label_for(target, base, start);
+        const bool forced = op.forceable && (named ? (target & 0xFFFF) : value) < 0x100;
+        p = put(p, forced ? op.forced : op.head);
+        if (op.operand != Operand::none) {
+            if (named) {
+                p = put_label(p, start, target);
+            } else if (op.operand == Operand::target) {
+                const std::uint32_t to = next + static_cast<std::uint32_t>(static_cast<std::int8_t>(rest[0]));
+                if (piece(to) == base) {
+                    *p++ = '$';
+                    p = put_hex(p, to & 0xFFFF, 4, *t.pairs);
+                } else {
+                    // A target in another piece: counted from the branch.
+                    const auto distance = static_cast<std::int32_t>(to - address);
+                    p = put(p, d.here);
+                    *p++ = distance < 0 ? '-' : '+';
+                    *p++ = '$';
+                    p = put_hex_exact(p, static_cast<std::uint32_t>(distance < 0 ? -distance : distance), 2, *t.pairs);
+                }
+            } else {
+                *p++ = '$';
+                p = put_hex_exact(p, value, op.operand == Operand::byte ? 2 : 4, *t.pairs);
+            }
+        }
+        p = put(p, op.tail);
+        p = put_break(p);
+        if (op.ends_run) p = put_break(p);
+        out.commit(p);
+    }
+    out.write(t.end);
+    return {w.counter, w.read_error()};
+}
+
+}  // namespace seamwalk
