@@ -16,19 +16,22 @@ struct Dialect {
     // {asm} stands for the source's name, {bin} for the binary's, {obj} for
     // an object file's.
     std::string_view command;
-    std::string_view note;     // a further comment line, or empty
-    std::string_view start;    // lines before the first origin
-    std::string_view origin;   // up to the address, "$" included
-    std::string_view reorigin; // the same where an address passes $FFFF
+    std::string_view note;      // a further comment line, or empty
+    std::string_view start;     // lines before the first origin
+    std::string_view origin;    // up to the address, "$" included
+    std::string_view reorigin;  // the same where an address passes $FFFF
     std::string_view origin_end;
-    std::string_view end;      // lines after the last item
+    std::string_view end;  // lines after the last item
     std::string_view byte;
     std::string_view word;
     // The mark that keeps an absolute operand below $100 absolute: after
     // the mnemonic, or before the operand.
     std::string_view mnemonic_mark;
     std::string_view operand_mark;
-    std::string_view here;  // the address of the line's own instruction
+    // The address of the line's own instruction, for a branch whose target
+    // lies past $FFFF or below 0; empty where the assembler takes no such
+    // target, and the branch is written as its two bytes.
+    std::string_view here;
     std::string_view label_end;
     char comment;
     Letters letters;
@@ -36,14 +39,15 @@ struct Dialect {
 
 // clang-format off
 inline constexpr std::array<Dialect, 4> dialects{{
-    {"ca65", "ca65 {asm} -o {obj} && ld65 -t none -o {bin} {obj}",
-     "ld65 -t none: no linker config; the binary holds the bytes from the first .org on, and nothing else",
+    {"ca65", "ca65 {asm} -o {obj} && ld65 -t none -D __STACKSTART__=0x7FFFFFFF -o {bin} {obj}",
+     "ld65 -t none needs no config file, and gives the bytes from the first .org on and nothing else; the large "
+     "__STACKSTART__ makes its memory area room for any length",
      "", "\t.ORG $", "\t.ORG $", "", "", ".BYTE", ".WORD", "", "a:", "*", ":", ';', Letters::small},
     // acme's output buffer is 64 KiB and its program counter may not pass
     // $FFFF, so the file position starts at 0 and the addresses are a
     // pseudo program counter of their own.
     {"acme", "acme --cpu 6502 -f plain -o {bin} {asm}", "",
-     "\t* = $0000\n", "\t!PSEUDOPC $", "\t}\n\t!PSEUDOPC $", " {", "\t}\n", "!BYTE", "!WORD", "+2", "", "*", "", ';',
+     "\t* = $0000\n", "\t!PSEUDOPC $", "\t}\n\t!PSEUDOPC $", " {", "\t}\n", "!BYTE", "!WORD", "+2", "", "", "", ';',
      Letters::small},
     {"xa", "xa -o {bin} {asm}", "",
      "", "\t* = $", "\t* = $", "", "", ".BYT", ".WORD", "", "!", "*", "", ';', Letters::small},

@@ -209,8 +209,9 @@ WalkEnd walk_to(kit::TextWriter& asm_out, std::FILE* game, std::FILE* cdl, std::
 
 // The positional command line, as it has always been.
 constexpr kit::ArgumentRule rule{
-    .usage = "seamwalk <game-file> <game-startaddr> <cdl-file> <cdl-startaddr> <# bytes> <out-file> <print-addr> "
-             "<org>\n",
+    .usage =
+        "seamwalk <game-file> <game-startaddr> <cdl-file> <cdl-startaddr> <# bytes> <out-file> <print-addr> "
+        "<org>\n",
     .fewest = 8,
     .most = 8,
     .too_many = "Too many arguments!\n",
@@ -219,12 +220,13 @@ constexpr kit::ArgumentRule rule{
 // The same with the options, for --help and for a call whose options are
 // refused; a call without options still gets the line above alone.
 constexpr kit::ArgumentRule option_rule{
-    .usage = "seamwalk <game-file> <game-startaddr> <cdl-file> <cdl-startaddr> <# bytes> <out-file> <print-addr> "
-             "<org>\n"
-             "seamwalk [--syntax ca65|acme|xa|dasm] [--labels] <game-file> ... <org>\n"
-             "  --syntax NAME  source for the assembler NAME (ca65, acme, xa or dasm), which assembles it back\n"
-             "                 to the bytes walked\n"
-             "  --labels       with --syntax: a label at every branch, jump and read target in the walked range\n",
+    .usage =
+        "seamwalk <game-file> <game-startaddr> <cdl-file> <cdl-startaddr> <# bytes> <out-file> <print-addr> "
+        "<org>\n"
+        "seamwalk [--syntax ca65|acme|xa|dasm] [--labels] <game-file> ... <org>\n"
+        "  --syntax NAME  source for the assembler NAME (ca65, acme, xa or dasm), which assembles it back\n"
+        "                 to the bytes walked\n"
+        "  --labels       with --syntax: a label at every branch, jump and read target in the walked range\n",
     .fewest = 8,
     .most = 8,
     .too_many = "Too many arguments!\n",
@@ -252,15 +254,14 @@ std::optional<int> read_options(std::span<const char* const> args, Options& o, s
             o.dialect = find_dialect(args[o.used + 1]);
             if (!o.dialect)
                 return kit::refuse_call(
-                    option_rule, "Unknown syntax " + std::string(args[o.used + 1]) + ": ca65, acme, xa or dasm!\n",
-                    out, err);
+                    option_rule, "Unknown syntax " + std::string(args[o.used + 1]) + ": ca65, acme, xa or dasm!\n", out,
+                    err);
             o.used += 2;
         } else {
             return kit::refuse_call(option_rule, "Unknown option " + std::string(option) + "!\n", out, err);
         }
     }
-    if (o.labels && !o.dialect)
-        return kit::refuse_call(option_rule, "Option --labels needs --syntax!\n", out, err);
+    if (o.labels && !o.dialect) return kit::refuse_call(option_rule, "Option --labels needs --syntax!\n", out, err);
     return std::nullopt;
 }
 

@@ -224,7 +224,8 @@ WalkEnd write_source(const SourceRun& run, kit::TextWriter& out, std::FILE* cons
         long here = std::ftell(run.game);
         std::int64_t left = 0;
         if (here >= 0 && std::fseek(run.game, 0, SEEK_END) == 0) left = std::ftell(run.game) - here;
-        room = static_cast<std::size_t>(std::clamp<std::int64_t>(std::min<std::int64_t>(left, count + 2), 0, count + 2));
+        room =
+            static_cast<std::size_t>(std::clamp<std::int64_t>(std::min<std::int64_t>(left, count + 2), 0, count + 2));
         rewind_to(run.game, run.game_start);
     }
     Bits starts(room), targets(room);
@@ -239,8 +240,8 @@ WalkEnd write_source(const SourceRun& run, kit::TextWriter& out, std::FILE* cons
             starts.set(at);
             walked = static_cast<std::uint64_t>(w.counter);
             std::uint32_t target;
-            if ((item.flag & 0x01) && reference(t.ops[static_cast<std::size_t>(item.first)], address, w.address(),
-                                                rest, target))
+            if ((item.flag & 0x01) &&
+                reference(t.ops[static_cast<std::size_t>(item.first)], address, w.address(), rest, target))
                 targets.set(target - org);
         }
         if (int e = w.read_error()) return {w.counter, e};
@@ -252,7 +253,7 @@ WalkEnd write_source(const SourceRun& run, kit::TextWriter& out, std::FILE* cons
     const Names names = make_names(run.out_name);
     std::string head;
     head += d.comment;
-    head += " assemble with: " + command_line(d.command, names) + "\n";
+    head += " assemble with " + command_line(d.command, names) + "\n";
     if (!d.note.empty()) head += std::string(1, d.comment) + " " + std::string(d.note) + "\n";
     head += "\n" + t.start;
     out.write(head);
@@ -309,7 +310,8 @@ WalkEnd write_source(const SourceRun& run, kit::TextWriter& out, std::FILE* cons
         }
         *p++ = '\t';
         const Piece& op = t.ops[static_cast<std::size_t>(item.first)];
-        const bool invalid = (item.flag & 0x01) != 0 && opcodes[static_cast<std::size_t>(item.first)].mode == Mode::invalid;
+        const bool invalid =
+            (item.flag & 0x01) != 0 && opcodes[static_cast<std::size_t>(item.first)].mode == Mode::invalid;
         if ((item.flag & 0x01) == 0 || invalid) {
             // Data, or an opcode outside the instruction set, which stays the
             // byte it is.
@@ -330,16 +332,33 @@ WalkEnd write_source(const SourceRun& run, kit::TextWriter& out, std::FILE* cons
             continue;
         }
         const std::uint32_t next = w.address();
-        const std::uint32_t value = op.operand == Operand::byte ? rest[0] : static_cast<std::uint32_t>(rest[0] | rest[1] << 8);
+        const std::uint32_t value =
+            op.operand == Operand::byte ? rest[0] : static_cast<std::uint32_t>(rest[0] | rest[1] << 8);
         std::uint32_t target = 0, start = 0;
         const bool named = reference(op, address, next, rest, target) && label_for(target, base, start);
         const bool forced = op.forceable && (named ? (target & 0xFFFF) : value) < 0x100;
+        const std::uint32_t to = next + static_cast<std::uint32_t>(static_cast<std::int8_t>(rest[0]));
+        if (op.operand == Operand::target && !named && piece(to) != base && d.here.empty()) {
+            // A branch the assembler cannot write: its bytes, and what it is.
+            p = put(p, t.byte);
+            p = put(p, " $");
+            p = put_hex_exact(p, static_cast<std::uint32_t>(item.first), 2, *t.pairs);
+            p = put(p, ", $");
+            p = put_hex_exact(p, rest[0], 2, *t.pairs);
+            *p++ = '\t';
+            *p++ = d.comment;
+            *p++ = ' ';
+            p = put(p, op.head);
+            *p++ = '$';
+            p = put_hex(p, to & 0xFFFF, 4, *t.pairs);
+            out.commit(put_break(p));
+            continue;
+        }
         p = put(p, forced ? op.forced : op.head);
         if (op.operand != Operand::none) {
             if (named) {
                 p = put_label(p, start, target);
             } else if (op.operand == Operand::target) {
-                const std::uint32_t to = next + static_cast<std::uint32_t>(static_cast<std::int8_t>(rest[0]));
                 if (piece(to) == base) {
                     *p++ = '$';
                     p = put_hex(p, to & 0xFFFF, 4, *t.pairs);
