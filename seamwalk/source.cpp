@@ -34,20 +34,38 @@ bool is_store(std::string_view mnemonic) {
     return false;
 }
 
+// A short text held for a copy of fixed size, which the hot loop makes
+// instead of one of the text's own length.
+struct Text {
+    char bytes[24] = {};
+    std::size_t length = 0;
+    Text() = default;
+    explicit Text(const std::string& s) : length(std::min(s.size(), sizeof bytes)) {
+        std::memcpy(bytes, s.data(), length);
+    }
+};
+
+char* put(char* p, const Text& t) {
+    std::memcpy(p, t.bytes, sizeof t.bytes);
+    return p + t.length;
+}
+
 // One opcode's text around its operand, in the dialect's letters.
 struct Piece {
-    std::string head;    // mnemonic, and a blank and the opening when there is an operand
-    std::string forced;  // the same with the mark that keeps the operand absolute
-    std::string tail;
+    Text head;    // mnemonic, and a blank and the opening when there is an operand
+    Text forced;  // the same with the mark that keeps the operand absolute
+    Text tail;
     Operand operand;
     bool forceable;  // an absolute mode that has a zero-page twin in some mnemonic
     bool refers;     // a jump, a call, a branch or a read: its address may be a target
     bool ends_run;   // a blank line after it
+    bool invalid;    // outside the instruction set: a data byte
 };
 
 struct Table {
     std::array<Piece, 256> ops;
-    std::string origin, reorigin, origin_end, start, end, byte, word;
+    std::string origin, reorigin, start, end;
+    Text origin_end, byte, word;
     const kit::HexPairs* pairs;
 };
 
@@ -61,21 +79,25 @@ Table make_table(const Dialect& d) {
         // The forms' heads carry the "$" of a number; labels go without it.
         if (!open.empty() && open.back() == '$') open.pop_back();
         std::string after = open.substr(std::min<std::size_t>(1, open.size()));
-        p.head = std::string(op.mnemonic) + open;
-        p.forced = std::string(op.mnemonic) + std::string(d.mnemonic_mark) + (open.empty() ? "" : " ") + after +
-                   std::string(d.operand_mark);
-        p.tail = std::string(f.tail);
-        if (!p.tail.empty() && p.tail.back() == '\n') p.tail.pop_back();
+        std::string head = std::string(op.mnemonic) + open;
+        std::string forced = std::string(op.mnemonic) + std::string(d.mnemonic_mark) + (open.empty() ? "" : " ") +
+                             after + std::string(d.operand_mark);
+        std::string tail(f.tail);
+        if (!tail.empty() && tail.back() == '\n') tail.pop_back();
+        if (d.letters == Letters::small) {
+            lower(head.data(), head.size());
+            lower(forced.data(), forced.size());
+            lower(tail.data(), tail.size());
+        }
+        p.head = Text(head);
+        p.forced = Text(forced);
+        p.tail = Text(tail);
         p.operand = f.operand;
         p.forceable = op.mode == Mode::absolute || op.mode == Mode::absolute_x || op.mode == Mode::absolute_y;
         p.refers = f.operand == Operand::target || op.mode == Mode::jump || op.mode == Mode::jump_indirect ||
                    (p.forceable && !is_store(op.mnemonic));
+        p.invalid = op.mode == Mode::invalid;
         p.ends_run = op.mode == Mode::ret || op.mode == Mode::jump || op.mode == Mode::jump_indirect;
-        if (d.letters == Letters::small) {
-            lower(p.head.data(), p.head.size());
-            lower(p.forced.data(), p.forced.size());
-            lower(p.tail.data(), p.tail.size());
-        }
     }
     t.origin = lowered(d.origin, d.letters);
     // Written as it stands in the hot loop, so with its CR LF in place.
@@ -84,11 +106,11 @@ Table make_table(const Dialect& d) {
         if (c == '\n') t.reorigin += '\r';
         t.reorigin += c;
     }
-    t.origin_end = lowered(d.origin_end, d.letters);
+    t.origin_end = Text(lowered(d.origin_end, d.letters));
     t.start = lowered(d.start, d.letters);
     t.end = lowered(d.end, d.letters);
-    t.byte = lowered(d.byte, d.letters);
-    t.word = lowered(d.word, d.letters);
+    t.byte = Text(lowered(d.byte, d.letters));
+    t.word = Text(lowered(d.word, d.letters));
     t.pairs = d.letters == Letters::small ? &kit::lower_hex : &kit::upper_hex;
     return t;
 }
@@ -96,11 +118,21 @@ Table make_table(const Dialect& d) {
 // One bit per walked byte.
 class Bits {
 public:
-    explicit Bits(std::size_t size) : words_((size + 63) / 64 + 1) {}
-    void set(std::uint64_t i) {
-        if (i / 64 < words_.size()) words_[i / 64] |= std::uint64_t{1} << (i % 64);
+    // Two words more than the size needs: one for a look past the last
+    // bit, and one whose last bit takes the stores that mark nothing.
+    explicit Bits(std::size_t size) : words_((size + 63) / 64 + 2) {}
+    std::uint64_t nowhere() const { return words_.size() * 64 - 1; }
+    void set(std::uint64_t i) { words_[i / 64] |= std::uint64_t{1} << (i % 64); }
+    // Below the size given only: the walk never looks further.
+    bool test(std::uint64_t i) const { return (words_[i / 64] >> (i % 64) & 1) != 0; }
+    // Whether any of the `n` (1 to 3) bits from `i` on is set, in one look
+    // at the two words they may lie in.
+    bool any(std::uint64_t i, std::size_t n) const {
+        const std::uint64_t shift = i % 64;
+        std::uint64_t window = words_[i / 64] >> shift;
+        if (shift > 61) window |= words_[i / 64 + 1] << (64 - shift);
+        return (window & ((std::uint64_t{1} << n) - 1)) != 0;
     }
-    bool test(std::uint64_t i) const { return i / 64 < words_.size() && (words_[i / 64] >> (i % 64) & 1) != 0; }
 
 private:
     std::vector<std::uint64_t> words_;
@@ -148,53 +180,58 @@ struct Item {
     std::size_t length;  // the bytes it takes, first included
 };
 
-// Reads an item's bytes after its first: the operands or a word's high
-// byte; false when the input ran out.
-bool take_rest(Walk& w, std::size_t rest, std::uint8_t* bytes) {
-    if (w.game.buffered() >= rest && w.cdl.buffered() >= rest) {
-        for (std::size_t i = 0; i < rest; ++i) bytes[i] = static_cast<std::uint8_t>(w.game.peek(i));
-        w.game.skip(rest);
-        w.cdl.skip(rest);
-        w.counter += static_cast<std::int64_t>(rest);
+// Each opcode's length as an item: a bad op takes its one byte.
+constexpr std::array<std::uint8_t, 256> instruction_length = [] {
+    std::array<std::uint8_t, 256> lengths{};
+    for (std::size_t i = 0; i < lengths.size(); ++i)
+        lengths[i] = static_cast<std::uint8_t>(oplength[i] ? oplength[i] : 1);
+    return lengths;
+}();
+
+// Reads one item whole; false when the input ran out first. Where both
+// buffers hold three bytes, the item is taken from them without a loop, as
+// the walk of seamwalk's own forms takes its operands.
+[[gnu::always_inline]] inline bool next_item(Walk& w, Item& item, std::uint8_t* rest) {
+    if (w.game.buffered() >= 3 && w.cdl.buffered() >= 3) {
+        item.first = w.game.peek(0);
+        item.flag = w.cdl.peek(0);
+        item.length = (item.flag & 0x01) ? instruction_length[static_cast<std::size_t>(item.first)]
+                                         : 1 + static_cast<std::size_t>((item.flag >> 7) & 1);
+        rest[0] = static_cast<std::uint8_t>(w.game.peek(1));
+        rest[1] = static_cast<std::uint8_t>(w.game.peek(2));
+        w.game.skip(item.length);
+        w.cdl.skip(item.length);
+        w.counter += static_cast<std::int64_t>(item.length);
         return true;
     }
-    for (std::size_t i = 0; i < rest; ++i) {
-        const int b = w.game.get();
-        if (b < 0 || !w.skip_flag()) return false;
-        bytes[i] = static_cast<std::uint8_t>(b);
-        ++w.counter;
-    }
-    return true;
-}
-
-// Reads one item whole; false when the input ran out first.
-bool next_item(Walk& w, Item& item, std::uint8_t* rest) {
     item.first = w.game.get();
     if (item.first < 0) return false;
     item.flag = w.cdl.get();
     if (item.flag < 0) return false;
     ++w.counter;
-    if (item.flag & 0x01) {
-        const auto length = static_cast<std::size_t>(oplength[static_cast<std::size_t>(item.first)]);
-        item.length = length == 0 ? 1 : length;
-    } else {
-        item.length = (item.flag & 0x80) ? 2 : 1;
-    }
+    item.length = (item.flag & 0x01) ? instruction_length[static_cast<std::size_t>(item.first)]
+                                     : 1 + static_cast<std::size_t>((item.flag >> 7) & 1);
     rest[0] = rest[1] = 0;
-    return take_rest(w, item.length - 1, rest);
+    for (std::size_t i = 0; i + 1 < item.length; ++i) {
+        const int b = w.game.get();
+        if (b < 0 || !w.skip_flag()) return false;
+        rest[i] = static_cast<std::uint8_t>(b);
+        ++w.counter;
+    }
+    return true;
 }
 
 // The address an instruction refers to, when it refers to one: a branch's
 // target, or its absolute operand read in the instruction's piece.
-bool reference(const Piece& p, std::uint32_t address, std::uint32_t next, const std::uint8_t* rest,
-               std::uint32_t& target) {
-    if (!p.refers) return false;
-    if (p.operand == Operand::target) {
-        target = next + static_cast<std::uint32_t>(static_cast<std::int8_t>(rest[0]));
-        return piece(target) == piece(address);
-    }
-    target = piece(address) | static_cast<std::uint32_t>(rest[0] | rest[1] << 8);
-    return true;
+[[gnu::always_inline]] inline bool reference(const Piece& p, std::uint32_t address, std::uint32_t next,
+                                             const std::uint8_t* rest, std::uint32_t& target) {
+    // Both are worked out and one picked, not branched to: the kind of
+    // instruction changes too often for a branch to be guessed.
+    const std::uint32_t branch = next + static_cast<std::uint32_t>(static_cast<std::int8_t>(rest[0]));
+    const std::uint32_t absolute = piece(address) | static_cast<std::uint32_t>(rest[0] | rest[1] << 8);
+    const bool is_branch = p.operand == Operand::target;
+    target = is_branch ? branch : absolute;
+    return p.refers & (!is_branch | (piece(branch) == piece(address)));
 }
 
 char* put(char* p, std::string_view s) {
@@ -233,16 +270,43 @@ WalkEnd write_source(const SourceRun& run, kit::TextWriter& out, std::FILE* cons
         Walk w{ByteReader(run.game), ByteReader(run.cdl), org};
         Item item{};
         std::uint8_t rest[2];
-        while (w.counter < count) {
-            const auto at = static_cast<std::uint64_t>(w.counter);
-            const std::uint32_t address = w.address();
-            if (!next_item(w, item, rest)) break;
+        // One item's mark and target, the item's length.
+        auto mark = [&](std::uint64_t at, int first, int flag, const std::uint8_t* operands) {
+            const std::size_t length = (flag & 0x01) ? instruction_length[static_cast<std::size_t>(first)]
+                                                     : 1 + static_cast<std::size_t>((flag >> 7) & 1);
             starts.set(at);
+            const std::uint32_t address = org + static_cast<std::uint32_t>(at);
+            std::uint32_t target = 0;
+            const bool refers = reference(t.ops[static_cast<std::size_t>(first)], address,
+                                          address + static_cast<std::uint32_t>(length), operands, target) &
+                                (flag & 0x01);
+            const std::uint64_t offset = target - org;
+            // Picked by a mask, not a branch, which would be guessed wrong
+            // as often as right.
+            const std::uint64_t keep = -static_cast<std::uint64_t>(refers & (offset < room));
+            targets.set((offset & keep) | (targets.nowhere() & ~keep));
+            return length;
+        };
+        while (w.counter < count) {
+            // Straight from both buffers while they hold whole items.
+            const std::size_t held = std::min(w.game.buffered(), w.cdl.buffered());
+            if (held >= 3) {
+                const unsigned char* g = w.game.view();
+                const unsigned char* c = w.cdl.view();
+                const auto at = static_cast<std::uint64_t>(w.counter);
+                const auto left = static_cast<std::uint64_t>(count - w.counter);
+                std::size_t i = 0;
+                while (i + 2 < held && i < left) i += mark(at + i, g[i], c[i], g + i + 1);
+                w.game.skip(i);
+                w.cdl.skip(i);
+                w.counter += static_cast<std::int64_t>(i);
+                walked = static_cast<std::uint64_t>(w.counter);
+                continue;
+            }
+            const auto at = static_cast<std::uint64_t>(w.counter);
+            if (!next_item(w, item, rest)) break;
+            mark(at, item.first, item.flag, rest);
             walked = static_cast<std::uint64_t>(w.counter);
-            std::uint32_t target;
-            if ((item.flag & 0x01) &&
-                reference(t.ops[static_cast<std::size_t>(item.first)], address, w.address(), rest, target))
-                targets.set(target - org);
         }
         if (int e = w.read_error()) return {w.counter, e};
         rewind_to(run.game, run.game_start);
@@ -270,8 +334,9 @@ WalkEnd write_source(const SourceRun& run, kit::TextWriter& out, std::FILE* cons
     auto label_for = [&](std::uint32_t target, std::uint32_t in_piece, std::uint32_t& start) {
         const std::uint64_t at = target - org;
         if (!run.labels || at >= walked) return false;
-        std::uint64_t s = at;
-        while (!starts.test(s)) --s;  // an item is at most three bytes long
+        // An item is at most three bytes long, and the walk's first byte
+        // starts one.
+        const std::uint64_t s = at - (starts.test(at) ? 0 : starts.test(at - 1) ? 1 : 2);
         start = org + static_cast<std::uint32_t>(s);
         return piece(start) == in_piece;
     };
@@ -301,17 +366,14 @@ WalkEnd write_source(const SourceRun& run, kit::TextWriter& out, std::FILE* cons
             p = put_break(put(p, t.origin_end));
         }
         if (run.labels) {
-            bool target = false;
-            for (std::size_t i = 0; i < item.length; ++i) target |= targets.test(at + i);
-            if (target) {
+            if (targets.any(at, item.length)) {
                 p = put_label(p, address, address);
                 p = put_break(put(p, d.label_end));
             }
         }
         *p++ = '\t';
         const Piece& op = t.ops[static_cast<std::size_t>(item.first)];
-        const bool invalid =
-            (item.flag & 0x01) != 0 && opcodes[static_cast<std::size_t>(item.first)].mode == Mode::invalid;
+        const bool invalid = (item.flag & 0x01) != 0 && op.invalid;
         if ((item.flag & 0x01) == 0 || invalid) {
             // Data, or an opcode outside the instruction set, which stays the
             // byte it is.
@@ -332,8 +394,8 @@ WalkEnd write_source(const SourceRun& run, kit::TextWriter& out, std::FILE* cons
             continue;
         }
         const std::uint32_t next = w.address();
-        const std::uint32_t value =
-            op.operand == Operand::byte ? rest[0] : static_cast<std::uint32_t>(rest[0] | rest[1] << 8);
+        const std::uint32_t values[] = {static_cast<std::uint32_t>(rest[0] | rest[1] << 8), rest[0]};
+        const std::uint32_t value = values[op.operand == Operand::byte];
         std::uint32_t target = 0, start = 0;
         const bool named = reference(op, address, next, rest, target) && label_for(target, base, start);
         const bool forced = op.forceable && (named ? (target & 0xFFFF) : value) < 0x100;
