@@ -56,10 +56,11 @@ struct Piece {
     Text forced;  // the same with the mark that keeps the operand absolute
     Text tail;
     Operand operand;
-    bool forceable;  // an absolute mode that has a zero-page twin in some mnemonic
-    bool refers;     // a jump, a call, a branch or a read: its address may be a target
-    bool ends_run;   // a blank line after it
-    bool invalid;    // outside the instruction set: a data byte
+    bool forceable;        // an absolute mode that has a zero-page twin in some mnemonic
+    bool refers;           // a jump, a call, a branch or a read: its address may be a target
+    bool ends_run;         // a blank line after it
+    bool invalid;          // outside the instruction set: a data byte
+    std::uint32_t digits;  // of the operand as a number
 };
 
 struct Table {
@@ -97,6 +98,7 @@ Table make_table(const Dialect& d) {
         p.refers = f.operand == Operand::target || op.mode == Mode::jump || op.mode == Mode::jump_indirect ||
                    (p.forceable && !is_store(op.mnemonic));
         p.invalid = op.mode == Mode::invalid;
+        p.digits = f.operand == Operand::byte ? 2 : f.operand == Operand::none ? 0 : 4;
         p.ends_run = op.mode == Mode::ret || op.mode == Mode::jump || op.mode == Mode::jump_indirect;
     }
     t.origin = lowered(d.origin, d.letters);
@@ -245,6 +247,32 @@ char* put_break(char* p) {
     return p + 2;
 }
 
+// A branch to another 64 KiB piece, or below 0: counted from the branch's
+// own address, or, where the assembler takes no such target, its two bytes
+// with the instruction in a comment.
+char* far_branch(char* p, const Dialect& d, const Table& t, const Piece& op, int opcode, std::uint8_t operand,
+                 std::uint32_t address, std::uint32_t target) {
+    if (d.here.empty()) {
+        p = put(p, t.byte);
+        p = put(p, " $");
+        p = put_hex_exact(p, static_cast<std::uint32_t>(opcode), 2, *t.pairs);
+        p = put(p, ", $");
+        p = put_hex_exact(p, operand, 2, *t.pairs);
+        *p++ = '\t';
+        *p++ = d.comment;
+        *p++ = ' ';
+        p = put(p, op.head);
+        *p++ = '$';
+        return put_hex(p, target & 0xFFFF, 4, *t.pairs);
+    }
+    const auto distance = static_cast<std::int32_t>(target - address);
+    p = put(p, op.head);
+    p = put(p, d.here);
+    *p++ = distance < 0 ? '-' : '+';
+    *p++ = '$';
+    return put_hex_exact(p, static_cast<std::uint32_t>(distance < 0 ? -distance : distance), 2, *t.pairs);
+}
+
 }  // namespace
 
 WalkEnd write_source(const SourceRun& run, kit::TextWriter& out, std::FILE* console) {
@@ -330,24 +358,15 @@ WalkEnd write_source(const SourceRun& run, kit::TextWriter& out, std::FILE* cons
     }
 
     // A label names the item that holds the target; one inside an item is
-    // that item's label and an offset.
-    auto label_for = [&](std::uint32_t target, std::uint32_t in_piece, std::uint32_t& start) {
-        const std::uint64_t at = target - org;
-        if (!run.labels || at >= walked) return false;
-        // An item is at most three bytes long, and the walk's first byte
-        // starts one.
-        const std::uint64_t s = at - (starts.test(at) ? 0 : starts.test(at - 1) ? 1 : 2);
-        start = org + static_cast<std::uint32_t>(s);
-        return piece(start) == in_piece;
-    };
-    auto put_label = [&](char* p, std::uint32_t start, std::uint32_t target) {
+    // that item's label and an offset. It is written whether it is wanted
+    // or not, and the line goes on from its end or from its start: on real
+    // code a branch on it would be guessed wrong too often.
+    auto put_label = [](char* p, std::uint32_t start, std::uint32_t offset) {
         *p++ = 'L';
         p = put_hex(p, start, 4);
-        if (target != start) {
-            *p++ = '+';
-            *p++ = static_cast<char>('0' + (target - start));
-        }
-        return p;
+        p[0] = '+';
+        p[1] = static_cast<char>('0' + offset);
+        return p + 2 * (offset != 0);
     };
 
     Walk w{ByteReader(run.game), ByteReader(run.cdl), org};
@@ -357,8 +376,7 @@ WalkEnd write_source(const SourceRun& run, kit::TextWriter& out, std::FILE* cons
         const auto at = static_cast<std::uint64_t>(w.counter);
         const std::uint32_t address = w.address();
         if (!next_item(w, item, rest)) break;
-        char* line = out.reserve(192);
-        char* p = line;
+        char* p = out.reserve(192);
         if (piece(address) != base) {
             base = piece(address);
             p = put(p, t.reorigin);
@@ -366,10 +384,8 @@ WalkEnd write_source(const SourceRun& run, kit::TextWriter& out, std::FILE* cons
             p = put_break(put(p, t.origin_end));
         }
         if (run.labels) {
-            if (targets.any(at, item.length)) {
-                p = put_label(p, address, address);
-                p = put_break(put(p, d.label_end));
-            }
+            char* end = put_break(put(put_label(p, address, 0), d.label_end));
+            p = targets.any(at, item.length) ? end : p;
         }
         *p++ = '\t';
         const Piece& op = t.ops[static_cast<std::size_t>(item.first)];
@@ -394,49 +410,43 @@ WalkEnd write_source(const SourceRun& run, kit::TextWriter& out, std::FILE* cons
             continue;
         }
         const std::uint32_t next = w.address();
-        const std::uint32_t values[] = {static_cast<std::uint32_t>(rest[0] | rest[1] << 8), rest[0]};
-        const std::uint32_t value = values[op.operand == Operand::byte];
-        std::uint32_t target = 0, start = 0;
-        const bool named = reference(op, address, next, rest, target) && label_for(target, base, start);
-        const bool forced = op.forceable && (named ? (target & 0xFFFF) : value) < 0x100;
-        const std::uint32_t to = next + static_cast<std::uint32_t>(static_cast<std::int8_t>(rest[0]));
-        if (op.operand == Operand::target && !named && piece(to) != base && d.here.empty()) {
-            // A branch the assembler cannot write: its bytes, and what it is.
-            p = put(p, t.byte);
-            p = put(p, " $");
-            p = put_hex_exact(p, static_cast<std::uint32_t>(item.first), 2, *t.pairs);
-            p = put(p, ", $");
-            p = put_hex_exact(p, rest[0], 2, *t.pairs);
-            *p++ = '\t';
-            *p++ = d.comment;
-            *p++ = ' ';
-            p = put(p, op.head);
-            *p++ = '$';
-            p = put_hex(p, to & 0xFFFF, 4, *t.pairs);
+        std::uint32_t target = 0;
+        const bool refers = reference(op, address, next, rest, target);
+        const bool is_branch = op.operand == Operand::target;
+        // Whether the target has a label: in the walked range, and its item
+        // in this piece.
+        bool named = false;
+        std::uint32_t start = 0;
+        if (run.labels) {
+            const std::uint64_t offset = target - org;
+            const bool in_range = refers & (offset < walked);
+            const std::uint64_t o = in_range ? offset : 0;
+            const bool first = starts.test(o), second = starts.test(o ? o - 1 : 0);
+            const std::uint64_t back = first ? 0 : second ? 1 : 2;
+            start = org + static_cast<std::uint32_t>(o - back);
+            named = in_range & (piece(start) == base);
+        }
+        if (is_branch & !named & (piece(target) != base)) {
+            p = far_branch(p, d, t, op, item.first, rest[0], address, target);
             out.commit(put_break(p));
             continue;
         }
+        const std::uint32_t word = static_cast<std::uint32_t>(rest[0] | rest[1] << 8);
+        const std::uint32_t values[] = {0, rest[0], word, target & 0xFFFF};
+        const std::uint32_t value = values[static_cast<std::size_t>(op.operand)];
+        const bool forced = op.forceable & ((named ? (target & 0xFFFF) : value) < 0x100);
         p = put(p, forced ? op.forced : op.head);
-        if (op.operand != Operand::none) {
-            if (named) {
-                p = put_label(p, start, target);
-            } else if (op.operand == Operand::target) {
-                if (piece(to) == base) {
-                    *p++ = '$';
-                    p = put_hex(p, to & 0xFFFF, 4, *t.pairs);
-                } else {
-                    // A target in another piece: counted from the branch.
-                    const auto distance = static_cast<std::int32_t>(to - address);
-                    p = put(p, d.here);
-                    *p++ = distance < 0 ? '-' : '+';
-                    *p++ = '$';
-                    p = put_hex_exact(p, static_cast<std::uint32_t>(distance < 0 ? -distance : distance), 2, *t.pairs);
-                }
-            } else {
-                *p++ = '$';
-                p = put_hex_exact(p, value, op.operand == Operand::byte ? 2 : 4, *t.pairs);
-            }
-        }
+        // The operand as a number and as a label, each in a room of its own
+        // past the line; one is copied in.
+        char* number = p + 48;
+        number[0] = '$';
+        char* number_end = put_hex_exact(number + 1, value, op.digits, *t.pairs);
+        char* label = p + 80;
+        char* label_end = put_label(label, start, target - start);
+        const char* chosen = named ? label : number;
+        const std::size_t length = static_cast<std::size_t>(named ? label_end - label : number_end - number);
+        std::memcpy(p, chosen, 16);
+        p += op.operand == Operand::none ? 0 : length;
         p = put(p, op.tail);
         p = put_break(p);
         if (op.ends_run) p = put_break(p);
