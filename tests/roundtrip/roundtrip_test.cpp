@@ -174,7 +174,8 @@ Input program(unsigned seed, std::size_t size, std::uint32_t org) {
 
 // More than 64 KiB of ROM, the walk's addresses passing $FFFF: random
 // items up to the turn, then a branch forward over it, an instruction
-// across it and a branch back over it, then random items again.
+// across it, a branch back over it and a read of a byte of that
+// instruction, then random items again.
 Input past_ffff(std::size_t before, std::size_t walk, std::uint32_t org) {
     const Input random = random_bytes(7, walk, hex(org));
     const std::size_t turn = 0x10000 - (org & 0xFFFF);  // the offset of the first address past $FFFF
@@ -188,6 +189,7 @@ Input past_ffff(std::size_t before, std::size_t walk, std::uint32_t org) {
     w.op(0xD0, 0x04);        // to the middle of the branch back
     w.op(0xAD, 0x34, 0x12);  // from the last address below the turn
     w.op(0xF0, 0xF9);        // to the branch forward
+    w.op(0xAD, 0x00, 0x00);  // a read of $0000 of this piece: inside the item from the piece before
     for (std::size_t i = w.in.rom.size(); i < walk; ++i)
         w.put(static_cast<unsigned char>(random.rom[i]), static_cast<unsigned char>(random.cdl[i]));
     Input in;
