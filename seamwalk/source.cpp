@@ -36,25 +36,27 @@ bool is_store(std::string_view mnemonic) {
 
 // A short text held for a copy of fixed size, which the hot loop makes
 // instead of one of the text's own length.
+template <std::size_t size>
 struct Text {
-    char bytes[24] = {};
+    char bytes[size] = {};
     std::size_t length = 0;
     Text() = default;
-    explicit Text(const std::string& s) : length(std::min(s.size(), sizeof bytes)) {
+    explicit Text(std::string_view s) : length(std::min(s.size(), sizeof bytes)) {
         std::memcpy(bytes, s.data(), length);
     }
 };
 
-char* put(char* p, const Text& t) {
+template <std::size_t size>
+char* put(char* p, const Text<size>& t) {
     std::memcpy(p, t.bytes, sizeof t.bytes);
     return p + t.length;
 }
 
 // One opcode's text around its operand, in the dialect's letters.
 struct Piece {
-    Text head;    // mnemonic, and a blank and the opening when there is an operand
-    Text forced;  // the same with the mark that keeps the operand absolute
-    Text tail;
+    Text<16> head;    // mnemonic, and a blank and the opening when there is an operand
+    Text<16> forced;  // the same with the mark that keeps the operand absolute
+    Text<8> tail;
     Operand operand;
     bool forceable;        // an absolute mode that has a zero-page twin in some mnemonic
     bool refers;           // a jump, a call, a branch or a read: its address may be a target
@@ -66,7 +68,7 @@ struct Piece {
 struct Table {
     std::array<Piece, 256> ops;
     std::string origin, reorigin, start, end;
-    Text origin_end, byte, word;
+    Text<16> origin_end, byte, word, label_end;
     const kit::HexPairs* pairs;
 };
 
@@ -90,9 +92,9 @@ Table make_table(const Dialect& d) {
             lower(forced.data(), forced.size());
             lower(tail.data(), tail.size());
         }
-        p.head = Text(head);
-        p.forced = Text(forced);
-        p.tail = Text(tail);
+        p.head = Text<16>(head);
+        p.forced = Text<16>(forced);
+        p.tail = Text<8>(tail);
         p.operand = f.operand;
         p.forceable = op.mode == Mode::absolute || op.mode == Mode::absolute_x || op.mode == Mode::absolute_y;
         p.refers = f.operand == Operand::target || op.mode == Mode::jump || op.mode == Mode::jump_indirect ||
@@ -108,11 +110,12 @@ Table make_table(const Dialect& d) {
         if (c == '\n') t.reorigin += '\r';
         t.reorigin += c;
     }
-    t.origin_end = Text(lowered(d.origin_end, d.letters));
+    t.origin_end = Text<16>(lowered(d.origin_end, d.letters));
     t.start = lowered(d.start, d.letters);
     t.end = lowered(d.end, d.letters);
-    t.byte = Text(lowered(d.byte, d.letters));
-    t.word = Text(lowered(d.word, d.letters));
+    t.byte = Text<16>(lowered(d.byte, d.letters));
+    t.word = Text<16>(lowered(d.word, d.letters));
+    t.label_end = Text<16>(d.label_end);
     t.pairs = d.letters == Letters::small ? &kit::lower_hex : &kit::upper_hex;
     return t;
 }
@@ -384,8 +387,7 @@ WalkEnd write_source(const SourceRun& run, kit::TextWriter& out, std::FILE* cons
             p = put_break(put(p, t.origin_end));
         }
         if (run.labels) {
-            char* end = put_break(put(put_label(p, address, 0), d.label_end));
-            p = targets.any(at, item.length) ? end : p;
+            if (targets.any(at, item.length)) p = put_break(put(put_label(p, address, 0), t.label_end));
         }
         *p++ = '\t';
         const Piece& op = t.ops[static_cast<std::size_t>(item.first)];
