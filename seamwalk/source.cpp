@@ -318,14 +318,17 @@ WalkEnd write_source(const SourceRun& run, kit::TextWriter& out, std::FILE* cons
             targets.set((offset & keep) | (targets.nowhere() & ~keep));
             return length;
         };
-        while (w.counter < count) {
+        // The maps end where the ROM did when it was measured: a file that
+        // grows, or one that has no size, gets labels only as far.
+        const std::int64_t end = std::min<std::int64_t>(count, static_cast<std::int64_t>(room));
+        while (w.counter < end) {
             // Straight from both buffers while they hold whole items.
             const std::size_t held = std::min(w.game.buffered(), w.cdl.buffered());
             if (held >= 3) {
                 const unsigned char* g = w.game.view();
                 const unsigned char* c = w.cdl.view();
                 const auto at = static_cast<std::uint64_t>(w.counter);
-                const auto left = static_cast<std::uint64_t>(count - w.counter);
+                const auto left = static_cast<std::uint64_t>(end - w.counter);
                 std::size_t i = 0;
                 while (i + 2 < held && i < left) i += mark(at + i, g[i], c[i], g + i + 1);
                 w.game.skip(i);
@@ -387,7 +390,7 @@ WalkEnd write_source(const SourceRun& run, kit::TextWriter& out, std::FILE* cons
             p = put_break(put(p, t.origin_end));
         }
         if (run.labels) {
-            if (targets.any(at, item.length)) p = put_break(put(put_label(p, address, 0), t.label_end));
+            if (at < walked && targets.any(at, item.length)) p = put_break(put(put_label(p, address, 0), t.label_end));
         }
         *p++ = '\t';
         const Piece& op = t.ops[static_cast<std::size_t>(item.first)];
