@@ -402,7 +402,8 @@ WalkEnd write_source(const SourceRun& run, kit::TextWriter& out, std::FILE* cons
             p = put(p, word ? t.word : t.byte);
             *p++ = ' ';
             *p++ = '$';
-            const std::uint32_t value = static_cast<std::uint32_t>(item.first) | (word ? rest[0] << 8 : 0u);
+            const std::uint32_t value =
+                static_cast<std::uint32_t>(item.first) | (word ? static_cast<std::uint32_t>(rest[0]) << 8 : 0u);
             p = put_hex_exact(p, value, word ? 4 : 2, *t.pairs);
             if (invalid) {
                 std::fprintf(console, "bad opcode at %X!\n", address);
