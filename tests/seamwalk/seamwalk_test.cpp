@@ -260,16 +260,21 @@ const std::vector<Case> cases = [] {
         // outside the maps.
         {.name = "labels_rom_without_size",
          .args =
-             with({"--syntax", "ca65", "--labels"}, {"/dev/zero", "0", "rom.cdl", "0", "10", "out.asm", "n", "8000"}),
-         .files = {{"rom.cdl", bytes({1, 1, 0, 0, 1, 0})}},
+             with({"--syntax", "ca65", "--labels"}, {"/dev/zero", "0", "rom.cdl", "0", "100", "out.asm", "n", "8000"}),
+         .files = {{"rom.cdl", std::string(0x100, '\0')}},
          .exit_code = 0,
-         .out = opened("/dev/zero") + finished("6"),
+         .out = opened("/dev/zero") + finished("100"),
          .expect = {{"out.asm",
                      crlf("; assemble with ca65 out.asm -o out.o && ld65 -t none -D __STACKSTART__=0x7FFFFFFF -o "
                           "out.bin out.o\n"
                           "; ld65 -t none needs no config file, and gives the bytes from the first .org on and "
                           "nothing else; the large __STACKSTART__ makes its memory area room for any length\n\n"
-                          "\t.org $8000\n\n\tbrk\n\tbrk\n\t.byte $00\n\t.byte $00\n\tbrk\n\t.byte $00\n")}}},
+                          "\t.org $8000\n\n") +
+                         [] {
+                             std::string lines;
+                             for (int i = 0; i < 0x100; ++i) lines += crlf("\t.byte $00\n");
+                             return lines;
+                         }()}}},
         // A log as an emulator writes it: bit 0 on every byte it ran,
         // operands too, bit 1 on data it read, bit 7 never.
         {.name = "emulator_log",
