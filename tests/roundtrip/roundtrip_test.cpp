@@ -292,6 +292,7 @@ bool assemble(const kit::test::ScratchDir& dir, const Syntax& s) {
 struct Row {
     std::string name;
     Input (*make)();
+    bool over_64k = false;  // more bytes than acme and xa make in one run
 };
 
 const std::vector<Row> inputs = {
@@ -303,7 +304,7 @@ const std::vector<Row> inputs = {
     {"ends_mid_item", ends_mid_item},
     {"rom_ends_mid_item", rom_ends_mid_item},
     {"past_ffff", [] { return past_ffff(0x11000, 0x8000, 0xC000); }},
-    {"past_ffff_over_64k", [] { return past_ffff(0x100, 0x14000, 0xF000); }},
+    {"past_ffff_over_64k", [] { return past_ffff(0x100, 0x14000, 0xF000); }, true},
     {"sample", sample_program},
 };
 
@@ -317,7 +318,8 @@ std::vector<Case> all_cases() {
     std::vector<Case> cases;
     for (std::size_t s = 0; s < syntaxes.size(); ++s)
         for (bool labels : {false, true})
-            for (std::size_t i = 0; i < inputs.size(); ++i) cases.push_back({s, labels, i});
+            for (std::size_t i = 0; i < inputs.size(); ++i)
+                if (!inputs[i].over_64k || syntaxes[s].most > 0x10000) cases.push_back({s, labels, i});
     return cases;
 }
 
@@ -329,7 +331,7 @@ TEST_P(RoundTrip, AssemblesToTheBytesWalked) {
     const Input in = inputs[GetParam().input].make();
     ASSERT_FALSE(in.rom.empty());
     const std::string expected = walked(in);
-    if (expected.size() > s.most) GTEST_SKIP() << s.name << " makes at most " << s.most << " bytes in one run";
+    ASSERT_LE(expected.size(), s.most) << s.name << " makes no more in one run";
     kit::test::ScratchDir dir;
     ASSERT_TRUE(disassemble(dir, s, GetParam().labels, in)) << dir.read("seamwalk.log");
     ASSERT_TRUE(assemble(dir, s)) << dir.read("assembler.log");
