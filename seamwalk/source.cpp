@@ -442,17 +442,14 @@ WalkEnd write_source(const SourceRun& run, kit::TextWriter& out, std::FILE* cons
         const std::uint32_t value = values[static_cast<std::size_t>(op.operand)];
         const bool forced = op.forceable & ((named ? (target & 0xFFFF) : value) < 0x100);
         p = put(p, forced ? op.forced : op.head);
-        // The operand as a number and as a label, each in a room of its own
-        // past the line; one is copied in.
-        char* number = p + 48;
-        number[0] = '$';
-        char* number_end = put_hex_exact(number + 1, value, op.digits, *t.pairs);
-        char* label = p + 80;
-        char* label_end = put_label(label, start, target - start);
-        const char* chosen = named ? label : number;
-        const std::size_t length = static_cast<std::size_t>(named ? label_end - label : number_end - number);
-        std::memcpy(p, chosen, 16);
-        p += op.operand == Operand::none ? 0 : length;
+        // The number is written in any case, and a label over it: one
+        // store after the other, where a pick between two copies made the
+        // line wait for them.
+        char* number_end = put_hex_exact(p + 1, value, op.digits, *t.pairs);
+        *p = '$';
+        char* end = op.operand == Operand::none ? p : number_end;
+        if (named) end = put_label(p, start, target - start);
+        p = end;
         p = put(p, op.tail);
         p = put_break(p);
         if (op.ends_run) p = put_break(p);
