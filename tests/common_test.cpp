@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "common/binaryfile.h"
+#include "common/closefile.h"
 #include "common/cspace.h"
 #include "common/failure.h"
 #include "common/hexpairs.h"
@@ -84,6 +85,36 @@ TEST(TextWriter, RemembersAFailedWrite) {
     EXPECT_FALSE(w.close());
     EXPECT_EQ(errno, ENOSPC);
 }
+
+#if KIT_TEST_COOKIE_STREAMS
+// A stream that takes every write and fails its close, as a file system may
+// when the write-back fails: fclose's own result is then the only sign.
+std::FILE* failing_close() {
+    cookie_io_functions_t io{};
+    io.write = [](void*, const char*, std::size_t size) { return static_cast<ssize_t>(size); };
+    io.close = [](void*) {
+        errno = EIO;
+        return -1;
+    };
+    return fopencookie(nullptr, "w", io);
+}
+
+TEST(CloseWritten, TellsAFailedClose) {
+    std::FILE* f = failing_close();
+    std::fputs("data", f);
+    errno = 0;
+    EXPECT_FALSE(kit::close_written(f));
+    EXPECT_EQ(errno, EIO);
+}
+
+TEST(TextWriter, TellsAFailedClose) {
+    kit::TextWriter w(failing_close());
+    w.write("data\n");
+    errno = 0;
+    EXPECT_FALSE(w.close());
+    EXPECT_EQ(errno, EIO);
+}
+#endif
 
 std::vector<std::string> lines_of(const std::string& text, kit::LineRead* last = nullptr) {
     kit::test::ScratchDir dir;
