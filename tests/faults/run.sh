@@ -96,6 +96,10 @@ runs=()
 while IFS='|' read -r program name rest; do
     case $program in '' | '#'*) continue ;; esac
     [ -n "${path[$program]:-}" ] || { echo "run.sh: $program has runs in the table but no $program= given" >&2; exit 2; }
+    IFS='|' read -r _ _ _ closing _ <<<"$rest"
+    case $closing in
+    '' | *[!0-9]*) echo "run.sh: $program|$name gives no exit code for a failed close (the sixth column)" >&2; exit 2 ;;
+    esac
     runs+=("$program.$name|$program|$rest")
 done <"${path[runs]}"
 for name in "${programs[@]}"; do
