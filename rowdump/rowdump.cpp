@@ -86,12 +86,14 @@ bool write_rows(std::FILE* in, kit::TextWriter& listing, const ItemSize& size, s
     std::int64_t left = items;
     std::int32_t column = 0;
     bool whole = true;
+    int read_cause = 0;
     while (left > 0 && whole) {
         const auto want = static_cast<std::size_t>(
             std::min(left * static_cast<std::int64_t>(size.bytes), static_cast<std::int64_t>(input.size())));
         errno = 0;
         const std::size_t got = std::fread(input.data(), 1, want, in);
         whole = got == want;
+        read_cause = errno;
         const unsigned char* const stop = input.data() + (got - got % size.bytes);
         for (const unsigned char* item = input.data(); item != stop; item += size.bytes) {
             // Built in the writer's buffer with CR LF in place, so that the
@@ -119,6 +121,9 @@ bool write_rows(std::FILE* in, kit::TextWriter& listing, const ItemSize& size, s
         }
     }
     if (column != 0) listing.write("\n");
+    // The writes after a short read may have flushed; the read's cause is
+    // the one to report.
+    errno = read_cause;
     return whole;
 }
 
