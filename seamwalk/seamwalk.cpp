@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/binaryfile.h"
 #include "common/commandline.h"
 #include "common/failure.h"
 #include "common/openfile.h"
@@ -298,8 +299,9 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     std::FILE* cdl = kit::open_file(cdl_path, "rb");
     if (!cdl) return cannot_open(game, nullptr);
     std::fprintf(out, "Loaded %s\n", cdl_path);
-    // Opening the out-file empties it, so it must not be one of the inputs.
-    if (kit::same_file(out_path, game_path) || kit::same_file(out_path, cdl_path)) {
+    // Opening the out-file empties it, so it must not be one of the inputs,
+    // nor a binary file (an input of another run, named in the wrong place).
+    if (kit::same_file(out_path, game_path) || kit::same_file(out_path, cdl_path) || kit::binary_file(out_path)) {
         errno = EINVAL;
         return cannot_open(game, cdl);
     }
