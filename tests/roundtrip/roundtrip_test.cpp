@@ -81,7 +81,9 @@ std::string walked(const Input& in) {
     while (at < count && start + at < in.rom.size() && at < in.cdl.size()) {
         const int first = static_cast<unsigned char>(in.rom[start + at]);
         const int flag = static_cast<unsigned char>(in.cdl[at]);
-        std::size_t n = (flag & 1) ? length[static_cast<std::size_t>(first)] : (flag & 0x80) ? 2 : 1;
+        std::size_t n = static_cast<std::size_t>((flag & 1)      ? length[static_cast<std::size_t>(first)]
+                                                 : (flag & 0x80) ? 2
+                                                                 : 1);
         if (n == 0) n = 1;
         if (start + at + n > in.rom.size()) break;
         at += n;
