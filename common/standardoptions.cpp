@@ -1,6 +1,7 @@
 #include "common/standardoptions.h"
 
 #ifdef _WIN32
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,11 +19,33 @@ extern "C" int _dowildcard;
 
 namespace kit {
 
+namespace {
+
+std::span<const char* const> given(int argc, char** argv) {
+    if (argc < 2) return {};
+    return {const_cast<const char* const*>(argv) + 1, static_cast<std::size_t>(argc - 1)};
+}
+
+#ifdef _WIN32
+// Whether these are the process's own arguments, which the runtime hands
+// main as a copy of `__argv`; an array of the caller's (a test's) is UTF-8
+// already.
+bool process_arguments(int argc, char** argv) {
+    if (argc != __argc) return false;
+    for (int i = 0; i < argc; ++i)
+        if (std::strcmp(argv[i], __argv[i]) != 0) return false;
+    return true;
+}
+#endif
+
+}  // namespace
+
 void print_version(const char* name, std::FILE* out) { std::fprintf(out, "%s (famikit) %s\n", name, KIT_VERSION); }
 
 #ifdef _WIN32
 
-std::span<const char* const> command_arguments(int, char**) {
+std::span<const char* const> command_arguments(int argc, char** argv) {
+    if (!process_arguments(argc, argv)) return given(argc, argv);
     static std::vector<std::string> text;
     static std::vector<const char*> pointers;
     int count = 0;
@@ -39,10 +62,7 @@ std::span<const char* const> command_arguments(int, char**) {
 
 #else
 
-std::span<const char* const> command_arguments(int argc, char** argv) {
-    if (argc < 2) return {};
-    return {const_cast<const char* const*>(argv) + 1, static_cast<std::size_t>(argc - 1)};
-}
+std::span<const char* const> command_arguments(int argc, char** argv) { return given(argc, argv); }
 
 #endif
 

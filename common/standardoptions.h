@@ -11,10 +11,10 @@ namespace kit {
 void print_version(const char* name, std::FILE* out);
 
 // The arguments after the program's name, as the cores take them. On
-// Windows they are read again from the wide command line and made UTF-8,
-// with wildcards expanded as for `argv`: `argv` itself holds them in the
-// ANSI code page, where a Japanese name is lost. Elsewhere they are `argv`'s
-// bytes as given.
+// Windows, given the process's own `argv`, they are read again from the
+// wide command line and made UTF-8, with wildcards expanded as for `argv`:
+// `argv` itself holds them in the ANSI code page, where a Japanese name is
+// lost. Elsewhere, and for any other array, they are its bytes as given.
 std::span<const char* const> command_arguments(int argc, char** argv);
 
 // A program's main: "--version" or "--help" as the only argument is
