@@ -34,7 +34,10 @@ if(NOT KIT_WINEPREFIX)
     endif()
     set(KIT_WINEPREFIX "${kit_prefix}" CACHE PATH "Wine prefix for running the Windows programs")
 endif()
+# env replaces itself with Wine, so a Wine process that dies of a signal
+# reaches the test as that signal; `cmake -E env` would turn it into exit
+# code 1 with no word of why.
+find_program(KIT_ENV NAMES env REQUIRED)
 if(KIT_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR
-        ${CMAKE_COMMAND} -E env WINEPREFIX=${KIT_WINEPREFIX} WINEDEBUG=-all ${KIT_WINE})
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${KIT_ENV} WINEPREFIX=${KIT_WINEPREFIX} WINEDEBUG=-all ${KIT_WINE})
 endif()
