@@ -29,7 +29,16 @@ start)
     # The server and the session's programs stay: none may hold the test's
     # output open, or the test would not end.
     "$wineserver" -p </dev/null >/dev/null 2>&1 || { echo "wine_session.sh: the Wine server did not start"; exit 1; }
-    "$@" cmd /c exit 0 </dev/null >/dev/null 2>&1 || { echo "wine_session.sh: the Wine session did not boot"; exit 1; }
+    log=$(mktemp)
+    "$@" cmd /c exit 0 </dev/null >"$log" 2>&1
+    status=$?
+    if [ "$status" -ne 0 ]; then
+        echo "wine_session.sh: the Wine session did not boot (exit status $status):"
+        cat "$log"
+        rm -f "$log"
+        exit 1
+    fi
+    rm -f "$log"
     echo "Wine session of $prefix up"
     ;;
 stop)
