@@ -245,17 +245,37 @@ int Pack::read_manifest() {
         return code(Exit::open_failed);
     }
 
+    // Each side is planned as soon as the parser has it and then dropped,
+    // so that no more than one side's tree is held beside the text.
+    std::string top_key;
+    bool in_sides = false;
+    std::size_t side_index = 0;
+    auto each = [&](int depth, json::parse_event_t event, json& parsed) {
+        using E = json::parse_event_t;
+        if (depth == 1 && event == E::key) top_key = parsed.get<std::string>();
+        if (depth == 1 && top_key == "sides" && (event == E::array_start || event == E::array_end))
+            in_sides = event == E::array_start;
+        if (!in_sides || depth != 2 || (event != E::object_end && event != E::value)) return true;
+        if (side_index == fdsdisk::max_sides)
+            checker_.fail_with(".sides", "at most 255 sides", "a 256th");
+        else
+            plan_side(parsed, ".sides[" + std::to_string(side_index) + "]");
+        ++side_index;
+        return false;
+    };
     json manifest;
     try {
-        manifest = json::parse(text);
+        manifest = json::parse(text, each);
     } catch (const json::parse_error& e) {
         // Past nlohmann's own tag: "parse error at line 3, column 7: ...".
         std::string what = e.what();
         if (auto tag = what.find("] "); tag != std::string::npos) what.erase(0, tag + 2);
+        checker_ = Checker();
         checker_.fail_with("(the text)", "JSON", what);
         return bad_manifest();
     }
     text = std::string();
+    if (!checker_.ok()) return bad_manifest();
 
     if (!manifest.is_object()) {
         checker_.fail("(the whole)", "an object", &manifest);
@@ -271,16 +291,8 @@ int Pack::read_manifest() {
     const json* container = checker_.member(manifest, "", "container");
     if (!container) return bad_manifest();
     if (!container->is_null() && !checker_.hex(manifest, "", "container", container_)) return bad_manifest();
-
     const json* sides = nullptr;
     if (!checker_.array(manifest, "", "sides", sides)) return bad_manifest();
-    if (sides->size() > fdsdisk::max_sides) {
-        checker_.fail_with(".sides", "at most 255 sides", std::to_string(sides->size()));
-        return bad_manifest();
-    }
-    sides_.reserve(sides->size());
-    for (std::size_t s = 0; s < sides->size(); ++s)
-        if (!plan_side((*sides)[s], ".sides[" + std::to_string(s) + "]")) return bad_manifest();
     if (form_ == Form::headerless) {
         // Told from other files only by its first side's disk info block.
         if (sides_.empty()) {
@@ -417,15 +429,18 @@ int Pack::append_file(const std::string& relative, const std::string& field, std
         kit::reportf(c_.err, cause, "sidepack: cannot open %s", path.c_str());
         return code(Exit::open_failed);
     }
+    // Read straight into the side while there is room, the rest only
+    // counted: one pass, no seeking, and the length is known at the end.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     errno = 0;
-    long end = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) end = std::ftell(file);
-    bool read = end >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
-    length = read ? static_cast<std::size_t>(end) : 0;
-    if (read && length <= limit) {
-        if (at_ + length <= side_.size()) read = std::fread(side_.data() + at_, 1, length, file) == length;
-        at_ += length;
-    }
+    const std::size_t room = at_ < side_.size() ? side_.size() - at_ : 0;
+    length = room > 0 ? std::fread(side_.data() + at_, 1, room, file) : 0;
+    char spill[4096];
+    for (std::size_t got;
+         !std::feof(file) && !std::ferror(file) && (got = std::fread(spill, 1, sizeof spill, file)) > 0;)
+        length += got;
+    at_ += length;
+    const bool read = !std::ferror(file);
     const int cause = kit::failure_cause();
     const bool closed = std::fclose(file) == 0;
     if (!read || !closed) {

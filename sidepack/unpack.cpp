@@ -1,5 +1,5 @@
 // unpack: the image's sides one at a time, each file's bytes into a file of
-// its own, and the manifest of everything else, written last.
+// its own, and the manifest of everything else written as the sides go.
 
 #include <array>
 #include <cerrno>
@@ -76,6 +76,11 @@ public:
     Unpack(const char* image, const char* dir, Console console) : image_(image), dir_(dir), c_(console) {}
     ~Unpack() {
         if (file_) std::fclose(file_);
+        if (manifest_) std::fclose(manifest_);
+        if (!part_.empty()) {
+            std::error_code ec;
+            fs::remove(kit::native_path(part_), ec);
+        }
     }
     Unpack(const Unpack&) = delete;
     Unpack& operator=(const Unpack&) = delete;
@@ -96,12 +101,24 @@ private:
     }
     int check_form();
     int make_directory();
-    int unpack_side(std::size_t index, json& sides);
+    int unpack_side(std::size_t index, json& entry);
+    // A text file of the kit: CR LF line ends. A failed write is found at
+    // the close, by the stream's error flag.
+    void put_text(std::string_view text) {
+        for (char ch : text) {
+            if (ch == '\n') std::fputc('\r', manifest_);
+            std::fputc(ch, manifest_);
+        }
+        if (std::ferror(manifest_)) manifest_whole_ = false;
+    }
 
     const char* image_;
     std::string dir_;
     Console c_;
     std::FILE* file_ = nullptr;
+    std::FILE* manifest_ = nullptr;
+    bool manifest_whole_ = true;
+    std::string manifest_path_, part_;
     Form form_ = Form::fwnes;
     std::array<unsigned char, fdsdisk::header_size> head_{};
     std::size_t sides_ = 0;
@@ -156,7 +173,7 @@ int Unpack::make_directory() {
     return code(Exit::finished);
 }
 
-int Unpack::unpack_side(std::size_t index, json& sides) {
+int Unpack::unpack_side(std::size_t index, json& entry) {
     const long offset =
         static_cast<long>((form_ == Form::fwnes ? fdsdisk::header_size : 0) + index * fdsdisk::side_size);
     errno = 0;
@@ -176,7 +193,7 @@ int Unpack::unpack_side(std::size_t index, json& sides) {
         return code(Exit::write_failed);
     }
 
-    json entry = json::object();
+    entry = json::object();
     entry["info"] = walk.info ? info_json(side) : json(nullptr);
     entry["file_amount"] = walk.amount ? json(side[fdsdisk::disk_header_size + 1]) : json(nullptr);
     const std::size_t shown = walk.amount ? side[fdsdisk::disk_header_size + 1] : 0;
@@ -207,7 +224,6 @@ int Unpack::unpack_side(std::size_t index, json& sides) {
     } else {
         entry["rest"] = nullptr;
     }
-    sides.push_back(std::move(entry));
     return code(Exit::finished);
 }
 
@@ -220,44 +236,49 @@ int Unpack::run() {
     if (int failed = check_form()) return failed;
     if (int failed = make_directory()) return failed;
 
-    json manifest = json::object();
-    manifest["form"] = form_ == Form::fwnes ? "fwnes" : "headerless";
-    manifest["container"] =
+    // The manifest goes out side by side, as the sides are read, under a
+    // name of its own until it is whole: a directory without disk.json is
+    // plainly no finished unpack.
+    manifest_path_ = dir_ + "/" + std::string(manifest_name);
+    part_ = manifest_path_ + ".part";
+    manifest_ = kit::open_file(part_.c_str(), "wb");
+    if (!manifest_) return failed_write(manifest_path_);
+    json head = json::object();
+    head["form"] = form_ == Form::fwnes ? "fwnes" : "headerless";
+    head["container"] =
         form_ == Form::fwnes ? json(hex_text(Bytes(head_).subspan(fdsdisk::side_count_offset + 1))) : json(nullptr);
-    json sides = json::array();
-    for (std::size_t s = 0; s < sides_; ++s)
-        if (int failed = unpack_side(s, sides)) return failed;
-    manifest["sides"] = std::move(sides);
+    head["sides"] = json::array();
+    // The head as the whole would print it, up to the sides' array.
+    std::string text = head.dump(2, ' ', true);
+    text.resize(text.size() - std::string_view("[]\n}").size());
+    put_text(text + (sides_ == 0 ? "[]" : "["));
+    for (std::size_t s = 0; s < sides_; ++s) {
+        json side;
+        if (int failed = unpack_side(s, side)) return failed;
+        // Each side indented as an element of the array.
+        text = side.dump(2, ' ', true);
+        std::string indented = (s == 0 ? "\n    " : ",\n    ");
+        for (char ch : text) {
+            indented.push_back(ch);
+            if (ch == '\n') indented += "    ";
+        }
+        put_text(indented);
+    }
+    put_text(sides_ == 0 ? "\n}\n" : "\n  ]\n}\n");
 
     std::FILE* image = file_;
     file_ = nullptr;
     if (std::fclose(image) != 0) return read_failed();
-
-    // A text file of the kit: CR LF line ends.
-    std::string text;
-    for (char ch : manifest.dump(2, ' ', true) + "\n") {
-        if (ch == '\n') text.push_back('\r');
-        text.push_back(ch);
-    }
-    // Written last and whole: a directory without its manifest is plainly
-    // no finished unpack.
-    const std::string manifest_path = dir_ + "/" + std::string(manifest_name);
-    const std::string part = manifest_path + ".part";
-    const Bytes bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    std::FILE* manifest = manifest_;
+    manifest_ = nullptr;
+    if (!kit::close_written(manifest) || !manifest_whole_) return failed_write(manifest_path_);
     std::error_code ec;
-    if (!write_file(part, bytes)) {
-        const int cause = kit::failure_cause();
-        fs::remove(kit::native_path(part), ec);
-        errno = cause;
-        return failed_write(manifest_path);
-    }
-    fs::rename(kit::native_path(part), kit::native_path(manifest_path), ec);
+    fs::rename(kit::native_path(part_), kit::native_path(manifest_path_), ec);
     if (ec) {
-        const int cause = ec.value();
-        fs::remove(kit::native_path(part), ec);
-        errno = cause;
-        return failed_write(manifest_path);
+        errno = ec.value();
+        return failed_write(manifest_path_);
     }
+    part_.clear();
     std::fprintf(c_.out, "Unpacked %zu side%s and %zu file%s into %s\n", sides_, sides_ == 1 ? "" : "s", files_,
                  files_ == 1 ? "" : "s", dir_.c_str());
     return code(Exit::finished);
