@@ -1,12 +1,15 @@
 #!/bin/sh
-# Runs all six programs over the benchmark inputs, the samples and a few
-# failing runs, once with each of two sets of programs, and compares every
-# byte they give: stdout, stderr, exit code and every file they leave.
+# Runs every program of the kit over the benchmark inputs, the samples and
+# a few failing runs (the rows of compare.txt beside this script), once with
+# each of two sets of programs, and compares every byte they give: stdout,
+# stderr, exit code and every file they leave.
 # Usage: bench/compare.sh <old programs> <new programs>
 #   Each is a build directory (such as build/default) or a directory that
-#   holds the six programs. samplegen, romgen and fdsgen are taken from
-#   the new set, else the old one; romgen is compiled with c++ when neither
-#   has it.
+#   holds the programs. The kit's list of programs is the new build's
+#   programs.txt (else the old one's); every program on it needs rows in
+#   compare.txt, and a program that the old set lacks is told, not
+#   compared. samplegen, romgen and fdsgen are taken from the new set, else
+#   the old one; romgen is compiled with c++ when neither has it.
 # Prints one line per run and ends with a count; exits 1 when any differ.
 set -eu
 
@@ -19,6 +22,7 @@ absolute() { case $1 in /*) echo "$1" ;; *) echo "$here/$1" ;; esac; }
 old_dir=$(absolute "$1")
 new_dir=$(absolute "$2")
 root=$(cd "$(dirname "$0")/.." && pwd)
+table=$root/bench/compare.txt
 
 # find_program <directory> <name> [folder]: the program's path, or nothing.
 find_program() {
@@ -31,28 +35,29 @@ find_program() {
     find "$1" -type f -name "$2" -perm -u+x 2>/dev/null | head -n 1
 }
 
-# program <set> <name>: the program of one set, or the run stops.
-program() {
-    case $2 in
-    rowdump2) folder=rowdump ;;
-    spanlist2) folder=spanlist ;;
-    *) folder=$2 ;;
-    esac
-    eval "dir=\$${1}_dir"
-    found=$(find_program "$dir" "$2" "$folder")
-    if [ -z "$found" ]; then
-        echo "no $2 in $dir" >&2
-        exit 2
+list=
+for dir in "$new_dir" "$old_dir"; do
+    if [ -f "$dir/programs.txt" ]; then
+        list=$dir/programs.txt
+        break
     fi
-    echo "$found"
-}
-
-for set in old new; do
-    for name in seamwalk sidereel rowdump rowdump2 spanlist spanlist2; do
-        path=$(program $set $name)
-        eval "${set}_$name=\$path"
-    done
 done
+[ -n "$list" ] || { echo "no programs.txt in either set: give a build directory" >&2; exit 2; }
+
+# Each program of the list in both sets: old_<name> and new_<name>, empty
+# for a program that the old set lacks.
+programs=
+while read -r name folder; do
+    [ -n "$name" ] || continue
+    cut -d '|' -f 1 "$table" | grep -qx -- "$name" || { echo "no runs for $name in $table" >&2; exit 2; }
+    found=$(find_program "$new_dir" "$name" "$folder")
+    [ -n "$found" ] || { echo "no $name in $new_dir" >&2; exit 2; }
+    eval "new_$name=\$found"
+    found=$(find_program "$old_dir" "$name" "$folder")
+    eval "old_$name=\$found"
+    [ -n "$found" ] || echo "no $name in $old_dir: its runs only told" >&2
+    programs="$programs $name "
+done <"$list"
 
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT INT TERM
@@ -127,60 +132,25 @@ run() {
     setup=
 }
 
-run seamwalk-usage seamwalk
-run seamwalk-too-many seamwalk a b c d e f g h i
-run seamwalk-sample-source seamwalk ../../in/sample.rom 10 ../../in/sample.cdl 0 2A sample.asm n 8000
-run seamwalk-sample-listing seamwalk ../../in/sample.rom 10 ../../in/sample.cdl 0 2A sample.lst y 8000
-run seamwalk-1-source seamwalk ../../in/1.rom 0 ../../in/1.cdl 0 100000 out.asm n 8000
-run seamwalk-1-listing seamwalk ../../in/1.rom 0 ../../in/1.cdl 0 100000 out.lst y 8000
-run seamwalk-16-source seamwalk ../../in/16.rom 0 ../../in/16.cdl 0 1000000 out.asm n 8000
-run seamwalk-16-listing seamwalk ../../in/16.rom 0 ../../in/16.cdl 0 1000000 out.lst y 8000
-run seamwalk-16-odd-start seamwalk ../../in/16.rom 1235 ../../in/16.cdl 1235 54321 out.lst y C0DE
-run seamwalk-past-the-end seamwalk ../../in/1.rom FFFF0 ../../in/1.cdl FFFF0 100 out.asm n 0
-run seamwalk-low-org seamwalk ../../in/1.rom 0 ../../in/1.cdl 0 1000 out.asm n 12
-run seamwalk-missing seamwalk ../../in/none.rom 0 ../../in/1.cdl 0 10 out.asm n 8000
-run seamwalk-full-disk seamwalk ../../in/1.rom 0 ../../in/1.cdl 0 1000 /dev/full y 8000
-run seamwalk-own-input seamwalk ../../in/1.rom 0 ../../in/1.cdl 0 10 ../../in/1.rom y 8000
+set -f
+only_new=0
+while IFS='|' read -r prog name setup args <&3; do
+    case $prog in '' | '#'*) continue ;; esac
+    case $programs in *" $prog "*) ;; *) echo "$prog has runs in $table but is not on the list" >&2; exit 2 ;; esac
+    eval "path=\$old_$prog"
+    if [ -z "$path" ]; then
+        echo "new     $prog-$name (not in the old set)"
+        only_new=$((only_new + 1))
+        continue
+    fi
+    [ "$setup" != - ] || setup=
+    # shellcheck disable=SC2086
+    run "$prog-$name" "$prog" $args
+done 3<"$table"
 
-run sidereel-usage sidereel
-run sidereel-sample sidereel ../../in/sample.fds
-run sidereel-sample-out sidereel ../../in/sample.fds -o
-run sidereel-sample-base sidereel ../../in/sample.fds -o extracted
-run sidereel-big sidereel ../../in/big.fds
-run sidereel-big-base sidereel ../../in/big.fds -o base
-run sidereel-short sidereel ../../in/short.fds -o base
-run sidereel-not-an-image sidereel ../../in/1.rom -o base
-run sidereel-missing sidereel ../../in/none.fds
-
-run rowdump-usage rowdump
-run rowdump-too-many rowdump a b c d e f g h
-run rowdump-16-bytes rowdump ../../in/16.rom out.asm 0 0 1000000 1 10
-run rowdump-16-words rowdump ../../in/16.rom out.asm 7FF0 8001 FFFFF 2 7
-run rowdump-sample rowdump ../../in/sample.rom spans.asm 7FF0 8000 801E 1 8
-setup='cp ../../in/listing.asm . && chmod u+w listing.asm'
-run rowdump-appends rowdump ../../in/1.rom listing.asm 0 10 400 2 3
-run rowdump-empty-range rowdump ../../in/1.rom out.asm 0 10 10 1 8
-run rowdump-no-rows rowdump ../../in/1.rom out.asm 0 0 10 1 0
-run rowdump-big-dsize rowdump ../../in/1.rom out.asm 0 0 10 3 8
-run rowdump-past-the-end rowdump ../../in/1.rom out.asm 0 FFFF0 100020 1 16
-run rowdump-missing rowdump ../../in/none.rom out.asm 0 0 10 1 8
-run rowdump-full-disk rowdump ../../in/1.rom /dev/full 0 0 1000 1 8
-run rowdump-own-input rowdump ../../in/1.rom ../../in/1.rom 0 0 10 1 8
-run rowdump2-usage rowdump2
-run rowdump2-16-words rowdump2 ../../in/16.rom out.asm 0 0 1000000 Table 2 10
-run rowdump2-sample rowdump2 ../../in/sample.rom tables.asm 7FF0 801E 8026 Palette 1 8
-run rowdump2-empty-range rowdump2 ../../in/1.rom out.asm 0 10 10 Empty 1 8
-run rowdump2-backwards rowdump2 ../../in/1.rom out.asm 0 10 8 Back 1 8
-
-run spanlist-usage spanlist
-run spanlist-sample spanlist ../../in/spans.lst spans.sh
-run spanlist-big spanlist ../../in/plain.lst spans.sh
-run spanlist-no-entries spanlist ../../in/listing.asm spans.sh
-run spanlist-missing spanlist ../../in/none.lst spans.sh
-run spanlist-full-disk spanlist ../../in/plain.lst /dev/full
-run spanlist2-sample spanlist2 ../../in/tables.lst tables.sh
-run spanlist2-big spanlist2 ../../in/labels.lst tables.sh
-run spanlist2-own-input spanlist2 ../../in/tables.lst ../../in/tables.lst
-
-echo "$total runs, $differ differ"
+if [ "$only_new" -gt 0 ]; then
+    echo "$total runs, $differ differ; $only_new runs of programs new to this set not compared"
+else
+    echo "$total runs, $differ differ"
+fi
 [ "$differ" -eq 0 ]

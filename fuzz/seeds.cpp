@@ -131,6 +131,36 @@ std::vector<Seed> sidereel_seeds() {
     };
 }
 
+// sidepack: form, number of sides (unless raw), each side's head and tail;
+// the 11 header bytes only in the container form.
+std::string sidepack(int form, const std::vector<Side>& sides) {
+    Writer w;
+    w.byte(form).byte(static_cast<int>(sides.size()));
+    if (!(form & 0x02)) w.bytes(std::string(11, '\x5A'));
+    for (const Side& s : sides) {
+        w.little(static_cast<std::uint32_t>(s.head.size()), 2).bytes(s.head);
+        w.little(static_cast<std::uint32_t>(s.tail.size()), 2).bytes(s.tail);
+    }
+    return w.data();
+}
+
+std::vector<Seed> sidepack_seeds() {
+    std::string files = file(0, "KYODAKU-", std::string(32, '\x24'), 2) + file(1, "SAME    ", "ab", 0) +
+                        file(2, "same    ", "cd", 0) + file(3, bytes({'C', 'O', 'N', 0, 0x80, 0xFF, '/', ':'}), "e", 1);
+    std::string cut = file(0, "CUT     ", "abc", 0) + file_header(1, "NODATA  ", 0, 9, 0);
+    return {
+        {"files", sidepack(0x04, {{files, ""}})},
+        {"files-converted", sidepack(0x0C, {{files, ""}, {files, "\x01trailing"}})},
+        {"headerless", sidepack(0x06 | 0x08, {{files, ""}})},
+        {"cut", sidepack(0x04, {{cut, "\xFF\xFF"}})},
+        {"no-info", sidepack(0x00, {{"\x03garbage", ""}})},
+        {"no-sides", sidepack(0x00, {})},
+        {"raw-short", std::string("\x01"
+                                  "FDS\x1A\x01",
+                                  6)},
+    };
+}
+
 // rowdump: form, org, start, end, dsize, rowsize, label (rowdump2), input.
 std::string rowdump(int form, const std::vector<std::uint32_t>& numbers, const std::string& label,
                     const std::string& input) {
@@ -188,6 +218,7 @@ int main(int argc, char** argv) {
         {"sidereel", sidereel_seeds()},
         {"rowdump", rowdump_seeds()},
         {"spanlist", spanlist_seeds()},
+        {"sidepack", sidepack_seeds()},
     };
     for (const Target& t : targets) {
         fs::path dir = fs::path(argv[1]) / t.name;

@@ -1,7 +1,9 @@
 #!/bin/sh
-# Runs every program of the kit on the samples, in a fresh work directory.
+# Runs every program of the kit on the samples, in a fresh work directory:
+# the steps of demo.txt beside this script, in turn.
 # Usage: demo.sh <work directory> <directory of programs>...
 set -e
+steps=$(cd "$(dirname "$0")" && pwd)/demo.txt
 work=$1
 shift
 for dir in "$@"; do PATH=$dir:$PATH; done
@@ -17,21 +19,11 @@ show() {
 }
 
 echo "Samples are in $work"
-show seamwalk sample.rom 10 sample.cdl 0 2A sample.asm n 8000
-show cat sample.asm
-show seamwalk sample.rom 10 sample.cdl 0 2A sample.lst y 8000
-show cat sample.lst
-show sidereel sample.fds
-show sidereel sample.fds -o extracted
-show ls -l extracted/DISK_00 extracted/DISK_01
-show cat tables.lst
-show spanlist2 tables.lst tables.sh
-show cat tables.sh
-show sh tables.sh
-echo
-show cat tables.asm
-show spanlist spans.lst spans.sh
-show cat spans.sh
-show sh spans.sh
-echo
-show cat spans.asm
+set -f
+while IFS='|' read -r program command <&3; do
+    case $program in '' | '#'*) continue ;; esac
+    # shellcheck disable=SC2086
+    show $command
+    # The dumpers' closing message ends without a line break.
+    case $command in "sh "*) echo ;; esac
+done 3<"$steps"

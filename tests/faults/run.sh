@@ -14,20 +14,29 @@
 # reads short after the size check, a failed close of the image or of any
 # input, a base directory made but not enterable, a failed "..".
 #
-# Usage: run.sh shim=PATH samplegen=PATH fdsgen=PATH seamwalk=PATH \
-#               sidereel=PATH rowdump=PATH rowdump2=PATH spanlist=PATH spanlist2=PATH
+# Usage: run.sh shim=PATH samplegen=PATH fdsgen=PATH runs=PATH <program>=PATH...
+#   runs= names the table of runs (runs.txt beside this script, whose head
+#   tells its columns); every program given has rows there, and every row's
+#   program is given.
 # Exits 77 (skipped) without strace, or 1 when KIT_FAULTS_REQUIRED=1 says
 # the run must happen (CI). KIT_FAULTS_VERBOSE=1 shows every run.
 set -uo pipefail
 
 declare -A path
-for arg in "$@"; do path[${arg%%=*}]=$(realpath -- "${arg#*=}"); done
-for name in shim samplegen fdsgen seamwalk sidereel rowdump rowdump2 spanlist spanlist2; do
-    [ -x "${path[$name]:-}" ] || [ "$name" = shim -a -f "${path[$name]:-}" ] || {
+programs=()
+for arg in "$@"; do
+    name=${arg%%=*}
+    path[$name]=$(realpath -- "${arg#*=}")
+    case $name in shim | samplegen | fdsgen | runs) ;; *) programs+=("$name") ;; esac
+done
+for name in shim samplegen fdsgen runs "${programs[@]}"; do
+    [ -x "${path[$name]:-}" ] || [ "$name" = shim -a -f "${path[$name]:-}" ] ||
+        [ "$name" = runs -a -f "${path[$name]:-}" ] || {
         echo "run.sh: no $name= given, or not found" >&2
         exit 2
     }
 done
+[ ${#programs[@]} -gt 0 ] || { echo "run.sh: no program given" >&2; exit 2; }
 skip() {
     echo "$1: fault injection skipped"
     [ "${KIT_FAULTS_REQUIRED:-0}" = 1 ] && exit 1
@@ -68,6 +77,8 @@ mkdir "$samples"
 "${path[samplegen]}" "$samples" >/dev/null || { echo "run.sh: samplegen failed" >&2; exit 2; }
 # Two sides of three files each, the first name twice on each side.
 "${path[fdsgen]}" "$samples/disk.fds" 2 3 4 2 || { echo "run.sh: fdsgen failed" >&2; exit 2; }
+# The disk unpacked, for the runs that pack it.
+"${path[sidepack]}" unpack "$samples/disk.fds" "$samples/tree" >/dev/null || { echo "run.sh: sidepack unpack failed" >&2; exit 2; }
 sed 's/$/\r/' "$samples/spans.lst" >"$samples/spans-crlf.lst"
 sed 's/$/\r/' "$samples/tables.lst" >"$samples/tables-crlf.lst"
 printf '; kept from before\r\n' >"$samples/old.asm"
@@ -78,33 +89,25 @@ for _ in 1 2 3 4 5 6 7 8 9 10 11; do
     for f in big.rom big.cdl; do cat "$samples/$f" "$samples/$f" >"$work/double" && mv "$work/double" "$samples/$f"; done
 done
 
-# One run: name, program, the inputs it must leave alone, the listing it
-# appends to (or -), whether short reads apply, its arguments. Fixtures are
-# copied from the samples by the names used. Short reads apply only where
-# the program checks the size or range it reads: elsewhere a file that ends
-# early is an ordinary shorter input.
-runs=(
-    "seamwalk.source|seamwalk|sample.rom sample.cdl|-|no|sample.rom 10 sample.cdl 0 2A sample.asm n 8000"
-    "seamwalk.listing-over-old|seamwalk|sample.rom sample.cdl|-|no|sample.rom 10 sample.cdl 0 2A old.asm y 8000"
-    "seamwalk.long|seamwalk|big.rom big.cdl|-|no|big.rom 0 big.cdl 0 15000 big.asm y 8000"
-    "sidereel.listing|sidereel|disk.fds|-|yes|disk.fds"
-    "sidereel.out|sidereel|disk.fds|-|yes|disk.fds -o"
-    "sidereel.out-base|sidereel|disk.fds|-|yes|disk.fds -o base"
-    "rowdump.append|rowdump|sample.rom|old.asm|yes|sample.rom old.asm 7FF0 8000 802A 1 8"
-    "rowdump2.append|rowdump2|sample.rom|old.asm|yes|sample.rom old.asm 7FF0 801E 802A Palette 2 3"
-    "rowdump.long|rowdump|big.rom|old.asm|yes|big.rom old.asm 8000 8000 1D000 1 10"
-    "spanlist.lf|spanlist|spans.lst|-|no|spans.lst spans.sh"
-    "spanlist.crlf|spanlist|spans-crlf.lst|-|no|spans-crlf.lst spans.sh"
-    "spanlist2.lf|spanlist2|tables.lst|-|no|tables.lst tables.sh"
-    "spanlist2.crlf|spanlist2|tables-crlf.lst|-|no|tables-crlf.lst tables.sh"
-)
+# The runs, "program.name|program|inputs|listing|short reads|arguments"
+# each, from the table's rows.
+runs=()
+while IFS='|' read -r program name rest; do
+    case $program in '' | '#'*) continue ;; esac
+    [ -n "${path[$program]:-}" ] || { echo "run.sh: $program has runs in the table but no $program= given" >&2; exit 2; }
+    runs+=("$program.$name|$program|$rest")
+done <"${path[runs]}"
+for name in "${programs[@]}"; do
+    printf '%s\n' "${runs[@]}" | cut -d '|' -f 2 | grep -qx -- "$name" ||
+        { echo "run.sh: no runs for $name in ${path[runs]}" >&2; exit 2; }
+done
 
 fresh() { # dir files...
     rm -rf "$1"
     mkdir "$1"
     local dir=$1
     shift
-    for f in "$@"; do cp "$samples/$f" "$dir/"; done
+    for f in "$@"; do cp -R "$samples/$f" "$dir/"; done
 }
 
 # ---- judging -----------------------------------------------------------
@@ -127,7 +130,11 @@ judge() {
     fi
     if grep -qE 'Sanitizer|runtime error:' "$work/run.err"; then fail "$what: sanitizer report"; return; fi
     for f in $inputs; do
-        cmp -s "$samples/$f" "$dir/$f" || fail "$what: input $f changed"
+        if [ -d "$samples/$f" ]; then
+            diff -r --no-dereference "$samples/$f" "$dir/$f" >/dev/null || fail "$what: input $f changed"
+        else
+            cmp -s "$samples/$f" "$dir/$f" || fail "$what: input $f changed"
+        fi
     done
     if [ "$appended" != - ]; then
         cmp -s -n "$(stat -c %s "$samples/$appended")" "$samples/$appended" "$dir/$appended" ||
@@ -162,7 +169,7 @@ count_of() { grep -c "^$1 " "$2"; }
 
 total=0
 declare -A by_strace by_shim exit0 nonzero
-for name in seamwalk sidereel rowdump rowdump2 spanlist spanlist2; do
+for name in "${programs[@]}"; do
     calibrate "$name"
     by_strace[$name]=0 by_shim[$name]=0 exit0[$name]=0 nonzero[$name]=0
 done
@@ -235,7 +242,7 @@ done
 
 echo "Calls made to fail, and how the runs ended (told: non-zero exit and a report; whole: exit 0, every output as in the clean run):"
 printf '%-10s %9s %7s %5s %5s\n' program by-strace by-shim told whole
-for name in seamwalk sidereel rowdump rowdump2 spanlist spanlist2; do
+for name in "${programs[@]}"; do
     printf '%-10s %9d %7d %5d %5d\n' "$name" "${by_strace[$name]}" "${by_shim[$name]}" "${nonzero[$name]}" \
         "${exit0[$name]}"
     total=$((total + by_strace[$name] + by_shim[$name]))

@@ -5,12 +5,14 @@
 # name for name and byte for byte. Each console line of the Windows run
 # ends in one CR LF, never more.
 #
-#   same_files.sh <source dir> <host build dir> <scratch dir> <windows build dir> <command that runs an .exe>...
+#   same_files.sh <source dir> <host build dir> <scratch dir> <windows build dir> <programs> <command that runs an .exe>...
+# <programs> is the kit's list of programs, separated by blanks; the demo
+# runs each of them (samples/demo.txt).
 set -u
 source=$1 host=$2 scratch=$3 windows=$4
-shift 4
+programs="samplegen $5"
+shift 5
 
-programs="samplegen seamwalk sidereel rowdump rowdump2 spanlist spanlist2"
 case $scratch in
 "" | /) echo "same_files.sh: refusing scratch directory '$scratch'"; exit 2 ;;
 esac
@@ -18,7 +20,7 @@ rm -rf "$scratch"
 mkdir -p "$scratch/shims"
 
 # Programs for this host, built from the same sources without the tests.
-if ! { env -u CXX -u CXXFLAGS -u CMAKE_TOOLCHAIN_FILE cmake -S "$source" -B "$host" -DKIT_TESTS=OFF -DCMAKE_BUILD_TYPE=Release &&
+if ! { env -u CXX -u CXXFLAGS -u CMAKE_TOOLCHAIN_FILE cmake -S "$source" -B "$host" -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release &&
     cmake --build "$host" --parallel 4 --target $programs; } >"$scratch/host.log" 2>&1; then
     cat "$scratch/host.log"
     echo "FAIL: building the host programs"

@@ -1,13 +1,14 @@
 #!/bin/sh
 # The Windows ZIP as a user meets it: made by cpack and unzipped, it holds
-# the six programs, README.md, LICENSE when the project has one, and the man
+# the kit's programs, README.md, LICENSE when the project has one, and the man
 # pages as text, nothing else; each program runs from there alone, with no
 # DLL beside it, and prints its usage line.
 #
-#   zip_test.sh <cpack> <build dir> <source dir> <scratch dir> <version> <command that runs an .exe>...
+#   zip_test.sh <cpack> <build dir> <source dir> <scratch dir> <version> <programs> <command that runs an .exe>...
+# <programs> is the kit's list of programs, separated by blanks.
 set -u
-cpack=$1 build=$2 source=$3 scratch=$4 version=$5
-shift 5
+cpack=$1 build=$2 source=$3 scratch=$4 version=$5 programs=$6
+shift 6
 
 case $scratch in
 "" | /) echo "zip_test.sh: refusing scratch directory '$scratch'"; exit 2 ;;
@@ -28,7 +29,6 @@ if ! "$cpack" -G ZIP -B "$scratch" --config "$build/CPackConfig.cmake" >"$scratc
 fi
 [ -f "$scratch/$top.zip" ] || { echo "FAIL: no $top.zip"; ls "$scratch"; exit 1; }
 
-programs="rowdump rowdump2 seamwalk sidereel spanlist spanlist2"
 {
     for p in $programs; do echo "$top/$p.exe"; done
     echo "$top/README.md"
