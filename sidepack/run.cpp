@@ -39,6 +39,7 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     const char* form_option = nullptr;
     Form form = Form::fwnes;
     bool options = true;
+    bool help = false, version = false;
     for (const char* arg : args) {
         const std::string_view a = arg;
         if (!options || a == "-" || !a.starts_with('-')) {
@@ -46,11 +47,9 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
         } else if (a == "--") {
             options = false;
         } else if (a == "--help") {
-            kit::print_usage(rule, out);
-            return code(Exit::finished);
+            help = !version;
         } else if (a == "--version") {
-            kit::print_version("sidepack", out);
-            return code(Exit::finished);
+            version = !help;
         } else if (a == "--fwnes" || a == "--headerless") {
             if (form_option && a != form_option)
                 return refuse("--fwnes and --headerless together: an image has one form", err);
@@ -60,7 +59,12 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
             return refuse("unknown option " + std::string(a), err);
         }
     }
-    if (words.empty()) {
+    // Answered wherever they stand, once the rest of the call is sound.
+    if (version) {
+        kit::print_version("sidepack", out);
+        return code(Exit::finished);
+    }
+    if (help || words.empty()) {
         kit::print_usage(rule, out);
         return code(Exit::finished);
     }

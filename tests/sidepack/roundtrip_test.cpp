@@ -2,11 +2,15 @@
 // hold; the two forms convert into each other; an edited file packs and
 // lists with its new length.
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "common/pathname.h"
 #include "fixtures/diskimage.h"
 #include "sidereel/sidereel.h"
 #include "tests/sidepack/sidepack_rows.h"
@@ -178,6 +182,27 @@ TEST(EditedFile, PacksAndListsWithItsNewLength) {
     EXPECT_EQ(dir.read("x/DISK_00/SECOND__.BIN"), edited);
     EXPECT_EQ(dir.read("x/DISK_00/FIRST___.BIN"), "abc");
     EXPECT_EQ(dir.read("x/DISK_00/THIRD___.BIN"), "ij");
+}
+
+}  // namespace
+
+namespace {
+
+// Any name, on Windows too: the image, the directory and the output named
+// in Japanese and with an accent, as the command line gives them (UTF-8).
+TEST(RoundTrip, NamesOutsideAnyCodePage) {
+    kit::test::ScratchDir dir;
+    const std::string image = fixture::image({usual_side()});
+    const std::string in = "\xE3\x82\xBC\xE3\x83\xAB\xE3\x83\x80.fds";            // ゼルダ.fds
+    const std::string tree = "\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xB9\xE3\x82\xAF";  // ディスク
+    const std::string out = "Caf\xC3\xA9.fds";                                    // Café.fds
+    const std::filesystem::path base = std::filesystem::path(dir.path());
+    std::ofstream(base / kit::native_path(in), std::ios::binary) << image;
+    ASSERT_EQ(kit::test::run_in(dir, rows::core, {"unpack", in, tree}).exit_code, 0);
+    EXPECT_TRUE(std::filesystem::exists(base / kit::native_path(tree) / "disk.json"));
+    ASSERT_EQ(kit::test::run_in(dir, rows::core, {"pack", tree, out}).exit_code, 0);
+    std::ifstream packed(base / kit::native_path(out), std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(packed), {}) == image);
 }
 
 }  // namespace
