@@ -93,6 +93,11 @@ const std::vector<Trip> trips = {
      image({side({disk_header(), file_amount(1), file(0, "A       ", "a"), file_amount(3), file(1, "B       ", "b")})})},
     {"file header without its data block", image({side({disk_header(), file_amount(1), file_header(0, "A", 3)})})},
     {"file data block past the side's end", image({past_the_end()})},
+    {"file data block one byte past the side's end", [] {
+         std::string s = side({disk_header(), file_amount(1), file(0, "NEAR    ", std::string(side_size - 56 - 2 - 17, 'n'))});
+         s[56 + 2 + 13] = static_cast<char>(s[56 + 2 + 13] + 1);  // the size stored, one more
+         return image({s});
+     }()},
     {"file header cut by the side's end",
      image({side_ending({disk_header(), file_amount(1)}, file_header(0, "CUT     ", 4).substr(0, 9))})},
     {"blocks fill the side exactly",
