@@ -214,11 +214,8 @@ int main(int argc, char** argv) {
         std::vector<Seed> seeds;
     };
     const std::vector<Target> targets = {
-        {"seamwalk", seamwalk_seeds()},
-        {"sidereel", sidereel_seeds()},
-        {"rowdump", rowdump_seeds()},
-        {"spanlist", spanlist_seeds()},
-        {"sidepack", sidepack_seeds()},
+        {"seamwalk", seamwalk_seeds()}, {"sidereel", sidereel_seeds()}, {"rowdump", rowdump_seeds()},
+        {"spanlist", spanlist_seeds()}, {"sidepack", sidepack_seeds()},
     };
     for (const Target& t : targets) {
         fs::path dir = fs::path(argv[1]) / t.name;

@@ -57,7 +57,8 @@ void require_tree(const fs::path& dir) {
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();
         for (char c : name)
-            require(c > 0x20 && c < 0x7F && std::string_view("<>:\"/\\|?*").find(c) == std::string_view::npos,
+            require(c > 0x20 && static_cast<unsigned char>(c) <= 0x7F &&
+                        std::string_view("<>:\"/\\|?*").find(c) == std::string_view::npos,
                     "a written name is not safe on every system");
     }
 }
