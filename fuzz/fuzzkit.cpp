@@ -3,6 +3,7 @@
 #include "common/scanhex.h"
 #include "fixtures/descriptors.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
@@ -11,62 +12,87 @@ namespace fs = std::filesystem;
 
 namespace kit::fuzz {
 
-std::uint8_t Reader::byte() { return at_ < size_ ? data_[at_++] : 0; }
+std::uint8_t Fields::next() { return at_ < size_ ? data_[at_++] : 0; }
 
-std::uint32_t Reader::little(int bytes) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < bytes; ++i) value |= static_cast<std::uint32_t>(byte()) << (8 * i);
-    return value;
+void Fields::put(std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out_.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-std::string Reader::bytes(std::size_t count) {
-    if (count > size_ - at_) count = size_ - at_;
-    std::string s(reinterpret_cast<const char*>(data_ + at_), count);
-    at_ += count;
-    return s;
-}
-
-Writer& Writer::byte(int value) {
-    data_.push_back(static_cast<char>(value));
-    return *this;
-}
-
-Writer& Writer::little(std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) byte(static_cast<int>((value >> (8 * i)) & 0xFF));
-    return *this;
-}
-
-Writer& Writer::bytes(std::string_view text) {
-    data_.append(text);
-    return *this;
-}
-
-std::string read_number(Reader& in) {
-    std::uint8_t form = in.byte();
-    int width = form & 3;
-    if (width == 3) return in.bytes(form >> 2);
-    std::uint32_t value = in.little(width == 2 ? 4 : width + 1);
-    char digits[16];
-    std::snprintf(digits, sizeof digits, (form & 0x10) ? "%x" : "%X", value);
-    std::string text;
-    if (form & 0x08) text += ' ';
-    if (form & 0x04) text += "0x";
-    text += digits;
-    if (form & 0x20) text += 'g';
-    return text;
-}
-
-void write_number(Writer& out, std::uint32_t value) {
-    if (value <= 0xFF)
-        out.byte(0).little(value, 1);
-    else if (value <= 0xFFFF)
-        out.byte(1).little(value, 2);
+void Fields::byte(std::uint8_t& value) {
+    if (reading_)
+        value = next();
     else
-        out.byte(2).little(value, 4);
+        out_.push_back(static_cast<char>(value));
 }
 
-void write_number_text(Writer& out, std::string_view text) {
-    out.byte(static_cast<int>(3 | (text.size() << 2))).bytes(text);
+void Fields::little(std::uint32_t& value, int bytes) {
+    if (!reading_) return put(value, bytes);
+    value = 0;
+    for (int i = 0; i < bytes; ++i) value |= static_cast<std::uint32_t>(next()) << (8 * i);
+}
+
+void Fields::bytes(std::string& text, std::size_t count) {
+    if (!reading_) {
+        out_.append(text.substr(0, count));
+        out_.append(count - std::min(count, text.size()), '\0');
+        return;
+    }
+    if (count > size_ - at_) count = size_ - at_;
+    text.assign(reinterpret_cast<const char*>(data_ + at_), count);
+    at_ += count;
+}
+
+void Fields::counted(std::string& text, int bytes) {
+    auto length = static_cast<std::uint32_t>(text.size());
+    little(length, bytes);
+    this->bytes(text, length);
+}
+
+void Fields::rest(std::string& text) {
+    if (reading_)
+        bytes(text, size_ - at_);
+    else
+        out_.append(text);
+}
+
+void Fields::number(std::string& text) {
+    if (reading_) {
+        std::uint8_t form = next();
+        int width = form & 3;
+        if (width == 3) return bytes(text, form >> 2);
+        std::uint32_t value = 0;
+        little(value, width == 2 ? 4 : width + 1);
+        char digits[16];
+        std::snprintf(digits, sizeof digits, (form & 0x10) ? "%x" : "%X", value);
+        text.clear();
+        if (form & 0x08) text += ' ';
+        if (form & 0x04) text += "0x";
+        text += digits;
+        if (form & 0x20) text += 'g';
+        return;
+    }
+    // Plain capital hex, as a value prints: the narrowest width that holds it.
+    std::uint32_t value = 0;
+    bool plain = !text.empty() && text.size() <= 8 && (text == "0" || text[0] != '0');
+    for (char c : text) {
+        const bool digit = c >= '0' && c <= '9', letter = c >= 'A' && c <= 'F';
+        plain = plain && (digit || letter);
+        value = value << 4 | static_cast<std::uint32_t>(digit ? c - '0' : c - 'A' + 10);
+    }
+    if (!plain) {
+        require(text.size() < 64, "a raw number of 64 characters or more");
+        out_.push_back(static_cast<char>(3 | text.size() << 2));
+        out_.append(text);
+    } else if (value <= 0xFF) {
+        out_.push_back(0);
+        put(value, 1);
+    } else if (value <= 0xFFFF) {
+        out_.push_back(1);
+        put(value, 2);
+    } else {
+        out_.push_back(2);
+        put(value, 4);
+    }
 }
 
 const fs::path& scratch() {

@@ -2,9 +2,10 @@
 // range, label, item size and row size.
 //
 // Input: a form byte (layout below), the numbers org, start, end, dsize and
-// rowsize (read_number each), the label's length in one byte and the label
-// (rowdump2 only), and the rest as the input file.
+// rowsize, the label led by its length in one byte (rowdump2 only), and the
+// rest as the input file (describe() below).
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -28,6 +29,37 @@ constexpr std::uint8_t out_directory = 0x20;  // `out` is a directory
 constexpr std::uint8_t out_holds = 0x40;      // `out` already holds a line, which must stay
 
 const std::string earlier = "earlier\r\n";
+
+struct Input {
+    std::uint8_t form = 0;
+    std::array<std::string, 5> numbers;  // org, start, end, dsize, rowsize
+    std::string label;
+    std::string input;
+};
+
+void describe(Fields& f, Input& x) {
+    f.byte(x.form);
+    for (std::string& n : x.numbers) f.number(n);
+    if (x.form & labelled) f.counted(x.label, 1);
+    f.rest(x.input);
+}
+
+std::vector<Seed<Input>> seeds() {
+    std::string five = fixture::bytes({1, 2, 3, 4, 5});
+    std::string ramp;
+    for (int i = 0; i < 32; ++i) ramp.push_back(static_cast<char>(i));
+    return {
+        {"bytes", Input{0, {"0", "0", "5", "1", "2"}, "", five}},
+        {"bytes-label", Input{1, {"0", "0", "5", "1", "2"}, "tbl", five}},
+        {"words", Input{0, {"0", "0", "5", "2", "2"}, "", five}},
+        {"words-label", Input{1 | out_holds, {"0", "0", "5", "2", "2"}, "tbl", five}},
+        {"rows", Input{0, {"7FF0", "7FF0", "8010", "1", "10"}, "", ramp}},
+        {"empty-range", Input{1, {"0", "40", "40", "1", "1"}, "none", ramp}},
+        {"below-org", Input{1, {"8000", "7FFF", "8004", "1", "4"}, "low", ramp}},
+        {"past-end", Input{0, {"0", "10", "30", "2", "3"}, "", ramp}},
+        {"far", Input{0, {"80000000", "7FFFFFF0", "7FFFFFFF", "1", "1"}, "", ramp}},
+    };
+}
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -105,14 +137,20 @@ void check_listing(std::string_view listing, std::size_t held, int code, bool tw
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    write_seeds_when_asked(seeds);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Reader in(data, size);
-    std::uint8_t form = in.byte();
-    bool two = form & labelled;
-    std::string org = read_number(in), start = read_number(in), end = read_number(in);
-    std::string dsize = read_number(in), rowsize = read_number(in);
-    std::string label = two ? in.bytes(in.byte()) : "";
-    std::string input = in.rest();
+    Fields in(data, size);
+    Input x;
+    describe(in, x);
+    const std::uint8_t form = x.form;
+    const bool two = form & labelled;
+    const auto& [org, start, end, dsize, rowsize] = x.numbers;
+    const std::string& label = x.label;
+    const std::string& input = x.input;
 
     const fs::path& dir = scratch();
     save(dir / "in", input);

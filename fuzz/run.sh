@@ -45,7 +45,11 @@ export KIT_FUZZ_TMP=$scratch
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-"$build/fuzz/fuzz_seeds" "$out/seeds"
+# Each target writes the seeds it keeps beside the description of its input.
+for t in "${targets[@]}"; do
+    KIT_FUZZ_SEEDS=$out/seeds/$t "$build/fuzz/${t}_fuzz" > "$out/$t.seeds.log" 2>&1 ||
+        { cat "$out/$t.seeds.log"; echo "run.sh: $t did not write its seeds" >&2; exit 1; }
+done
 
 # Each target in the background: a fresh corpus from the seeds, the kept
 # regression inputs read along, crash inputs kept as <target>-crash-... in $out.

@@ -2,8 +2,8 @@
 // output modes, with any offsets, counts and origin.
 //
 // Input: a form byte (layout below), the numbers game-startaddr,
-// cdl-startaddr, # bytes and org (read_number each), the ROM's length in two
-// bytes, the ROM, and the rest as the code/data log.
+// cdl-startaddr, # bytes and org, the ROM led by its length in two bytes,
+// and the rest as the code/data log (describe() below).
 
 #include <array>
 #include <cctype>
@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fixtures/bytes.h"
 #include "fuzz/fuzzkit.h"
 #include "seamwalk/seamwalk.h"
 
@@ -28,6 +29,43 @@ enum Cdl { own = 0, rom_file = 1, missing = 2, directory = 3 };
 // Bit 5: the out-file lies in a directory that does not exist.
 constexpr std::uint8_t out_unusable = 0x20;
 // Bits 6-7: eight arguments (0 and 1), seven (2) or nine (3).
+
+struct Input {
+    std::uint8_t form = 0;
+    std::array<std::string, 4> numbers;  // game-startaddr, cdl-startaddr, # bytes, org
+    std::string rom;
+    std::string cdl;
+};
+
+void describe(Fields& f, Input& x) {
+    f.byte(x.form);
+    for (std::string& n : x.numbers) f.number(n);
+    f.counted(x.rom, 2);
+    f.rest(x.cdl);
+}
+
+std::vector<Seed<Input>> seeds() {
+    using fixture::bytes;
+    // A header, then a short routine, a word, a byte and an invalid opcode.
+    std::string rom = std::string(16, '\0') + bytes({0x78, 0xA9, 0x10, 0xD0, 0xFC, 0x60, 0x34, 0x12, 0xFF, 0x02});
+    std::string cdl = bytes({0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x80, 0x80, 0x02, 0x01});
+    // Every opcode value once, each marked as an instruction start.
+    std::string every, every_cdl;
+    for (int op = 0; op < 256; ++op) {
+        every += bytes({op, (op * 7 + 3) & 0xFF, op ^ 0xA5});
+        every_cdl += bytes({0x01, 0x00, 0x00});
+    }
+    return {
+        {"source", Input{0, {"10", "0", "A", "8000"}, rom, cdl}},
+        {"listing", Input{1, {"10", "0", "A", "8000"}, rom, cdl}},
+        {"every-opcode", Input{0, {"0", "0", "300", "C000"}, every, every_cdl}},
+        {"every-opcode-listing", Input{2, {"0", "0", "300", "FFFFFF00"}, every, every_cdl}},
+        {"short-cdl", Input{0, {"10", "0", "20", "0"}, rom, cdl.substr(0, 4)}},
+        {"cdl-is-rom", Input{0x08, {"10", "10", "A", "8000"}, rom, ""}},
+        // Numbers in written forms the scan must take.
+        {"odd-numbers", Input{1, {"0x10", " 0", "80000000", "$8000"}, rom, cdl}},
+    };
+}
 
 // How many bytes the item of a listing line's text takes, from its form
 // alone: a directive, a branch (its target may take any number of digits),
@@ -79,13 +117,19 @@ void check_addresses(std::string_view text, std::uint32_t org) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    write_seeds_when_asked(seeds);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Reader in(data, size);
-    std::uint8_t form = in.byte();
-    std::vector<std::string> numbers;
-    for (int i = 0; i < 4; ++i) numbers.push_back(read_number(in));
-    std::string rom = in.bytes(in.little(2));
-    std::string cdl = in.rest();
+    Fields in(data, size);
+    Input x;
+    describe(in, x);
+    const std::uint8_t form = x.form;
+    const std::array<std::string, 4>& numbers = x.numbers;
+    const std::string& rom = x.rom;
+    const std::string& cdl = x.cdl;
 
     const fs::path& dir = scratch();
     save(dir / "rom", rom);

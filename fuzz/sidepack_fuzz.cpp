@@ -3,10 +3,11 @@
 // directory it was given.
 //
 // Input: a form byte (bits below); then, unless the image is raw, the number
-// of sides (its value modulo 4), and per side the bytes at its start and the
-// bytes at its end, each led by its length in two bytes. With bit 2 every
-// side begins with a disk info block and a file amount block, so that the
-// walk mostly reaches the files. The rest of a side is zeros.
+// of sides (its value modulo 4), in the container form its 11 header bytes,
+// and per side the bytes at its start and the bytes at its end, each led by
+// its length in two bytes (describe() below). With bit 2 every side begins
+// with a disk info block and a file amount block, so that the walk mostly
+// reaches the files. The rest of a side is zeros.
 
 #include <cstdint>
 #include <cstdio>
@@ -31,25 +32,75 @@ constexpr std::uint8_t convert = 0x08;     // also packed into the other form an
 
 constexpr std::size_t side_size = 65500;
 
-void build_image(Reader& in, std::uint8_t form, std::string& image) {
-    const int sides = in.byte() % 4;
+struct Side {
+    std::string head;  // the side's first bytes (after the usual blocks, with `usual`)
+    std::string tail;  // its last bytes
+};
+
+struct Input {
+    std::uint8_t form = 0;
+    std::string image;       // raw: the whole image
+    std::uint8_t sides = 0;  // modulo 4, the number of sides that follow
+    std::string header;      // the container's 11 bytes after the count
+    std::vector<Side> side;
+};
+
+void describe(Fields& f, Input& x) {
+    f.byte(x.form);
+    if (x.form & raw) return f.rest(x.image);
+    f.byte(x.sides);
+    if (!(x.form & headerless)) f.bytes(x.header, 11);
+    if (f.reading()) x.side.resize(x.sides % 4);
+    for (Side& s : x.side) {
+        f.counted(s.head, 2);
+        f.counted(s.tail, 2);
+    }
+}
+
+void build_image(const Input& x, std::string& image) {
     image.clear();
-    if (!(form & headerless)) {
+    if (!(x.form & headerless)) {
         image.assign("FDS\x1A");
-        image.push_back(static_cast<char>(sides));
-        image += in.bytes(11);
+        image.push_back(static_cast<char>(x.side.size()));
+        image += x.header;
         image.resize(16, '\0');
     }
     static const std::string start = fixture::disk_header() + fixture::file_amount(2);
-    for (int s = 0; s < sides; ++s) {
+    for (const Side& s : x.side) {
         const std::size_t at = image.size();
-        if (form & usual) image += start;
-        image += in.bytes(in.little(2));
+        if (x.form & usual) image += start;
+        image += s.head;
         image.resize(at + side_size, '\0');
-        std::string tail = in.bytes(in.little(2));
-        if (tail.size() > side_size) tail.resize(side_size);
+        std::string tail = s.tail.substr(0, side_size);
         image.replace(at + side_size - tail.size(), tail.size(), tail);
     }
+}
+
+std::string file(int number, const std::string& name, const std::string& contents, int kind) {
+    return fixture::file({.number = number, .id = number, .name = name, .kind = kind}, contents);
+}
+
+Input built(std::uint8_t form, std::vector<Side> sides) {
+    return {.form = form,
+            .sides = static_cast<std::uint8_t>(sides.size()),
+            .header = form & headerless ? "" : std::string(11, '\x5A'),
+            .side = std::move(sides)};
+}
+
+std::vector<Seed<Input>> seeds() {
+    using fixture::bytes;
+    std::string files = file(0, "KYODAKU-", std::string(32, '\x24'), 2) + file(1, "SAME    ", "ab", 0) +
+                        file(2, "same    ", "cd", 0) + file(3, bytes({'C', 'O', 'N', 0, 0x80, 0xFF, '/', ':'}), "e", 1);
+    std::string cut = file(0, "CUT     ", "abc", 0) + fixture::file_header(1, "NODATA  ", 9);
+    return {
+        {"files", built(usual, {{files, ""}})},
+        {"files-converted", built(usual | convert, {{files, ""}, {files, "\x01trailing"}})},
+        {"headerless", built(usual | headerless | convert, {{files, ""}})},
+        {"cut", built(usual, {{cut, "\xFF\xFF"}})},
+        {"no-info", built(0, {{"\x03garbage", ""}})},
+        {"no-sides", built(convert, {})},
+        {"raw-short", Input{.form = raw, .image = std::string("FDS\x1A\x01", 5)}},
+    };
 }
 
 // Every entry under `dir` is the manifest or a side directory of files.
@@ -65,14 +116,21 @@ void require_tree(const fs::path& dir) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    write_seeds_when_asked(seeds);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Reader in(data, size);
-    const std::uint8_t form = in.byte();
+    Fields in(data, size);
+    Input x;
+    describe(in, x);
+    const std::uint8_t form = x.form;
     static std::string image;
     if (form & raw)
-        image.assign(in.rest());
+        image.assign(x.image);
     else
-        build_image(in, form, image);
+        build_image(x, image);
 
     const fs::path& dir = scratch();
     const fs::path work = dir / "work";

@@ -7,8 +7,9 @@
 // its own, the 11 header bytes after it, and per side the bytes at its start
 // and the bytes at its end, each led by its length in two bytes. The rest of
 // a side is zeros, so a walk mostly ends soon, and a short input still
-// reaches a side's last blocks.
+// reaches a side's last blocks (describe() below).
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include <system_error>
 #include <vector>
 
+#include "fixtures/diskimage.h"
 #include "fuzz/fuzzkit.h"
 #include "sidereel/sidereel.h"
 
@@ -45,27 +47,104 @@ constexpr std::uint8_t relative = 0x80;  // the image is named relative to the w
 
 constexpr std::size_t side_size = 65500;
 
+struct Side {
+    std::string head;  // the side's first bytes
+    std::string tail;  // its last bytes
+};
+
+struct Input {
+    std::uint8_t form = 0;
+    std::string image;       // raw: the whole image
+    std::uint8_t sides = 0;  // modulo 4, the number of sides that follow
+    std::uint8_t count = 0;  // the side-count byte, with own_count
+    std::string header;      // the 11 header bytes after the count
+    std::vector<Side> side;
+};
+
+void describe(Fields& f, Input& x) {
+    f.byte(x.form);
+    if (x.form & raw) return f.rest(x.image);
+    f.byte(x.sides);
+    if (x.form & own_count) f.byte(x.count);
+    f.bytes(x.header, 11);
+    if (f.reading()) x.side.resize(x.sides % 4);
+    for (Side& s : x.side) {
+        f.counted(s.head, 2);
+        f.counted(s.tail, 2);
+    }
+}
+
 // Builds into `image`, whose buffer is kept from run to run: a fresh one of
 // this size would cost more than the run itself.
-void build_image(Reader& in, std::uint8_t form, std::string& image, bool& well_formed) {
-    int sides = in.byte() % 4;
-    int count = (form & own_count) ? in.byte() : sides;
+void build_image(const Input& x, std::string& image, bool& well_formed) {
+    const int sides = static_cast<int>(x.side.size());
+    const int count = (x.form & own_count) ? x.count : sides;
     image.assign("FDS\x1A");
     image.push_back(static_cast<char>(count));
-    image += in.bytes(11);
+    image += x.header;
     image.resize(16, '\0');
-    for (int s = 0; s < sides; ++s) {
+    for (const Side& s : x.side) {
         std::size_t start = image.size();
-        image += in.bytes(in.little(2));
+        image += s.head;
         image.resize(start + side_size, '\0');
-        std::string tail = in.bytes(in.little(2));
-        if (tail.size() > side_size) tail.resize(side_size);
-        image.replace(start + side_size - tail.size(), tail.size(), tail);
+        const std::size_t tail = std::min(s.tail.size(), side_size);
+        image.replace(start + side_size - tail, tail, s.tail, 0, tail);
     }
-    int size = (form >> 5) & 3;
+    int size = (x.form >> 5) & 3;
     if (size == 1) image.push_back('\x55');
     if (size == 2) image.pop_back();
     well_formed = count == sides && size == 0;
+}
+
+std::string disk_header(int side) {
+    return fixture::disk_header({.manufacturer = 0x01,
+                                 .game = "KIT ",
+                                 .version = 0x00,
+                                 .side = side,
+                                 .boot = 0x01,
+                                 .permit = {0x61, 0x02, 0x21},
+                                 .created = {0x61, 0x11, 0x1A},
+                                 .reserved = 0x00});
+}
+
+std::string file_header(int number, const std::string& name, int address, int size, int kind) {
+    return fixture::file_header(
+        {.number = number, .id = number, .name = name, .address = address, .size = size, .kind = kind});
+}
+
+std::string file(int number, const std::string& name, const std::string& contents, int kind) {
+    return fixture::file({.number = number, .id = number, .name = name, .kind = kind}, contents);
+}
+
+// A seed of these sides, the side count theirs.
+Input built(std::uint8_t form, std::vector<Side> sides) {
+    return {.form = form, .sides = static_cast<std::uint8_t>(sides.size()), .side = std::move(sides)};
+}
+
+std::vector<Seed<Input>> seeds() {
+    using fixture::bytes;
+    std::string names = disk_header(0) + bytes({0x02, 0x04}) + file(0, "KYODAKU-", std::string(32, '\x24'), 2) +
+                        file(1, "AB/C\\D:E", bytes({0x4C, 0x00, 0x80}), 0) +
+                        file(2, std::string("X\0\0\0\0\0\0\0", 8), "x", 1) + file(3, "TW      ", "", 7);
+    std::string carry = disk_header(1) + bytes({0x02, 0x01}) + file_header(0, "CARRIED ", 0x0000, 4, 1);
+    std::string next = "\x04\x04" + file(1, "SECOND  ", "ab", 0);
+    // A file whose data ends where a disk header just fits, and one that
+    // leaves the walk at the side's end with no end code.
+    std::string to_fit = file_header(0, "FILLER  ", 0, 65444 - 17, 0) + "\x04";
+    std::string to_miss = file_header(0, "FILLER  ", 0, 65445 - 17, 0) + "\x04";
+    std::string to_end = file_header(0, "FILLER  ", 0, 65498 - 17, 0) + "\x04";
+    return {
+        {"list", built(0, {{names, ""}})},
+        {"write-here", built(1, {{names, ""}})},
+        {"write-base", built(2, {{names, ""}})},
+        {"two-sides", built(3, {{carry, ""}, {next, ""}})},
+        {"header-fits", built(0, {{to_fit, disk_header(0)}})},
+        {"header-misses", built(0, {{to_miss, disk_header(0).substr(0, 55)}})},
+        {"overflow", built(1, {{to_end, "\x02\x09"}})},
+        {"bad-block", built(0, {{disk_header(0) + "\x05", ""}})},
+        {"no-sides", Input{.form = raw, .image = std::string("FDS\x1A\0\0\0\0\0\0\0\0\0\0\0\0", 16)}},
+        {"short", Input{.form = raw, .image = "FD"}},
+    };
 }
 
 // A file name as the write-out forms it: no blank and no path separator
@@ -150,15 +229,22 @@ void require_side_tree(const fs::path& base) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    write_seeds_when_asked(seeds);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Reader in(data, size);
-    std::uint8_t form = in.byte();
+    Fields in(data, size);
+    Input x;
+    describe(in, x);
+    const std::uint8_t form = x.form;
     bool well_formed = false;
     static std::string image;
     if (form & raw)
-        image.assign(in.rest());
+        image.assign(x.image);
     else
-        build_image(in, form, image, well_formed);
+        build_image(x, image, well_formed);
 
     const fs::path& dir = scratch();
     fs::path work = dir / "work";

@@ -1,6 +1,7 @@
 // spanlist and spanlist2 over an address list from the fuzzer.
 //
-// Input: a form byte (layout below), then the address list.
+// Input: a form byte (layout below), then the address list (describe()
+// below).
 
 #include <cstdint>
 #include <filesystem>
@@ -20,6 +21,27 @@ constexpr std::uint8_t labelled = 0x01;  // spanlist2, else spanlist
 // Bits 1-2: two arguments (0 and 1), one (2) or three (3).
 // Bits 3-4: in-file is a file (0 and 1), missing (2) or the out-file itself (3).
 constexpr std::uint8_t out_directory = 0x20;  // out-file is a directory
+
+struct Input {
+    std::uint8_t form = 0;
+    std::string list;
+};
+
+void describe(Fields& f, Input& x) {
+    f.byte(x.form);
+    f.rest(x.list);
+}
+
+std::vector<Seed<Input>> seeds() {
+    return {
+        {"plain", Input{0, "rowdump game.bin tables.asm 7FF0\n1 10\n8000\n8020\n8080\n"}},
+        {"labelled", Input{1, "rowdump2 game.bin tables.asm 7FF0\n1 10\nPalette 8000\nSprites 8020\nEnd 8080\n"}},
+        {"crlf", Input{1, "rowdump2 g.bin t.asm 0\r\n1 1\r\nA\t10\r\nB 20 note\r\nC\r\n\r\n   \r\nD 40"}},
+        {"blanks", Input{0, "\n\n8000 ; start\n\n  \n8080"}},
+        {"nothing", Input{0, "head\ntail\n"}},
+        {"same-file", Input{0x18, "h\nt\n1\n2\n"}},
+    };
+}
 
 bool blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -85,11 +107,18 @@ std::string script_of(const std::string& list, bool labelled) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    write_seeds_when_asked(seeds);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Reader in(data, size);
-    std::uint8_t form = in.byte();
-    bool two = form & labelled;
-    std::string list = in.rest();
+    Fields in(data, size);
+    Input x;
+    describe(in, x);
+    const std::uint8_t form = x.form;
+    const bool two = form & labelled;
+    const std::string& list = x.list;
 
     const fs::path& dir = scratch();
     save(dir / "list", list);

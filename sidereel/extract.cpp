@@ -1,3 +1,5 @@
+#include "sidereel/extract.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -9,10 +11,16 @@
 #include <system_error>
 #include <utility>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "common/closefile.h"
 #include "common/cspace.h"
 #include "common/failure.h"
+#include "common/openfile.h"
+#include "common/pathname.h"
 #include "common/report.h"
-#include "sidereel/runstate.h"
 
 namespace fs = std::filesystem;
 
@@ -22,7 +30,7 @@ namespace {
 
 // One level, as mkdir does it: a directory that is already there counts as
 // a failure too, since changing into it has just failed.
-bool make_directory(const char* path, std::error_code& ec) {
+bool make_directory(const fs::path& path, std::error_code& ec) {
     if (fs::create_directory(path, ec)) return true;
     if (!ec) ec = std::make_error_code(std::errc::file_exists);
     return false;
@@ -41,32 +49,35 @@ std::string name_key(std::string name) {
 
 // "%s.BIN", or for a name already written on this side the first free
 // "%s_%i.BIN" from 2 on.
-std::string unused_file_name(RunState& s) {
-    std::string stem = file_stem(std::string_view(s.pending_name.data(), name_size));
+std::string unused_file_name(Extraction& x, const Side& side) {
+    std::string stem = file_stem(std::string_view(side.pending_name.data(), fdsdisk::name_size));
     std::string name = stem + ".BIN";
-    if (!s.written.contains(name_key(name))) return name;
+    if (!x.written.contains(name_key(name))) return name;
     // Names are only ever added within a side, so the first free suffix of
     // a stem never moves back and the search can resume where it stopped.
-    int& next = s.next_suffix.try_emplace(name_key(stem), 2).first->second;
+    int& next = x.next_suffix.try_emplace(name_key(stem), 2).first->second;
     do {
         name = stem + '_' + std::to_string(next++) + ".BIN";
-    } while (s.written.contains(name_key(name)));
+    } while (x.written.contains(name_key(name)));
     return name;
 }
 
-// A written file that did not come out whole ends the run: the image is
-// closed and nothing more is printed.
-Status abandon_run(RunState& s, int errnum) {
-    kit::report(s.err, "Ouch, error while closing out file\n", errnum);
-    kit::report(s.err, "Aborting program\n", errnum);
-    std::FILE* image = s.image;
-    s.image = nullptr;
-    if (std::fclose(image) != 0) {
-        int closing = errno;
-        kit::report(s.err, "Ouch, error while closing in file too\n", closing);
-        kit::report(s.err, "Something's wrong\n", closing);
-    }
-    return Status::abort_run;
+// A file name made of a disk's bytes, as the kit's open takes a name. The
+// bytes are no text of the system's: on Windows each is read as code page
+// 1252, the usual ANSI one, whatever the system's, so that every byte is
+// one character, two names stay two files, and a file is where an ANSI
+// build put it.
+std::string name_to_open(const std::string& name) {
+#ifdef _WIN32
+    if (name.empty()) return name;
+    const int size = static_cast<int>(name.size());
+    const int wide = MultiByteToWideChar(1252, 0, name.data(), size, nullptr, 0);
+    std::wstring text(static_cast<std::size_t>(wide), L'\0');
+    MultiByteToWideChar(1252, 0, name.data(), size, text.data(), wide);
+    return kit::name_of(fs::path(std::move(text)));
+#else
+    return name;
+#endif
 }
 
 // The directory steps report through their error codes. A call they get
@@ -85,22 +96,35 @@ private:
 
 // Turns the write-out switch off for the rest of the run, and the run's
 // success with it.
-void give_up(RunState& s) {
-    s.write_out = false;
-    s.gave_up = true;
+void give_up(Extraction& x) {
+    x.write_out = false;
+    x.gave_up = true;
 }
 
 // Changes the working directory, and remembers that the run did.
-void change_directory(RunState& s, const char* path, std::error_code& ec) {
+void change_directory(Extraction& x, const fs::path& path, std::error_code& ec) {
     fs::current_path(path, ec);
-    if (!ec) s.moved = true;
+    if (!ec) x.moved = true;
 }
 
 }  // namespace
 
+// Going back can only fail once everything asked for is done or given up,
+// so a failure is not the run's.
+Extraction::Extraction(std::FILE* out_stream, std::FILE* err_stream, bool on)
+    : out(out_stream), err(err_stream), write_out(on) {
+    std::error_code ec;
+    if (on) home = fs::current_path(ec);
+}
+
+Extraction::~Extraction() {
+    std::error_code ec;
+    if (moved && !home.empty()) fs::current_path(home, ec);
+}
+
 std::string file_stem(std::string_view name) {
     std::string stem;
-    for (char c : name.substr(0, name_size)) {
+    for (char c : name.substr(0, fdsdisk::name_size)) {
         if (c == '\0') break;
         auto byte = static_cast<unsigned char>(c);
         stem.push_back(kit::is_c_space(byte) || is_separator(byte) ? '_' : c);
@@ -116,7 +140,8 @@ std::string windows_file_stem(std::string stem) {
         auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) c = '_';
     }
-    // The superscript digits are those of the usual ANSI code page, 1252.
+    // The superscript digits are those of code page 1252, as which Windows
+    // reads a name's bytes.
     static constexpr std::string_view devices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
     static constexpr std::string_view numbered = "123456789\xB9\xB2\xB3";
     std::string word = stem.substr(0, stem.find('.'));
@@ -128,75 +153,80 @@ std::string windows_file_stem(std::string stem) {
     return stem;
 }
 
-void enter_base_directory(RunState& s, const char* path) {
+void enter_base_directory(Extraction& x, const char* path) {
     KeepErrno keep;
+    const fs::path base = kit::native_path(path);
     std::error_code ec;
-    change_directory(s, path, ec);
+    change_directory(x, base, ec);
     if (!ec) return;
-    if (!make_directory(path, ec)) {
-        give_up(s);
-        kit::report(s.err, "Could not create base directory.  Cannot write files.\n", ec.value());
+    if (!make_directory(base, ec)) {
+        give_up(x);
+        kit::report(x.err, "Could not create base directory.  Cannot write files.\n", ec.value());
         return;
     }
-    change_directory(s, path, ec);
+    change_directory(x, base, ec);
     if (ec) {
-        give_up(s);
-        kit::report(s.err, "Could not switch to base directory. Cannot write files.\n", ec.value());
+        give_up(x);
+        kit::report(x.err, "Could not switch to base directory. Cannot write files.\n", ec.value());
     }
 }
 
-void enter_side_directory(RunState& s) {
+void enter_side_directory(Extraction& x, int side) {
+    if (!x.write_out) return;
     KeepErrno keep;
     std::error_code ec;
-    if (s.side_directory) {
-        change_directory(s, "..", ec);
+    if (x.side_directory) {
+        change_directory(x, kit::native_path(".."), ec);
         // This side's directory is still entered or made from where the run
         // is, but nothing will be written into it.
         if (ec) {
-            give_up(s);
-            kit::report(s.err, "Error coming out of directory.  Cannot write files.\n", ec.value());
+            give_up(x);
+            kit::report(x.err, "Error coming out of directory.  Cannot write files.\n", ec.value());
         }
     }
     char name[16];
-    std::snprintf(name, sizeof name, "DISK_%02X", static_cast<unsigned>(s.side_index));
-    change_directory(s, name, ec);
+    std::snprintf(name, sizeof name, "DISK_%02X", static_cast<unsigned>(side));
+    const fs::path directory = kit::native_path(name);
+    change_directory(x, directory, ec);
     bool entered = !ec;
-    if (!entered && make_directory(name, ec)) {
-        change_directory(s, name, ec);
+    if (!entered && make_directory(directory, ec)) {
+        change_directory(x, directory, ec);
         entered = !ec;
     }
     if (!entered) {
-        give_up(s);
-        kit::reportf(s.err, ec.value(), "Cannot create directory %s!  Cannot write files.\n", name);
+        give_up(x);
+        kit::reportf(x.err, ec.value(), "Cannot create directory %s!  Cannot write files.\n", name);
     }
-    s.side_directory = true;
-    s.written.clear();
-    s.next_suffix.clear();
+    x.side_directory = true;
+    x.written.clear();
+    x.next_suffix.clear();
 }
 
-Status write_file(RunState& s, const unsigned char* bytes) {
-    std::fprintf(s.out, "Printing file from disk %i...\n", s.side_index);
-    std::string name = unused_file_name(s);
-    std::FILE* file = std::fopen(name.c_str(), "wb");
+Status write_file(Extraction& x, const Side& side, const unsigned char* bytes) {
+    if (!x.write_out) return Status::carry_on;
+    std::fprintf(x.out, "Printing file from disk %i...\n", side.index);
+    std::string name = unused_file_name(x, side);
+    std::FILE* file = kit::open_file(name_to_open(name).c_str(), "wb");
     if (!file) {
         int errnum = errno;
-        give_up(s);
-        kit::reportf(s.err, errnum, "Could not open %s for writing!\n", name.c_str());
-        std::fputs("Cancelling all file write-outs!\n", s.out);
+        give_up(x);
+        kit::reportf(x.err, errnum, "Could not open %s for writing!\n", name.c_str());
+        std::fputs("Cancelling all file write-outs!\n", x.out);
         return Status::carry_on;
     }
-    // A short write or a failed stream is as fatal as a failed close: either
-    // way the file on disk is not what the image holds.
+    // A short write is as fatal as a failed close: either way the file on
+    // disk is not what the image holds. The run's caller closes the image.
     errno = 0;
-    bool whole = std::fwrite(bytes, 1, s.pending_size, file) == s.pending_size && !std::ferror(file);
-    int errnum = whole ? 0 : kit::failure_cause();
-    if (std::fclose(file) != 0) {
-        if (whole) errnum = errno;
-        whole = false;
+    kit::FirstFailure failure;
+    failure.check(std::fwrite(bytes, 1, side.pending_size, file) == side.pending_size);
+    failure.check(kit::close_written(file));
+    if (failure.failed()) {
+        kit::report(x.err, "Ouch, error while closing out file\n", failure.cause());
+        kit::report(x.err, "Aborting program\n", failure.cause());
+        return Status::abort_run;
     }
-    if (!whole) return abandon_run(s, errnum);
-    std::fprintf(s.out, "File write to %s successful!\n", name.c_str());
-    s.written.insert(name_key(std::move(name)));
+    std::fprintf(x.out, "File write to %s successful!\n", name.c_str());
+    x.written.insert(name_key(std::move(name)));
     return Status::carry_on;
 }
 

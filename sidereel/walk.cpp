@@ -1,30 +1,30 @@
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "common/report.h"
-#include "sidereel/runstate.h"
+#include "sidereel/walk.h"
 
 namespace sidereel {
 
 namespace {
 
-enum BlockCode : unsigned char {
-    end_of_side = 0x00,
-    disk_header = 0x01,
-    file_amount = 0x02,
-    file_header = 0x03,
-    file_data = 0x04,
-    end_mark = 0xFF,
-};
-
-constexpr std::size_t disk_header_size = 56;
-constexpr std::size_t file_amount_size = 2;
-constexpr std::size_t file_header_size = 16;
-
-constexpr char identification[] = "*NINTENDO-HVC*";
+// The layout of the disk, as every program of the kit reads it.
+using fdsdisk::address_offset;
+using fdsdisk::disk_header_size;
+using fdsdisk::file_amount_size;
+using fdsdisk::file_header_size;
+using fdsdisk::file_id_offset;
+using fdsdisk::file_number_offset;
+using fdsdisk::kind_offset;
+using fdsdisk::name_offset;
+using fdsdisk::name_size;
+using fdsdisk::side_size;
+using fdsdisk::side_start;
+using fdsdisk::size_offset;
 
 // Every field value starts in this column, after the label, the colon and
 // the spaces.
@@ -61,17 +61,13 @@ constexpr std::array<Field, 11> disk_header_fields = {{
     {"Create Date", 44, 3, Form::date},
 }};
 
-// The file header's name and size are also kept for its file data block.
-constexpr std::size_t name_offset = 3;
-constexpr std::size_t size_offset = 13;
-
 constexpr std::array<Field, 6> file_header_fields = {{
-    {"File Number", 1, 1, Form::hex_byte},
-    {"File ID Code", 2, 1, Form::hex_byte},
+    {"File Number", file_number_offset, 1, Form::hex_byte},
+    {"File ID Code", file_id_offset, 1, Form::hex_byte},
     {"Filename", name_offset, name_size, Form::text},
-    {"File (Memory) Address", 11, 2, Form::hex_word},
+    {"File (Memory) Address", address_offset, 2, Form::hex_word},
     {"File Size", size_offset, 2, Form::hex_word},
-    {"File Kind", 15, 1, Form::file_kind},
+    {"File Kind", kind_offset, 1, Form::file_kind},
 }};
 
 // Kind bytes from 3 up all share the last entry.
@@ -124,25 +120,26 @@ void buildspacebuffer(std::array<char, 64>& buffer, int count) {
     buffer[static_cast<std::size_t>(n)] = '\0';
 }
 
-Status walk(RunState& s) {
+Status walk(Side& s, Extraction& files) {
     std::size_t at = 0;
     for (;;) {
         if (at >= side_size) {
             kit::report(s.err, "Disk overflow?\nNot enough room on disk for exit byte!\n");
             return Status::carry_on;
         }
-        const unsigned char* block = s.side.data() + at;
+        const unsigned char* block = s.bytes.data() + at;
         switch (block[0]) {
-        case end_of_side:
-        case end_mark: return Status::carry_on;
+        case fdsdisk::end_of_side:
+        case fdsdisk::end_mark: return Status::carry_on;
 
-        case disk_header:
+        case fdsdisk::disk_header:
             if (at + disk_header_size > side_size) {
                 kit::report(s.err, "Not enough room for disk header!\n");
                 return Status::carry_on;
             }
             std::fputs("Header:\n", s.out);
-            if (std::memcmp(block + 1, identification, sizeof identification - 1) != 0) {
+            // The block's code and identification are what a side begins with.
+            if (std::memcmp(block, side_start.data(), side_start.size()) != 0) {
                 kit::report(s.err, "Bad header format for disk!\n");
                 return Status::carry_on;
             }
@@ -151,7 +148,7 @@ Status walk(RunState& s) {
             at += disk_header_size;
             break;
 
-        case file_amount: {
+        case fdsdisk::file_amount: {
             if (at + file_amount_size > side_size) {
                 kit::report(s.err, "Not enough space for file amount block!\n");
                 return Status::carry_on;
@@ -164,7 +161,7 @@ Status walk(RunState& s) {
             break;
         }
 
-        case file_header:
+        case fdsdisk::file_header:
             if (at + file_header_size > side_size) {
                 kit::report(s.err, "Not enough space for file header block!\n");
                 return Status::carry_on;
@@ -177,13 +174,13 @@ Status walk(RunState& s) {
             at += file_header_size;
             break;
 
-        case file_data:
+        case fdsdisk::file_data:
             if (at + 1 + s.pending_size > side_size) {
                 kit::report(s.err, "Not enough room for file on disk!\n");
                 return Status::carry_on;
             }
             std::fprintf(s.out, "File %s\n", s.pending_name.data());
-            if (s.write_out && write_file(s, block + 1) == Status::abort_run) return Status::abort_run;
+            if (write_file(files, s, block + 1) == Status::abort_run) return Status::abort_run;
             std::fputs("End of file\n\n", s.out);
             at += 1 + s.pending_size;
             s.pending_size = 0;
@@ -191,7 +188,7 @@ Status walk(RunState& s) {
             break;
 
         default: {
-            kit::reportf(s.err, errno, "Unknown/Invalid block type at disk %i byte %04X!\n", s.side_index,
+            kit::reportf(s.err, errno, "Unknown/Invalid block type at disk %i byte %04X!\n", s.index,
                          static_cast<unsigned>(at));
             return Status::carry_on;
         }

@@ -28,6 +28,24 @@ const std::string empty_side = listing::disk(0);
 
 std::string with_signature(const std::string& rest) { return "FDS" + bytes({0x1A}) + rest; }
 
+// The sides alone, as preservation sets keep them.
+std::string headerless(const std::vector<std::string>& sides) { return fixture::image(sides).substr(16); }
+
+const std::string empty_side_1 = listing::disk(1);
+
+// A disk info block on the first side, and empty sides after it.
+std::vector<std::string> many_sides(int count) {
+    std::vector<std::string> sides(static_cast<std::size_t>(count), fixture::side({}));
+    sides[0] = fixture::side({fixture::disk_header()});
+    return sides;
+}
+
+std::string many_sides_listing(int count) {
+    std::string out = listing::disk(0, listing::plain_header);
+    for (int n = 1; n < count; ++n) out += listing::disk(n);
+    return out;
+}
+
 const std::vector<Case> rows = {
     {.name = "no arguments", .exit_code = 0, .out = listing::usage},
     {.name = "four arguments before the image is opened",
@@ -130,6 +148,59 @@ const std::vector<Case> rows = {
      .files = {{"img.fds", one_side}},
      .exit_code = 0,
      .out = empty_side + listing::done},
+
+    // Without the container: the sides alone, told by the disk info block
+    // at the start and a size of whole sides.
+    {.name = "headerless image of one side",
+     .args = {"img.fds"},
+     .files = {{"img.fds", headerless({fixture::side({fixture::disk_header()})})}},
+     .exit_code = 0,
+     .out = listing::disk(0, listing::plain_header) + listing::done},
+    {.name = "headerless image of two sides",
+     .args = {"img.fds"},
+     .files = {{"img.fds", headerless({fixture::side({fixture::disk_header()}), fixture::side({})})}},
+     .exit_code = 0,
+     .out = listing::disk(0, listing::plain_header) + empty_side_1 + listing::done},
+    {.name = "headerless image one byte short",
+     .args = {"img.fds"},
+     .files = {{"img.fds", headerless({fixture::side({fixture::disk_header()})}).substr(0, fixture::side_size - 1)}},
+     .exit_code = 5,
+     .reports = {{"Bad file size!\n", 0}}},
+    {.name = "headerless image one byte too many",
+     .args = {"img.fds"},
+     .files = {{"img.fds", headerless({fixture::side({fixture::disk_header()})}) + '\0'}},
+     .exit_code = 5,
+     .reports = {{"Bad file size!\n", 0}}},
+    {.name = "a disk info block alone",
+     .args = {"img.fds"},
+     .files = {{"img.fds", fixture::disk_header()}},
+     .exit_code = 5,
+     .reports = {{"Bad file size!\n", 0}}},
+    {.name = "the identification alone",
+     .args = {"img.fds"},
+     .files = {{"img.fds", fixture::disk_header().substr(0, 15)}},
+     .exit_code = 5,
+     .reports = {{"Bad file size!\n", 0}}},
+    {.name = "the identification cut short",
+     .args = {"img.fds"},
+     .files = {{"img.fds", fixture::disk_header().substr(0, 14)}},
+     .exit_code = 4,
+     .reports = {{"Bad format at fwNES check!\n", 0}}},
+    {.name = "a side whose identification differs in its last byte",
+     .args = {"img.fds"},
+     .files = {{"img.fds", headerless({fixture::side({fixture::disk_header({.id = "*NINTENDO-HVC+"})})})}},
+     .exit_code = 4,
+     .reports = {{"Bad format at fwNES check!\n", 0}}},
+    {.name = "a side that begins with another block",
+     .args = {"img.fds"},
+     .files = {{"img.fds", headerless({fixture::side({fixture::file_amount(0), fixture::disk_header()})})}},
+     .exit_code = 4,
+     .reports = {{"Bad format at fwNES check!\n", 0}}},
+    {.name = "a headerless image reads every side past the container's 255",
+     .args = {"img.fds"},
+     .files = {{"img.fds", headerless(many_sides(256))}},
+     .exit_code = 0,
+     .out = many_sides_listing(256) + listing::done},
 
     {.name = "an image that cannot be read",
      .args = {"/proc/self/mem"},

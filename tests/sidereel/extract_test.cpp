@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/diskimage.h"
-#include "sidereel/runstate.h"
+#include "sidereel/extract.h"
 #include "sidereel/sidereel.h"
 #include "tests/harness/harness.h"
 #include "tests/harness/platform.h"
@@ -156,6 +156,25 @@ Sides eleven_sides() {
     return sides;
 }
 
+// A headerless image has no count to stop at 255 sides: the 257th side's
+// directory takes a third digit.
+const int past_the_count = 257;
+const Entry last_file = {"LAST", "z", written(past_the_count - 1, "LAST.BIN")};
+
+std::string headerless_past_the_count() {
+    std::vector<std::string> sides(past_the_count, fixture::side({}));
+    sides[0] = fixture::side({fixture::disk_header()});
+    sides.back() = fixture::side({fixture::file(0, padded(last_file.name), last_file.contents)});
+    return fixture::image(sides).substr(16);
+}
+
+std::string headerless_past_the_count_listing() {
+    std::string out = listing::disk(0, listing::plain_header);
+    for (int n = 1; n < past_the_count - 1; ++n) out += listing::disk(n);
+    return out +
+           listing::disk(past_the_count - 1, header_lines(0, last_file) + listing::file("LAST", last_file.writeout));
+}
+
 const std::string too_long =
     fixture::image({fixture::side({fixture::file_header(0, "HUGE    ", 0xFFFF), fixture::file_data("abc")})});
 const std::string too_long_listing =
@@ -271,7 +290,7 @@ const std::vector<Case> rows = {
      .files = {{"img.fds", image_of(failing_first)}},
      .exit_code = 6,
      .out = listing_of(failing_first) + listing::given_up,
-     .reports = {{"Could not open KYODAKU-.BIN for writing!\n", kit::test::platform::directory_open_errno}},
+     .reports = {{"Could not open KYODAKU-.BIN for writing!\n", EISDIR}},
      .absent = {"DISK_00/MAIN____.BIN", "DISK_01"},
      .setup = [] { fs::create_directories("DISK_00/KYODAKU-.BIN"); }},
     {.name = "failed close ends the run",
@@ -334,6 +353,12 @@ const std::vector<Case> rows = {
      .out = listing_of(eleven_sides()) + listing::done,
      .expect = {{"DISK_0A/LAST.BIN", "z"}},
      .absent = {"DISK_10"}},
+    {.name = "a headerless image's 257th side goes to DISK_100",
+     .args = {"img.fds", "-o"},
+     .files = {{"img.fds", headerless_past_the_count()}},
+     .exit_code = 0,
+     .out = headerless_past_the_count_listing() + listing::done,
+     .expect = {{"DISK_100/LAST.BIN", "z"}}},
 
     // A later file of a name already written on its side.
     {.name = "same name thrice on one side",
@@ -448,6 +473,81 @@ INSTANTIATE_TEST_SUITE_P(Rows, Tree, ::testing::Values(
             {"bad.fds", "out/"}},
     TreeRow{"NoSidesMakeOnlyTheBase", {"img.fds", "-o", "out"}, {{"img.fds", fixture::image({})}}, 0,
             {"img.fds", "out/"}}),
+    kit::test::RowName{});
+// clang-format on
+
+// An image without the container lists and extracts exactly as the same
+// sides inside it: console, exit code and the whole tree, byte for byte.
+struct FormsRow {
+    std::string name;
+    std::vector<std::string> args;
+    std::vector<std::string> sides;
+    int exit_code;  // of both
+};
+
+void PrintTo(const FormsRow& r, std::ostream* os) { *os << r.name; }
+
+struct FormRun {
+    kit::test::Outcome outcome;
+    std::vector<kit::test::File> tree;  // every path but the image's, directories with a trailing slash and no bytes
+};
+
+FormRun run_on(const std::vector<std::string>& args, const std::string& image) {
+    kit::test::ScratchDir dir;
+    dir.write("img.fds", image);
+    FormRun r{kit::test::run_in(dir, core, args), {}};
+    for (const std::string& path : tree_of(dir))
+        if (path != "img.fds") r.tree.push_back({path, path.ends_with('/') ? std::string() : dir.read(path)});
+    return r;
+}
+
+class Forms : public ::testing::TestWithParam<FormsRow> {};
+
+TEST_P(Forms, ListAndExtractAlike) {
+    const FormsRow& r = GetParam();
+    const std::string container = fixture::image(r.sides);
+    FormRun fwnes = run_on(r.args, container);
+    FormRun headerless = run_on(r.args, container.substr(16));
+    EXPECT_EQ(fwnes.outcome.exit_code, r.exit_code);
+    EXPECT_EQ(headerless.outcome.exit_code, r.exit_code);
+    EXPECT_EQ(headerless.outcome.out, fwnes.outcome.out);
+    EXPECT_EQ(headerless.outcome.err, fwnes.outcome.err);
+    ASSERT_EQ(headerless.tree.size(), fwnes.tree.size());
+    for (std::size_t i = 0; i < fwnes.tree.size(); ++i) {
+        EXPECT_EQ(headerless.tree[i].path, fwnes.tree[i].path);
+        EXPECT_EQ(headerless.tree[i].bytes, fwnes.tree[i].bytes) << fwnes.tree[i].path;
+    }
+}
+
+const std::vector<std::string> game = {
+    fixture::side({fixture::disk_header(), fixture::file_amount(2), fixture::file(0, "KYODAKU-", "abc"),
+                   fixture::file(1, "MAIN    ", bytes({0x01, 0x00, 0x02}))}),
+    fixture::side({fixture::disk_header({.side = 0x01}), fixture::file_amount(1),
+                   fixture::file(0, "CHR     ", std::string(70, '\x55'))})};
+
+// A side 0 that can begin a headerless image, and damaged sides after it:
+// a file header whose file the next side holds, a bad block, a file too
+// long for its side.
+const std::vector<std::string> damaged = {
+    fixture::side({fixture::disk_header(), fixture::file(0, "A", "a"), fixture::file_header(1, "CARRIED ", 2)}),
+    fixture::side({fixture::file_data("x"), bytes({0x07})}),
+    fixture::side({fixture::file_header(0, "HUGE    ", 0xFFFF), fixture::file_data("abc")})};
+
+std::vector<std::string> eleven() {
+    std::vector<std::string> sides(11, fixture::side({}));
+    sides[0] = fixture::side({fixture::disk_header()});
+    sides[10] = fixture::side({fixture::file(0, "LAST", "z")});
+    return sides;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Rows, Forms, ::testing::Values(
+    FormsRow{"ListingOnly", {"img.fds"}, game, 0},
+    FormsRow{"FilesInTheCurrentDirectory", {"img.fds", "-o"}, game, 0},
+    FormsRow{"FilesUnderABase", {"img.fds", "-o", "out"}, game, 0},
+    FormsRow{"DamagedSides", {"img.fds", "-o"}, damaged, 0},
+    FormsRow{"ElevenSides", {"img.fds", "-o", "out"}, eleven(), 0},
+    FormsRow{"BaseThatCannotBeMade", {"img.fds", "-o", "no/such"}, game, 6}),
     kit::test::RowName{});
 // clang-format on
 

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/diskimage.h"
-#include "sidereel/runstate.h"
 #include "sidereel/sidereel.h"
+#include "sidereel/walk.h"
 #include "tests/harness/harness.h"
 #include "tests/sidereel/listing.h"
 
