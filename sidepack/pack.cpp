@@ -37,8 +37,10 @@ namespace {
 
 struct PlannedFile {
     std::array<unsigned char, fdsdisk::file_header_size> header{};
-    std::string data;   // relative to the directory
-    std::string field;  // where the manifest names it
+    std::string data;  // relative to the directory
+    // Where the manifest names it, for a message: the list and the place.
+    bool hidden = false;
+    std::size_t place = 0;
 };
 
 struct PlannedSide {
@@ -46,8 +48,10 @@ struct PlannedSide {
     std::optional<unsigned char> amount;
     std::vector<PlannedFile> files;  // shown and hidden, in disk order
     std::string rest;                // empty: zeros to the side's end
-    std::string field;
+    std::size_t shown = 0;           // files before the hidden ones
 };
+
+std::string side_field(std::size_t side) { return ".sides[" + std::to_string(side) + "]"; }
 
 // The first thing wrong with the manifest: the field, what it must be, and
 // what it is.
@@ -310,7 +314,6 @@ int Pack::read_manifest() {
 bool Pack::plan_side(const json& side, const std::string& field) {
     if (!side.is_object()) return checker_.fail(field, "an object", &side);
     PlannedSide plan;
-    plan.field = field;
     const json* info = checker_.member(side, field, "info");
     if (!info) return false;
     if (!info->is_null()) {
@@ -340,6 +343,7 @@ bool Pack::plan_side(const json& side, const std::string& field) {
     for (const char* list : {"files", "hidden_files"}) {
         const json* files = nullptr;
         if (!checker_.array(side, field, list, files)) return false;
+        plan.shown = plan.files.size();
         const std::string path = field + "." + list;
         if (!plan.amount && !files->empty())
             return checker_.fail(path, "no files, as the side has no file amount block", files);
@@ -354,7 +358,8 @@ bool Pack::plan_side(const json& side, const std::string& field) {
 bool Pack::plan_file(const json& file, const std::string& field, PlannedSide& side) {
     if (!file.is_object()) return checker_.fail(field, "an object", &file);
     PlannedFile plan;
-    plan.field = field + ".data";
+    plan.hidden = field.find(".hidden_files[") != std::string::npos;
+    plan.place = plan.hidden ? side.files.size() - side.shown : side.files.size();
     auto& h = plan.header;
     h[0] = fdsdisk::file_header;
     unsigned number = 0, id = 0, address = 0, size = 0, type = 0;
@@ -476,7 +481,9 @@ int Pack::build_side(std::size_t index) {
         const unsigned char code_byte = fdsdisk::file_data;
         put(&code_byte, 1);
         std::size_t length = 0;
-        if (int failed = append_file(file.data, file.field, 0xFFFF, length)) return failed;
+        const std::string field =
+            side_field(index) + (file.hidden ? ".hidden_files[" : ".files[") + std::to_string(file.place) + "].data";
+        if (int failed = append_file(file.data, field, 0xFFFF, length)) return failed;
         if (header_at + fdsdisk::file_header_size <= side_.size()) {
             side_[header_at + fdsdisk::size_offset] = static_cast<unsigned char>(length & 0xFF);
             if (header_at + fdsdisk::size_offset + 1 < side_.size())
@@ -487,7 +494,7 @@ int Pack::build_side(std::size_t index) {
     }
     if (!side.rest.empty()) {
         std::size_t length = 0;
-        if (int failed = append_file(side.rest, side.field + ".rest", SIZE_MAX, length)) return failed;
+        if (int failed = append_file(side.rest, side_field(index) + ".rest", SIZE_MAX, length)) return failed;
     }
     if (at_ > side_.size()) {
         std::fprintf(c_.err, "sidepack: side %zu is %zu bytes over the %zu a side holds\n", index, at_ - side_.size(),

@@ -197,6 +197,18 @@ const std::vector<Row> table = {
      .exit_code = 5,
      .err = bad + ".sides: expected at most 255 sides, found a 256th\n",
      .absent = {"o.fds"}},
+    {.name = "missing hidden data file",
+     .args = {"pack", "d", "o.fds"},
+     .setup =
+         [] {
+             unpacked(fixture::image(
+                 {fixture::side({fixture::disk_header(), fixture::file_amount(1), fixture::file(0, "SHOWN   ", "a"),
+                                 fixture::file(1, "HIDDEN  ", "b"), fixture::file(2, "HIDDEN2 ", "c")})}));
+             fs::remove("d/DISK_00/HIDDEN2_.BIN");
+         },
+     .exit_code = 5,
+     .err = bad + ".sides[0].hidden_files[1].data: expected a file that is there",
+     .absent = {"o.fds"}},
     {.name = "missing data file",
      .args = {"pack", "d", "o.fds"},
      .setup =
