@@ -260,10 +260,7 @@ int Pack::read_manifest() {
         if (depth == 1 && top_key == "sides" && (event == E::array_start || event == E::array_end))
             in_sides = event == E::array_start;
         if (!in_sides || depth != 2 || (event != E::object_end && event != E::value)) return true;
-        if (side_index == fdsdisk::max_sides)
-            checker_.fail_with(".sides", "at most 255 sides", "a 256th");
-        else
-            plan_side(parsed, ".sides[" + std::to_string(side_index) + "]");
+        plan_side(parsed, ".sides[" + std::to_string(side_index) + "]");
         ++side_index;
         return false;
     };
@@ -297,6 +294,11 @@ int Pack::read_manifest() {
     if (!container->is_null() && !checker_.hex(manifest, "", "container", container_)) return bad_manifest();
     const json* sides = nullptr;
     if (!checker_.array(manifest, "", "sides", sides)) return bad_manifest();
+    if (form_ == Form::fwnes && sides_.size() > fdsdisk::max_sides) {
+        checker_.fail_with(".sides", "at most 255 sides, as many as the fwNES container counts",
+                           std::to_string(sides_.size()));
+        return bad_manifest();
+    }
     if (form_ == Form::headerless) {
         // Told from other files only by its first side's disk info block.
         if (sides_.empty()) {

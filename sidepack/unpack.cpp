@@ -142,8 +142,8 @@ int Unpack::check_form() {
         form_ = Form::fwnes;
         return code(Exit::finished);
     case fdsdisk::Form::headerless:
+        // No header counts them, so there may be more than 255.
         sides_ = size / fdsdisk::side_size;
-        if (sides_ > fdsdisk::max_sides) return not_an_image("more than 255 sides");
         form_ = Form::headerless;
         return code(Exit::finished);
     case fdsdisk::Form::cut_sides: return not_an_image("begins as a side does, but is no whole number of sides");

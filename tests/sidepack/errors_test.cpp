@@ -195,7 +195,7 @@ const std::vector<Row> table = {
          for (int s = 0; s < 255; ++s) m["sides"].push_back(m["sides"][0]);
      }),
      .exit_code = 5,
-     .err = bad + ".sides: expected at most 255 sides, found a 256th\n",
+     .err = bad + ".sides: expected at most 255 sides, as many as the fwNES container counts, found 256\n",
      .absent = {"o.fds"}},
     {.name = "missing hidden data file",
      .args = {"pack", "d", "o.fds"},

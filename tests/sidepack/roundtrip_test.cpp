@@ -109,6 +109,7 @@ const std::vector<Trip> trips = {
          return i;
      }()},
     {"headerless, one side", headerless({usual_side()})},
+    {"headerless, 256 sides: more than a container counts", headerless(std::vector<std::string>(256, usual_side(1)))},
     {"headerless, damaged second side", headerless({usual_side(), side_ending({disk_header()}, "\x07\x07")})},
 };
 
