@@ -259,7 +259,8 @@ int Pack::read_manifest() {
         if (depth == 1 && event == E::key) top_key = parsed.get<std::string>();
         if (depth == 1 && top_key == "sides" && (event == E::array_start || event == E::array_end))
             in_sides = event == E::array_start;
-        if (!in_sides || depth != 2 || (event != E::object_end && event != E::value)) return true;
+        if (!in_sides || depth != 2 || (event != E::object_end && event != E::array_end && event != E::value))
+            return true;
         plan_side(parsed, ".sides[" + std::to_string(side_index) + "]");
         ++side_index;
         return false;

@@ -197,6 +197,14 @@ const std::vector<Row> table = {
      .exit_code = 5,
      .err = bad + ".sides: expected at most 255 sides, as many as the fwNES container counts, found 256\n",
      .absent = {"o.fds"}},
+    {.name = "a side that is no object",
+     .args = {"pack", "d", "o.fds"},
+     .setup = edited([](json& m) {
+         m["sides"].push_back(json::array({1, 2}));
+     }),
+     .exit_code = 5,
+     .err = bad + ".sides[1]: expected an object, found an array\n",
+     .absent = {"o.fds"}},
     {.name = "missing hidden data file",
      .args = {"pack", "d", "o.fds"},
      .setup =
