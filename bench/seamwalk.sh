@@ -5,9 +5,12 @@
 # Goals: listing mode at most 1.0 of xxd's time; on the 16 MiB ROM, source
 # mode at most 0.5 of xxd's time and no slower than listing mode (on 1 MiB
 # the start of the process weighs too much); the same peak under 4 MiB for
-# both sizes.
+# both sizes. Source for ca65 with labels (two walks) at most 1.5 times
+# source mode's time at 16 MiB, its peak under 8 MiB; and on a 32 KiB ROM
+# that is all code, faster than cc65's da65 (which makes labels itself).
 # Usage: bench/seamwalk.sh [seamwalk binary] [romgen binary]
-#   (defaults below build/default; needs hyperfine, xxd and GNU time)
+#   (defaults below build/default; needs hyperfine, xxd and GNU time, and
+#   da65 from cc65 for the last comparison)
 set -eu
 
 romgen=${2:-}
@@ -26,14 +29,31 @@ for mib in 1 16; do
     count=$(printf '%X' $((mib * 1024 * 1024)))
     listing="$seamwalk $mib.rom 0 $mib.cdl 0 $count /dev/null y 8000"
     source="$seamwalk $mib.rom 0 $mib.cdl 0 $count /dev/null n 8000"
+    labelled="$seamwalk --syntax ca65 --labels $mib.rom 0 $mib.cdl 0 $count /dev/null n 8000"
 
     echo "== $mib MiB"
     hyperfine -N --warmup 3 --runs 20 --export-csv $mib.csv \
-        -n listing "$listing" -n source "$source" -n xxd "xxd $mib.rom /dev/null"
+        -n listing "$listing" -n source "$source" -n labelled "$labelled" -n xxd "xxd $mib.rom /dev/null"
     echo "time ratio listing / xxd: $(bench_ratio $mib.csv listing xxd) (goal <= 1.0)"
     echo "time ratio source / xxd: $(bench_ratio $mib.csv source xxd) (goal <= 0.5 at 16 MiB)"
     echo "time ratio source / listing: $(bench_ratio $mib.csv source listing) (goal <= 1.0 at 16 MiB)"
+    echo "time ratio labelled ca65 / source: $(bench_ratio $mib.csv labelled source) (goal <= 1.5 at 16 MiB)"
     # Word splitting of the command lines is meant: none of their parts has a blank.
     # shellcheck disable=SC2086
     echo "peak memory: listing $(bench_peak $listing) KiB, source $(bench_peak $source) KiB (goal < 4096 KiB, flat)"
+    # shellcheck disable=SC2086
+    echo "peak memory: labelled ca65 $(bench_peak $labelled) KiB (goal < 8192 KiB)"
 done
+
+if command -v da65 >/dev/null; then
+    # The ROM's first 32 KiB, every byte flagged as code, as da65 takes it.
+    head -c 32768 1.rom >code.rom
+    head -c 32768 /dev/zero | tr '\000' '\001' >code.cdl
+    echo "== 32 KiB of code"
+    hyperfine -N --warmup 3 --runs 30 --export-csv code.csv \
+        -n labelled "$seamwalk --syntax ca65 --labels code.rom 0 code.cdl 0 8000 /dev/null n 8000" \
+        -n da65 "da65 --cpu 6502 --start-addr 0x8000 -o /dev/null code.rom"
+    echo "time ratio labelled ca65 / da65: $(bench_ratio code.csv labelled da65) (goal < 1.0)"
+else
+    echo "no da65 (Debian package cc65): the 32 KiB comparison is left out"
+fi

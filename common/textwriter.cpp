@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/closefile.h"
+
 namespace kit {
 
 TextWriter::~TextWriter() {
@@ -54,8 +56,7 @@ void TextWriter::flush() {
 
 bool TextWriter::close() {
     flush();
-    failure_.check(std::fflush(file_) == 0);
-    failure_.check(std::fclose(file_) == 0);
+    failure_.check(close_written(file_));
     file_ = nullptr;
     if (failure_.failed()) errno = failure_.cause();
     return !failure_.failed();

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/binaryfile.h"
 #include "common/commandline.h"
 #include "common/failure.h"
 #include "common/hexpairs.h"
@@ -34,6 +35,18 @@ bool seek_from_start(std::FILE* file, std::int64_t offset) {
     }
     return true;
 }
+
+// The exit codes, as the README's table gives them.
+enum class Exit {
+    finished = kit::exit_finished,
+    refused_call = kit::exit_refused_call,
+    open_failed = 2,
+    refused_argument = 3,  // the range, rowsize or dsize; no file is touched
+    file_error = 4,        // the input cannot be positioned, or ends inside the range
+    close_failed = 5,
+};
+
+constexpr int code(Exit e) { return static_cast<int>(e); }
 
 // Positions shared by every command line.
 constexpr std::size_t in_at = 1, out_at = 2, org_at = 3, start_at = 4, end_at = 5;
@@ -61,7 +74,9 @@ static_assert(item_room <= kit::TextWriter::reserve_limit);
 static_assert(sizeof(unsigned) >= 4, "counts and addresses are printed through %X");
 
 // Reads `items` items from `in` and writes them as rows. False when an item
-// cannot be read whole; every item read before it is written by then.
+// cannot be read whole; every item read before it is written by then, and
+// the row it would have ended is closed with its line break, so that the
+// listing still assembles and a later dump starts on a line of its own.
 bool write_rows(std::FILE* in, kit::TextWriter& listing, const ItemSize& size, std::int64_t items,
                 std::int32_t rowsize) {
     // An even chunk never splits a ".word" item, so a short read tells
@@ -71,29 +86,33 @@ bool write_rows(std::FILE* in, kit::TextWriter& listing, const ItemSize& size, s
     std::int64_t left = items;
     std::int32_t column = 0;
     bool whole = true;
+    int read_cause = 0;
     while (left > 0 && whole) {
         const auto want = static_cast<std::size_t>(
             std::min(left * static_cast<std::int64_t>(size.bytes), static_cast<std::int64_t>(input.size())));
         errno = 0;
         const std::size_t got = std::fread(input.data(), 1, want, in);
         whole = got == want;
+        read_cause = errno;
         const unsigned char* const stop = input.data() + (got - got % size.bytes);
         for (const unsigned char* item = input.data(); item != stop; item += size.bytes) {
             // Built in the writer's buffer with CR LF in place, so that the
-            // text is not searched again for line breaks.
+            // text is not searched again for line breaks. The ", " goes
+            // before an item, not after one, so that no row is ever left
+            // open on a separator.
             char* t = listing.reserve(item_room);
             if (column == 0) {
                 *t++ = '\t';
                 t = std::copy(size.directive.begin(), size.directive.end(), t);
                 *t++ = ' ';
+            } else {
+                *t++ = ',';
+                *t++ = ' ';
             }
             *t++ = '$';
             for (std::size_t b = size.bytes; b-- > 0;) t = kit::put_hex_pair(t, item[b], kit::lower_hex);
             --left;
-            if (++column < rowsize && left > 0) {
-                *t++ = ',';
-                *t++ = ' ';
-            } else {
+            if (++column == rowsize || left == 0) {
                 column = 0;
                 *t++ = '\r';
                 *t++ = '\n';
@@ -101,6 +120,10 @@ bool write_rows(std::FILE* in, kit::TextWriter& listing, const ItemSize& size, s
             listing.commit(t);
         }
     }
+    if (column != 0) listing.write("\n");
+    // The writes after a short read may have flushed; the read's cause is
+    // the one to report.
+    errno = read_cause;
     return whole;
 }
 
@@ -118,17 +141,17 @@ int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std
     const std::int64_t length = std::int64_t{end} - start;
     if (length < v.min_length) {
         std::fputs(v.range_message, out);
-        return 3;
+        return code(Exit::refused_argument);
     }
     const std::int32_t rowsize = kit::scanhex(arg(v.rowsize_at));
     if (rowsize < 1) {
         std::fputs("Need at least one item per row!", out);
-        return 3;
+        return code(Exit::refused_argument);
     }
     const std::int32_t dsize = kit::scanhex(arg(v.dsize_at));
     if (dsize < 1 || static_cast<std::size_t>(dsize) > item_sizes.size()) {
         std::fprintf(out, "Datasize too big or too small--try %i to %i\n\n", 1, static_cast<int>(item_sizes.size()));
-        return 3;
+        return code(Exit::refused_argument);
     }
     const ItemSize& size = item_sizes[static_cast<std::size_t>(dsize - 1)];
     if (length % dsize != 0) {
@@ -141,12 +164,13 @@ int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std
     std::FILE* in = kit::open_file(arg(in_at), "rb");
     if (!in) {
         kit::report(err, "Could not open file IN!\n\n");
-        return 2;
+        return code(Exit::open_failed);
     }
     // A listing appended to its own input would corrupt it, and the rows
-    // read back as input would make it grow until the disk is full.
+    // read back as input would make it grow until the disk is full. A
+    // binary file is some other input, named where the listing should be.
     std::FILE* out_file = nullptr;
-    if (kit::same_file(arg(in_at), arg(out_at)))
+    if (kit::same_file(arg(in_at), arg(out_at)) || kit::binary_file(arg(out_at)))
         errno = EINVAL;
     else
         out_file = kit::open_file(arg(out_at), "ab");
@@ -154,7 +178,7 @@ int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std
         const int cause = errno;
         std::fclose(in);
         kit::report(err, "Could not open file OUT!\n\n", cause);
-        return 2;
+        return code(Exit::open_failed);
     }
     kit::TextWriter listing(out_file);
     auto file_error = [&] {
@@ -162,7 +186,7 @@ int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std
         std::fclose(in);
         listing.close();
         kit::report(err, "File error!\n", cause);
-        return 4;
+        return code(Exit::file_error);
     };
 
     const std::int32_t org = kit::scanhex(arg(org_at));
@@ -186,11 +210,11 @@ int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std
     closing.check(listing.close());
     if (closing.failed()) {
         kit::report(err, "Error closing files at the very end of program!\n\n\n\n", closing.cause());
-        return 5;
+        return code(Exit::close_failed);
     }
     // The length of two 32-bit addresses never passes 0xFFFFFFFF.
     std::fprintf(out, "Finished! ^_^  %X bytes done!", static_cast<unsigned>(items * dsize));
-    return 0;
+    return code(Exit::finished);
 }
 
 }  // namespace rowdump

@@ -28,6 +28,7 @@ public:
     // few bytes of an item in one step.
     std::size_t buffered() const { return end_ - next_; }
     int peek(std::size_t ahead) const { return buffer_[next_ + ahead]; }
+    const unsigned char* view() const { return buffer_.data() + next_; }
     void skip(std::size_t count) { next_ += count; }
 
     // After get() gave -1: whether that was a read error, not the end.

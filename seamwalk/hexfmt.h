@@ -16,8 +16,7 @@ namespace seamwalk {
 // at `p` whatever the length, so `p` needs that much room.
 inline char* put_hex(char* p, std::uint32_t value, int width, const kit::HexPairs& pairs = kit::upper_hex) {
     // The digit count from the leading zero bits and one store of all eight
-    // digits, not a loop over the digits: the loop made listing mode take
-    // 1.8 times as long, snprintf 7.7 times (bench/seamwalk.sh, 16 MiB).
+    // digits, not a loop over the digits, nor snprintf (bench/README.md).
     int n = (35 - std::countl_zero(value | 1)) / 4;
     if (n < width) n = width;
     // All eight digits in the order they are written, then the leading ones
@@ -35,8 +34,7 @@ inline char* put_hex(char* p, std::uint32_t value, int width, const kit::HexPair
 
 // Writes `value`, which must fit in `digits` (0, 2 or 4), with exactly that
 // many digits, and gives the end. It stores 4 bytes at `p`. Used where the
-// count is known, it spares put_hex's leading-zero count: a sixth fewer
-// instructions per run (bench/README.md).
+// count is known, it spares put_hex's leading-zero count (bench/README.md).
 inline char* put_hex_exact(char* p, std::uint32_t value, std::uint32_t digits,
                            const kit::HexPairs& pairs = kit::upper_hex) {
     const std::uint32_t low = pairs[value & 255], high = pairs[value >> 8 & 255];

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "seamwalk/hexfmt.h"
-#include "seamwalk/seamwalk.h"
+#include "seamwalk/lower.h"
 
 namespace seamwalk {
 
@@ -365,8 +365,8 @@ enum class Letters : std::uint8_t { capital, small };
 namespace patterns_detail {
 
 // Each opcode's text around its operand, laid out ahead of time so that a
-// line takes fixed-size copies instead of a walk through its mode: the walk
-// took 1.45 times as long in listing mode (bench/seamwalk.sh, 16 MiB).
+// line takes fixed-size copies instead of a walk through its mode (what
+// that buys: bench/README.md).
 struct Pattern {
     char head[8];
     char tail[4];
@@ -420,7 +420,7 @@ static_assert(
 // gives its length. `lo` and `hi` are the operand bytes (those the mode does
 // not have are ignored); `next` is the address after the instruction, from
 // which a branch displacement counts. Inline, so that the walk's loop holds
-// it: as a call of its own a run took a tenth more instructions.
+// it (as a call of its own it cost more: bench/README.md).
 inline std::size_t format_instruction(char* text, std::uint8_t opcode, std::uint8_t lo, std::uint8_t hi,
                                       std::uint32_t next, Letters letters = Letters::capital) {
     const auto style = static_cast<std::size_t>(letters);
@@ -429,8 +429,7 @@ inline std::size_t format_instruction(char* text, std::uint8_t opcode, std::uint
     char* p = text + pattern.head_length;
     // Every operand form is worked out and the mode's is picked by index,
     // not branched to: on real code the form changes from one instruction to
-    // the next too often for a branch to be guessed. A switch on the operand
-    // took a tenth longer in both modes (bench/seamwalk.sh, 16 MiB).
+    // the next too often for a branch to be guessed (bench/README.md).
     const auto word = static_cast<std::uint32_t>(lo | hi << 8);
     // The displacement is signed and the sum is not cut to 16 bits: a branch
     // near either end of a bank shows where it really lands.

@@ -4,8 +4,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
 
+#include "common/binaryfile.h"
 #include "common/commandline.h"
 #include "common/failure.h"
 #include "common/openfile.h"
@@ -13,9 +16,10 @@
 #include "common/samefile.h"
 #include "common/scanhex.h"
 #include "common/textwriter.h"
-#include "seamwalk/bytereader.h"
 #include "seamwalk/hexfmt.h"
 #include "seamwalk/opcodes.h"
+#include "seamwalk/source.h"
+#include "seamwalk/walk.h"
 
 namespace seamwalk {
 
@@ -78,22 +82,6 @@ constexpr DataHeads small_heads = make_data_heads(Letters::small);
 constexpr Style listing_style{Letters::capital, capital_heads, kit::upper_hex};
 constexpr Style source_style{Letters::small, small_heads, kit::lower_hex};
 
-// The walk through both inputs in step. The byte counter is printed in 32
-// bits but held in more, so that the last item of a range that ends at
-// 7FFFFFFF, which may reach two bytes past it, cannot overflow it.
-struct Walk {
-    ByteReader game;
-    ByteReader cdl;
-    std::uint32_t org;
-    std::int64_t counter = 0;
-
-    std::uint32_t address() const { return org + static_cast<std::uint32_t>(counter); }
-
-    // A flag byte read only to stay in step: its value, and even its absence,
-    // do not matter, but a read error does.
-    bool skip_flag() { return cdl.get() >= 0 || !cdl.failed(); }
-};
-
 char* put(char* p, std::string_view s) {
     std::memcpy(p, s.data(), s.size());
     return p + s.size();
@@ -130,8 +118,8 @@ std::size_t instruction_step(Walk& w, int opcode, char* text, Letters letters, s
     std::uint8_t operand[2] = {0, 0};
     if (w.game.buffered() >= 2 && w.cdl.buffered() >= 2) {
         // Both inputs hold the operand bytes already: take them without a
-        // loop whose count changes from one instruction to the next. The
-        // loop alone took a quarter longer (bench/seamwalk.sh, 16 MiB).
+        // loop whose count changes from one instruction to the next
+        // (bench/README.md).
         operand[0] = static_cast<std::uint8_t>(w.game.peek(0));
         operand[1] = static_cast<std::uint8_t>(w.game.peek(1));
         w.game.skip(operands);
@@ -153,8 +141,8 @@ std::size_t instruction_step(Walk& w, int opcode, char* text, Letters letters, s
 // input ran out.
 char* data_step(Walk& w, int first, bool word, char* line, const Style& style) {
     std::uint32_t value = static_cast<std::uint32_t>(first);
-    // Taking the high byte without a branch, from the buffers, timed the
-    // same as this (bench/seamwalk.sh, 16 MiB).
+    // Taking the high byte without a branch, from the buffers, bought
+    // nothing (bench/README.md).
     if (word) {
         if (!w.skip_flag()) return nullptr;
         int high = w.game.get();
@@ -188,57 +176,10 @@ char* item_step(Walk& w, char* p, const Style& style, std::FILE* out) {
     return put_break(p);
 }
 
-}  // namespace
-
-int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
-    static constexpr kit::ArgumentRule rule{
-        .usage =
-            "seamwalk <game-file> <game-startaddr> <cdl-file> <cdl-startaddr> <# bytes> <out-file> <print-addr> "
-            "<org>\n",
-        .fewest = 8,
-        .most = 8,
-        .too_many = "Too many arguments!\n",
-    };
-    if (auto refused = kit::check_count(rule, args.size(), out, err)) return *refused;
-    const char* game_path = args[0];
-    const char* cdl_path = args[2];
-    const char* out_path = args[5];
-
-    auto cannot_open = [err](std::FILE* game, std::FILE* cdl) {
-        int saved = errno;
-        if (game) std::fclose(game);
-        if (cdl) std::fclose(cdl);
-        kit::report(err, "Error opening file!\n", saved);
-        return code(Exit::open_failed);
-    };
-    std::FILE* game = kit::open_file(game_path, "rb");
-    if (!game) return cannot_open(nullptr, nullptr);
-    std::fprintf(out, "Loaded %s\n", game_path);
-    std::FILE* cdl = kit::open_file(cdl_path, "rb");
-    if (!cdl) return cannot_open(game, nullptr);
-    std::fprintf(out, "Loaded %s\n", cdl_path);
-    // Opening the out-file empties it, so it must not be one of the inputs.
-    if (kit::same_file(out_path, game_path) || kit::same_file(out_path, cdl_path)) {
-        errno = EINVAL;
-        return cannot_open(game, cdl);
-    }
-    std::FILE* asm_file = kit::open_file(out_path, "wb");
-    if (!asm_file) return cannot_open(game, cdl);
-    std::fprintf(out, "Writing %s\n", out_path);
-    std::fputs("Working...\n", out);
-
-    const std::int32_t game_start = kit::scanhex(args[1]);
-    const std::int32_t cdl_start = kit::scanhex(args[3]);
-    const std::int32_t count = kit::scanhex(args[4]);
-    const std::int32_t org = kit::scanhex(args[7]);
-    const bool listing = args[6][0] == 'y';
-
-    // A failed positioning leaves the stream at the start of its file, which
-    // is where the walk then begins.
-    std::fseek(game, game_start, SEEK_SET);
-    std::fseek(cdl, cdl_start, SEEK_SET);
-
-    kit::TextWriter asm_out(asm_file);
+// The walk in seamwalk's own forms, a listing or source: the loop that the
+// benchmarks time.
+WalkEnd walk_to(kit::TextWriter& asm_out, std::FILE* game, std::FILE* cdl, std::int32_t count, std::int32_t org,
+                bool listing, std::FILE* out) {
     if (!listing) {
         // The origin line, "\t$ = $%04x\n\n".
         char* p = put(asm_out.reserve(line_room), "\t$ = $");
@@ -264,7 +205,132 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
         if (!end) break;
     }
 
-    int read_error = w.game.failed() ? w.game.error() : w.cdl.error();
+    return {w.counter, w.read_error()};
+}
+
+// The positional command line, as it has always been.
+constexpr kit::ArgumentRule rule{
+    .usage =
+        "seamwalk <game-file> <game-startaddr> <cdl-file> <cdl-startaddr> <# bytes> <out-file> <print-addr> "
+        "<org>\n",
+    .fewest = 8,
+    .most = 8,
+    .too_many = "Too many arguments!\n",
+};
+
+// The same with the options, for --help and for a call whose options are
+// refused; a call without options still gets the line above alone.
+constexpr kit::ArgumentRule option_rule{
+    .usage =
+        "seamwalk <game-file> <game-startaddr> <cdl-file> <cdl-startaddr> <# bytes> <out-file> <print-addr> "
+        "<org>\n"
+        "seamwalk [--syntax ca65|acme|xa|dasm] [--labels] <game-file> ... <org>\n"
+        "  --syntax NAME  source for the assembler NAME (ca65, acme, xa or dasm), which assembles it back\n"
+        "                 to the bytes walked\n"
+        "  --labels       with --syntax: a label at every branch, jump and read target in the walked range\n",
+    .fewest = 8,
+    .most = 8,
+    .too_many = "Too many arguments!\n",
+};
+
+struct Options {
+    const Dialect* dialect = nullptr;
+    bool labels = false;
+    std::size_t used = 0;  // arguments taken by the options
+};
+
+// Options stand before the eight positional arguments, so only a call of
+// more than eight can hold one: every call of today keeps its meaning. Gives
+// the exit code of a refused call, or nothing.
+std::optional<int> read_options(std::span<const char* const> args, Options& o, std::FILE* out, std::FILE* err) {
+    while (args.size() - o.used > 8 && std::string_view(args[o.used]).starts_with("--")) {
+        const std::string_view option = args[o.used];
+        if (option == "--labels") {
+            o.labels = true;
+            ++o.used;
+        } else if (option == "--syntax") {
+            if (args.size() - o.used - 2 < 8)
+                return kit::refuse_call(option_rule, "Option --syntax needs a name: ca65, acme, xa or dasm!\n", out,
+                                        err);
+            o.dialect = find_dialect(args[o.used + 1]);
+            if (!o.dialect)
+                return kit::refuse_call(
+                    option_rule, "Unknown syntax " + std::string(args[o.used + 1]) + ": ca65, acme, xa or dasm!\n", out,
+                    err);
+            o.used += 2;
+        } else {
+            return kit::refuse_call(option_rule, "Unknown option " + std::string(option) + "!\n", out, err);
+        }
+    }
+    if (o.labels && !o.dialect) return kit::refuse_call(option_rule, "Option --labels needs --syntax!\n", out, err);
+    return std::nullopt;
+}
+
+}  // namespace
+
+int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
+    // Only a program's main passes "--help" on alone.
+    if (args.size() == 1 && std::string_view(args[0]) == "--help") {
+        kit::print_usage(option_rule, out);
+        return code(Exit::finished);
+    }
+    Options options;
+    if (auto refused = read_options(args, options, out, err)) return *refused;
+    args = args.subspan(options.used);
+    if (auto refused = kit::check_count(rule, args.size(), out, err)) return *refused;
+    const bool listing = args[6][0] == 'y';
+    if (listing && options.dialect)
+        return kit::refuse_call(option_rule, "A listing (print-addr y) takes neither --syntax nor --labels!\n", out,
+                                err);
+    const char* game_path = args[0];
+    const char* cdl_path = args[2];
+    const char* out_path = args[5];
+
+    auto cannot_open = [err](std::FILE* game, std::FILE* cdl) {
+        int saved = errno;
+        if (game) std::fclose(game);
+        if (cdl) std::fclose(cdl);
+        kit::report(err, "Error opening file!\n", saved);
+        return code(Exit::open_failed);
+    };
+    std::FILE* game = kit::open_file(game_path, "rb");
+    if (!game) return cannot_open(nullptr, nullptr);
+    std::fprintf(out, "Loaded %s\n", game_path);
+    std::FILE* cdl = kit::open_file(cdl_path, "rb");
+    if (!cdl) return cannot_open(game, nullptr);
+    std::fprintf(out, "Loaded %s\n", cdl_path);
+    // Opening the out-file empties it, so it must not be one of the inputs,
+    // nor a binary file (an input of another run, named in the wrong place).
+    if (kit::same_file(out_path, game_path) || kit::same_file(out_path, cdl_path) || kit::binary_file(out_path)) {
+        errno = EINVAL;
+        return cannot_open(game, cdl);
+    }
+    std::FILE* asm_file = kit::open_file(out_path, "wb");
+    if (!asm_file) return cannot_open(game, cdl);
+    std::fprintf(out, "Writing %s\n", out_path);
+    std::fputs("Working...\n", out);
+
+    const std::int32_t game_start = kit::scanhex(args[1]);
+    const std::int32_t cdl_start = kit::scanhex(args[3]);
+    const std::int32_t count = kit::scanhex(args[4]);
+    const std::int32_t org = kit::scanhex(args[7]);
+
+    // A failed positioning leaves the stream at the start of its file, which
+    // is where the walk then begins.
+    std::fseek(game, game_start, SEEK_SET);
+    std::fseek(cdl, cdl_start, SEEK_SET);
+
+    kit::TextWriter asm_out(asm_file);
+    WalkEnd walked{};
+    if (options.dialect) {
+        walked = write_source({*options.dialect, options.labels, out_path, game, cdl, game_start, cdl_start, count,
+                               static_cast<std::uint32_t>(org)},
+                              asm_out, out);
+    } else {
+        walked = walk_to(asm_out, game, cdl, count, org, listing, out);
+    }
+
+    const int read_error = walked.read_error;
     kit::FirstFailure closing;
     closing.check(std::fclose(game) == 0);
     closing.check(asm_out.close());
@@ -277,7 +343,7 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
         kit::report(err, "Error closing files!\n", closing.cause());
         return code(Exit::close_failed);
     }
-    std::fprintf(out, "Finished!  %X bytes read!\n", static_cast<std::uint32_t>(w.counter));
+    std::fprintf(out, "Finished!  %X bytes read!\n", static_cast<std::uint32_t>(walked.counter));
     return code(Exit::finished);
 }
 

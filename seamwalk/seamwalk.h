@@ -3,22 +3,15 @@
 // The CDL-guided disassembler: a stretch of a 6502 ROM to assembly text,
 // the code/data log telling instructions from data bytes and words.
 
-#include <cstddef>
 #include <cstdio>
 #include <span>
+
+#include "seamwalk/lower.h"
 
 namespace seamwalk {
 
 // The whole program over its arguments (those after the program's name) and
 // its console; gives the exit code.
 int run(std::span<const char* const> args, std::FILE* out, std::FILE* err);
-
-// Turns capitals A to Z into small letters, in place, over `length` bytes
-// or up to a NUL, whichever comes first. Source mode's texts are made by it
-// once, when the tables are built, not line by line.
-constexpr void lower(char* text, std::size_t length) {
-    for (std::size_t i = 0; i < length && text[i] != '\0'; ++i)
-        if (text[i] >= 'A' && text[i] <= 'Z') text[i] = static_cast<char>(text[i] + 0x20);
-}
 
 }  // namespace seamwalk

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/binaryfile.h"
 #include "common/commandline.h"
 #include "common/cspace.h"
 #include "common/failure.h"
@@ -18,6 +19,18 @@
 namespace spanlist {
 
 namespace {
+
+// The exit codes, as the README's table gives them.
+enum class Exit {
+    finished = kit::exit_finished,
+    refused_call = kit::exit_refused_call,
+    open_failed = 2,
+    empty_list = 3,  // fewer than two lines, or no entry after them
+    read_failed = 4,
+    close_failed = 5,
+};
+
+constexpr int code(Exit e) { return static_cast<int>(e); }
 
 // One entry of the list: its line, and where its label and address stand in it.
 // Offsets rather than views, so that swapping two entries keeps them valid.
@@ -128,8 +141,9 @@ int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std
     // Without a list the script is left alone: the two names may just be
     // swapped, and the second one the user's own list.
     if (list) {
-        if (kit::same_file(args[0], args[1])) {
-            // Opening it for writing would empty the list before it is read.
+        // Opening the list for writing would empty it before it is read; a
+        // binary file is some other input, named where the script should be.
+        if (kit::same_file(args[0], args[1]) || kit::binary_file(args[1])) {
             open_cause = EINVAL;
         } else {
             file = kit::open_file(args[1], "wb");
@@ -140,7 +154,7 @@ int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std
         if (list) std::fclose(list);
         if (file) std::fclose(file);
         kit::report(err, "Error opening files!\n", open_cause);
-        return 2;
+        return code(Exit::open_failed);
     }
 
     kit::TextWriter script(file);
@@ -155,20 +169,22 @@ int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std
     closing.check(script.close());
 
     switch (outcome) {
-    case Outcome::read_error: kit::report(err, "Error reading file!\n", reading.cause()); return 4;
+    case Outcome::read_error:
+        kit::report(err, "Error reading file!\n", reading.cause());
+        return code(Exit::read_failed);
     case Outcome::no_head_or_tail:
         // The end of the file is no error of the system's.
         kit::report(err, "Unexpected end of file found!\n", 0);
-        return 3;
-    case Outcome::no_entries: std::fputs("Ain't nothing to read.\n", out); return 3;
+        return code(Exit::empty_list);
+    case Outcome::no_entries: std::fputs("Ain't nothing to read.\n", out); return code(Exit::empty_list);
     case Outcome::done: break;
     }
     if (closing.failed()) {
         kit::report(err, "Error closing files!\n", closing.cause());
-        return 5;
+        return code(Exit::close_failed);
     }
     std::fprintf(out, "Finished!  %i lines written! ^_^\n\n", lines);
-    return 0;
+    return code(Exit::finished);
 }
 
 }  // namespace spanlist

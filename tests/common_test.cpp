@@ -3,11 +3,15 @@
 #include <cstdio>
 #include <cstring>
 #include <ostream>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "common/binaryfile.h"
+#include "common/closefile.h"
 #include "common/cspace.h"
 #include "common/failure.h"
 #include "common/hexpairs.h"
@@ -16,8 +20,14 @@
 #include "common/report.h"
 #include "common/samefile.h"
 #include "common/scanhex.h"
+#include "common/standardoptions.h"
 #include "common/textwriter.h"
+#include "rowdump/rowdump.h"
+#include "seamwalk/seamwalk.h"
+#include "sidereel/sidereel.h"
+#include "spanlist/spanlist.h"
 #include "tests/harness/harness.h"
+#include "tests/harness/platform.h"
 
 namespace {
 
@@ -75,6 +85,36 @@ TEST(TextWriter, RemembersAFailedWrite) {
     EXPECT_FALSE(w.close());
     EXPECT_EQ(errno, ENOSPC);
 }
+
+#if KIT_TEST_COOKIE_STREAMS
+// A stream that takes every write and fails its close, as a file system may
+// when the write-back fails: fclose's own result is then the only sign.
+std::FILE* failing_close() {
+    cookie_io_functions_t io{};
+    io.write = [](void*, const char*, std::size_t size) { return static_cast<ssize_t>(size); };
+    io.close = [](void*) {
+        errno = EIO;
+        return -1;
+    };
+    return fopencookie(nullptr, "w", io);
+}
+
+TEST(CloseWritten, TellsAFailedClose) {
+    std::FILE* f = failing_close();
+    std::fputs("data", f);
+    errno = 0;
+    EXPECT_FALSE(kit::close_written(f));
+    EXPECT_EQ(errno, EIO);
+}
+
+TEST(TextWriter, TellsAFailedClose) {
+    kit::TextWriter w(failing_close());
+    w.write("data\n");
+    errno = 0;
+    EXPECT_FALSE(w.close());
+    EXPECT_EQ(errno, EIO);
+}
+#endif
 
 std::vector<std::string> lines_of(const std::string& text, kit::LineRead* last = nullptr) {
     kit::test::ScratchDir dir;
@@ -188,5 +228,154 @@ TEST(TextWriter, PrintsAFormatWhole) {
     EXPECT_TRUE(w.close());
     EXPECT_EQ(dir.read("t.txt"), "; " + long_name + " from 8000\r\n");
 }
+
+struct BinaryRow {
+    std::string name;
+    std::string path;
+    std::string bytes;  // written at `path` unless it is a device or "missing"
+    bool binary;
+};
+
+void PrintTo(const BinaryRow& r, std::ostream* os) { *os << r.name; }
+
+class BinaryFile : public ::testing::TestWithParam<BinaryRow> {};
+
+TEST_P(BinaryFile, IsANulInTheFirstBlock) {
+    const BinaryRow& r = GetParam();
+    if (!kit::test::platform::posix_files && kit::test::platform::needs_posix_files({r.path}))
+        GTEST_SKIP() << "a POSIX device";
+    kit::test::ScratchDir dir;
+    std::string path = r.path;
+    if (!path.starts_with("/") && path != "NUL") {
+        if (path != "missing") dir.write(path, r.bytes);
+        path = dir.path() + "/" + path;
+    }
+    EXPECT_EQ(kit::binary_file(path.c_str()), r.binary);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Rows, BinaryFile, ::testing::Values(
+    BinaryRow{"missing", "missing", "", false},
+    BinaryRow{"empty", "e", "", false},
+    BinaryRow{"text", "t.asm", "\t.byte $00\r\n\x80\xFF", false},
+    BinaryRow{"NUL first", "b", std::string(1, '\0') + "text", true},
+    BinaryRow{"NUL at the last byte of the block", "b", std::string(4095, 'a') + '\0', true},
+    BinaryRow{"NUL just after the block", "b", std::string(4096, 'a') + '\0', false},
+    BinaryRow{"a directory", "d/x", "", false},
+    BinaryRow{"a device of NUL bytes is not read", "/dev/zero", "", false},
+    BinaryRow{"the null device", kit::test::platform::choose<std::string>("/dev/null", "NUL"), "", false}),
+    kit::test::RowName{});
+// clang-format on
+
+// A program's main as it is built: "--help" and "--version" are answered
+// only alone. The core writes on the row's console, where the main would
+// give it the process's own.
+kit::test::Core through_main(const char* name, kit::test::Core core) {
+    return [name, core](std::span<const char* const> args, std::FILE* out, std::FILE* err) {
+        std::vector<char*> argv{const_cast<char*>(name)};
+        for (const char* a : args) argv.push_back(const_cast<char*>(a));
+        argv.push_back(nullptr);
+        return kit::run_main(
+            name, static_cast<int>(args.size() + 1), argv.data(),
+            [&](std::span<const char* const> given, std::FILE*, std::FILE*) { return core(given, out, err); });
+    };
+}
+
+struct Program {
+    const char* name;
+    kit::test::Core core;
+};
+
+const std::vector<Program> programs = {
+    {"seamwalk", seamwalk::run},
+    {"sidereel", sidereel::run},
+    {"rowdump", [](auto args, auto out, auto err) { return rowdump::run(rowdump::commented, args, out, err); }},
+    {"rowdump2", [](auto args, auto out, auto err) { return rowdump::run(rowdump::labelled, args, out, err); }},
+    {"spanlist", [](auto args, auto out, auto err) { return spanlist::run(spanlist::plain, args, out, err); }},
+    {"spanlist2", [](auto args, auto out, auto err) { return spanlist::run(spanlist::labelled, args, out, err); }},
+};
+
+const kit::test::Core& core_of(const std::string& name) {
+    for (const Program& p : programs)
+        if (name == p.name) return p.core;
+    throw std::invalid_argument("no program " + name);
+}
+
+struct MainRow {
+    std::string program;
+    kit::test::Case c;
+};
+
+void PrintTo(const MainRow& r, std::ostream* os) { *os << r.program << " " << r.c.name; }
+
+// Each program with "--help" and with "--version" before further
+// arguments: the call goes to the core as any other, which takes the word
+// for a file name.
+std::vector<MainRow> standard_option_rows() {
+    struct Call {
+        std::string program;
+        std::vector<std::string> further;
+        kit::test::Report report;
+    };
+    const std::vector<Call> calls = {
+        {"seamwalk", {"0", "game.cdl", "0", "10", "out.asm", "n", "8000"}, {"Error opening file!\n", ENOENT}},
+        {"sidereel", {"-o"}, {"Bad filename!\n", ENOENT}},
+        {"rowdump", {"out.asm", "0", "0", "5", "1", "2"}, {"Could not open file IN!\n\n", ENOENT}},
+        {"rowdump2", {"out.asm", "0", "0", "5", "tbl", "1", "2"}, {"Could not open file IN!\n\n", ENOENT}},
+        {"spanlist", {"spans.sh"}, {"Error opening files!\n", ENOENT}},
+        {"spanlist2", {"tables.sh"}, {"Error opening files!\n", ENOENT}},
+    };
+    std::vector<MainRow> rows;
+    for (const Call& call : calls)
+        for (std::string option : {"--help", "--version"}) {
+            std::vector<std::string> args{option};
+            args.insert(args.end(), call.further.begin(), call.further.end());
+            rows.push_back(
+                {call.program,
+                 {.name = option + " with further arguments", .args = args, .exit_code = 2, .reports = {call.report}}});
+        }
+    return rows;
+}
+
+// Outputs named where an input should go: a binary file is refused as the
+// text output, before it is opened, and left as it was.
+std::vector<MainRow> swapped_output_rows() {
+    const kit::test::File rom{"game.nes", "NES\x1a" + kit::test::bytes({2, 1, 0, 0, 0, 0, 0, 0, 0xA9, 0x00})};
+    const kit::test::File cdl{"game.cdl", kit::test::bytes({1, 1, 0, 0x80, 0, 0})};
+    const kit::test::File source{"game.asm", "\t$ = $8000\r\n"};
+    return {
+        {"seamwalk",
+         {.name = "the CDL given as the out-file",
+          .args = {"game.nes", "10", "game.asm", "0", "2A", "game.cdl", "n", "8000"},
+          .files = {rom, cdl, source},
+          .exit_code = 2,
+          .out = "Loaded game.nes\nLoaded game.asm\n",
+          .reports = {{"Error opening file!\n", EINVAL}},
+          .expect = {rom, cdl, source}}},
+        {"seamwalk",
+         {.name = "a text out-file is written",
+          .args = {"game.nes", "10", "game.cdl", "0", "0", "game.asm", "n", "8000"},
+          .files = {rom, cdl, source},
+          .exit_code = 0,
+          .out = "Loaded game.nes\nLoaded game.cdl\nWriting game.asm\nWorking...\nFinished!  0 bytes read!\n",
+          .expect = {rom, cdl, {"game.asm", "\t$ = $8000\r\n\r\n"}}}},
+        {"spanlist2",
+         {.name = "the ROM given as the script",
+          .args = {"tables.lst", "game.nes"},
+          .files = {{"tables.lst", "h\nt\nA 8000\nB 8010\n"}, rom},
+          .exit_code = 2,
+          .reports = {{"Error opening files!\n", EINVAL}},
+          .expect = {rom}}},
+    };
+}
+
+class Mains : public ::testing::TestWithParam<MainRow> {};
+
+TEST_P(Mains, Row) {
+    kit::test::check(through_main(GetParam().program.c_str(), core_of(GetParam().program)), GetParam().c);
+}
+
+INSTANTIATE_TEST_SUITE_P(StandardOptions, Mains, ::testing::ValuesIn(standard_option_rows()), kit::test::RowName{});
+INSTANTIATE_TEST_SUITE_P(SwappedOutputs, Mains, ::testing::ValuesIn(swapped_output_rows()), kit::test::RowName{});
 
 }  // namespace

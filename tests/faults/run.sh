@@ -9,7 +9,10 @@
 #   - no crash, no sanitizer report, no hang;
 #   - the inputs unchanged, an appended listing still holding what it held;
 #   - exit 0 only when every file written, and sidereel's listing, equals
-#     the clean run's byte for byte; else a report on standard error.
+#     the clean run's byte for byte; else a report on standard error;
+#   - a failed close of a file the run wrote (its data may never have
+#     reached the disk, whatever the file holds) ends with the program's
+#     own exit code for it, never with 0.
 # Among the failures no test can provoke otherwise: a side of the image that
 # reads short after the size check, a failed close of the image or of any
 # input, a base directory made but not enterable, a failed "..".
@@ -89,12 +92,16 @@ for _ in 1 2 3 4 5 6 7 8 9 10 11; do
     for f in big.rom big.cdl; do cat "$samples/$f" "$samples/$f" >"$work/double" && mv "$work/double" "$samples/$f"; done
 done
 
-# The runs, "program.name|program|inputs|listing|short reads|arguments"
+# The runs, "program.name|program|inputs|listing|short reads|close fails|arguments"
 # each, from the table's rows.
 runs=()
 while IFS='|' read -r program name rest; do
     case $program in '' | '#'*) continue ;; esac
     [ -n "${path[$program]:-}" ] || { echo "run.sh: $program has runs in the table but no $program= given" >&2; exit 2; }
+    IFS='|' read -r _ _ _ closing _ <<<"$rest"
+    case $closing in
+    '' | *[!0-9]*) echo "run.sh: $program|$name gives no exit code for a failed close (the sixth column)" >&2; exit 2 ;;
+    esac
     runs+=("$program.$name|$program|$rest")
 done <"${path[runs]}"
 for name in "${programs[@]}"; do
@@ -118,10 +125,23 @@ fail() {
     failures=$((failures + 1))
 }
 
-# judge what rc: the run in $work/run against the clean run in $work/clean.
+# Whether the close that strace made to fail, in the trace $1, was of a
+# descriptor opened for writing.
+closed_a_written_file() {
+    awk '{ sub(/^[0-9]+ +/, "") }
+        /^open(at)?\(/ && / = [0-9]+$/ { flags[$NF] = $0 }
+        /^close\(/ && /INJECTED/ { fd = $0; sub(/^close\(/, "", fd); sub(/\).*/, "", fd); if (flags[fd] ~ /O_WRONLY|O_RDWR/) found = 1 }
+        END { exit !found }' "$1"
+}
+
+# judge what rc program inputs appended written closing: the run in
+# $work/run against the clean run in $work/clean; `written` says whether a
+# close of a file it wrote was made to fail, `closing` what the run must
+# then end with.
 judge() {
-    local what=$1 rc=$2 program=$3 inputs=$4 appended=$5
+    local what=$1 rc=$2 program=$3 inputs=$4 appended=$5 written=$6 closing=$7
     local dir=$work/run
+    [ "$written" = yes ] && written_closes[$program]=$((written_closes[$program] + 1))
     [ -n "${KIT_FAULTS_VERBOSE:-}" ] && echo "$what: exit $rc $(head -c 160 "$work/run.err" | tr '\n' ' ')"
     if [ "$rc" -eq 124 ] || [ "$rc" -eq 137 ]; then fail "$what: hung"; return; fi
     if grep -q '+++ killed by' "$work/run.trace" 2>/dev/null || { [ "$rc" -gt 128 ] && [ "$rc" -lt 255 ]; }; then
@@ -139,6 +159,9 @@ judge() {
     if [ "$appended" != - ]; then
         cmp -s -n "$(stat -c %s "$samples/$appended")" "$samples/$appended" "$dir/$appended" ||
             fail "$what: $appended lost what it held"
+    fi
+    if [ "$written" = yes ] && [ "$rc" -ne "$closing" ]; then
+        fail "$what: a file it wrote failed to close, but it ended with $rc, not $closing"
     fi
     if [ "$rc" -eq 0 ]; then
         diff -r --no-dereference "$work/clean" "$dir" >/dev/null ||
@@ -168,10 +191,10 @@ calls() {
 count_of() { grep -c "^$1 " "$2"; }
 
 total=0
-declare -A by_strace by_shim exit0 nonzero
+declare -A by_strace by_shim exit0 nonzero written_closes
 for name in "${programs[@]}"; do
     calibrate "$name"
-    by_strace[$name]=0 by_shim[$name]=0 exit0[$name]=0 nonzero[$name]=0
+    by_strace[$name]=0 by_shim[$name]=0 exit0[$name]=0 nonzero[$name]=0 written_closes[$name]=0
 done
 tally() { # program rc counter
     local -n counter=$3
@@ -181,7 +204,7 @@ tally() { # program rc counter
 
 started=$SECONDS
 for entry in "${runs[@]}"; do
-    IFS='|' read -r label program inputs appended shorts args <<<"$entry"
+    IFS='|' read -r label program inputs appended shorts closing args <<<"$entry"
     exe=${path[$program]}
     read -ra argv <<<"$args"
     files="$inputs"
@@ -214,7 +237,9 @@ for entry in "${runs[@]}"; do
             rc=$?
             what="$label: $syscall #$((k - before)) failing with $errno"
             grep -q INJECTED "$work/run.trace" || fail "$what: the call was never made"
-            judge "$what" $rc "$program" "$inputs" "$appended"
+            written=no
+            [ "$syscall" = close ] && closed_a_written_file "$work/run.trace" && written=yes
+            judge "$what" $rc "$program" "$inputs" "$appended" $written "$closing"
             tally "$program" $rc by_strace
         done
     done
@@ -229,12 +254,14 @@ for entry in "${runs[@]}"; do
         made=$(awk -v c="${mode#*:}" '$1 == c { print $2 }' "$work/counts")
         for ((k = 1; k <= made; k++)); do
             fresh "$work/run" $files
-            rm -f "$work/run.trace"
-            (cd "$work/run" && timeout -k 5 $limit env "KIT_FAULT_${mode%%:*}=$k" \
+            rm -f "$work/run.trace" "$work/fault.log"
+            (cd "$work/run" && timeout -k 5 $limit env "KIT_FAULT_${mode%%:*}=$k" KIT_FAULT_LOG="$work/fault.log" \
                 LD_PRELOAD="$(preload_for "$exe")" "$exe" "${argv[@]}" >"$work/run.out" 2>"$work/run.err")
             rc=$?
+            written=no
+            grep -qx written "$work/fault.log" 2>/dev/null && written=yes
             judge "$label: ${mode#*:} #$k $( [ "${mode#*:}" = fread ] && echo cut short || echo failing)" \
-                $rc "$program" "$inputs" "$appended"
+                $rc "$program" "$inputs" "$appended" $written "$closing"
             tally "$program" $rc by_shim
         done
     done
@@ -246,6 +273,11 @@ for name in "${programs[@]}"; do
     printf '%-10s %9d %7d %5d %5d\n' "$name" "${by_strace[$name]}" "${by_shim[$name]}" "${nonzero[$name]}" \
         "${exit0[$name]}"
     total=$((total + by_strace[$name] + by_shim[$name]))
+done
+# Every program writes a file in some run: a judge that never saw one of
+# those closes fail would pass the fault it is there to catch.
+for name in "${programs[@]}"; do
+    [ "${written_closes[$name]}" -gt 0 ] || fail "$name: no run had the close of a file it wrote fail"
 done
 echo "$total calls in $((SECONDS - started)) s; $failures not handled"
 [ $failures -eq 0 ]

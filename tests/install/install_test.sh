@@ -133,8 +133,8 @@ for p in "$@"; do
     esac
 
     # "--version" and "--help", each the only argument, are answered with
-    # exit status 0: the program's name and the kit's version, or the same
-    # usage text as a bare call. With a second argument "--version" is one
+    # exit status 0: the program's name and the kit's version, or the usage
+    # text of a bare call (a program with options lists them after it). With a second argument "--version" is one
     # of the program's own arguments again.
     (cd "$scratch/run" && "$exe" --version </dev/null >"$scratch/$p.version" 2>"$scratch/$p.err")
     status=$?
@@ -146,7 +146,8 @@ for p in "$@"; do
     status=$?
     [ "$status" -eq 0 ] || fail "$p --help: exit status $status"
     [ ! -s "$scratch/$p.err" ] || fail "$p --help: wrote to standard error: $(cat "$scratch/$p.err")"
-    cmp -s "$scratch/$p.help" "$scratch/$p.out" || fail "$p --help did not print the usage text of a bare call:
+    head -c "$(wc -c <"$scratch/$p.out")" "$scratch/$p.help" | cmp -s - "$scratch/$p.out" ||
+        fail "$p --help did not start with the usage text of a bare call:
 $(cat "$scratch/$p.help")"
     (cd "$scratch/run" && "$exe" --version -o </dev/null >"$scratch/$p.version" 2>/dev/null)
     ! grep -q '(famikit)' "$scratch/$p.version" || fail "$p --version -o was answered as --version"

@@ -1,17 +1,20 @@
-// seamwalk's source output, fed to a real 6502 assembler, must give back the
-// very bytes it was made from: every documented opcode, each absolute
-// operand also below $100 (where only its four digits keep it absolute),
-// every branch direction, and data bytes and words. The assembler is acme:
-// it takes a hexadecimal operand with leading zeros as absolute, and with
-// --fullstop it reads ".byte" and ".word" as seamwalk writes them.
+// seamwalk's source, fed to each assembler it writes for, must give back the
+// very bytes the walk took, with labels and without; and with labels, an
+// instruction put in at the top must move every target in the walked range
+// and nothing else. Where an assembler is missing the rows skip, unless
+// KIT_ROUNDTRIP_REQUIRED=1 or CI=true says they may not.
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/harness/harness.h"
 
@@ -41,62 +44,27 @@ constexpr std::array<int, 256> length = {
 };
 // clang-format on
 
-constexpr int documented() {
-    int n = 0;
-    for (int l : length) n += l > 0;
-    return n;
-}
-static_assert(documented() == 151);
-
 constexpr bool is_branch(int op) { return (op & 0x1F) == 0x10; }
 
-// One displacement per branch, in opcode order: the next instruction, both
-// ends of the range, the branch itself, into its own operand, and between.
-constexpr std::array<int, 8> displacements = {0x00, 0x7F, 0x80, 0xFE, 0xFF, 0x10, 0xF0, 0x01};
-
-// Data after the code: bytes, and words whose value has leading zeros.
-constexpr std::array<int, 3> data_bytes = {0x00, 0x3F, 0xFF};
-constexpr std::array<int, 4> data_words = {0xA5F0, 0x0012, 0x0000, 0xFFFF};
-
-struct Sample {
-    std::string program;  // the bytes as the assembler must give them back
-    std::string cdl;      // one flag per program byte
+// A ROM and its log, and what the walk over them must give back.
+struct Input {
+    std::string rom, cdl;
+    std::string start = "0", count, org;
 };
 
-Sample make_sample() {
-    Sample s;
-    auto put = [&s](int byte, int flag) {
-        s.program.push_back(static_cast<char>(byte));
-        s.cdl.push_back(static_cast<char>(flag));
-    };
-    int branch = 0;
-    for (int op = 0; op < 256; ++op) {
-        switch (length[static_cast<std::size_t>(op)]) {
-        case 0: break;
-        case 1: put(op, 0x01); break;
-        case 2:
-            put(op, 0x01);
-            put(is_branch(op) ? displacements[static_cast<std::size_t>(branch++)] : (op * 7 + 3) & 0xFF, 0x00);
-            break;
-        case 3:
-            // Once below $100 and once above: both must stay absolute.
-            for (int high : {0x00, op}) {
-                put(op, 0x01);
-                put((op * 5 + 1) & 0xFF, 0x00);
-                put(high, 0x00);
-            }
-            break;
-        }
+struct Builder {
+    Input in;
+    void put(int byte, int flag) {
+        in.rom.push_back(static_cast<char>(byte));
+        in.cdl.push_back(static_cast<char>(flag));
     }
-    for (int b : data_bytes) put(b, 0x00);
-    for (int w : data_words) {
-        put(w & 0xFF, 0x80);
-        put(w >> 8, 0x00);
+    // An instruction, its operand bytes flagged as an emulator may flag them.
+    void op(int opcode, int lo = 0, int hi = 0, int operand_flag = 0) {
+        put(opcode, 0x01);
+        if (length[static_cast<std::size_t>(opcode)] > 1) put(lo, operand_flag);
+        if (length[static_cast<std::size_t>(opcode)] > 2) put(hi, operand_flag);
     }
-    return s;
-}
-
-bool have_assembler() { return std::system("command -v acme > /dev/null 2>&1") == 0; }
+};
 
 std::string hex(std::size_t value) {
     char text[16];
@@ -104,42 +72,333 @@ std::string hex(std::size_t value) {
     return text;
 }
 
-// Where two byte strings first part, for a failure that can be looked up.
+// The bytes a walk takes: whole items from the start, as long as the count
+// lasts and both inputs hold an item's first byte and its flag, and the ROM
+// its other bytes.
+std::string walked(const Input& in) {
+    const std::size_t start = std::stoul(in.start, nullptr, 16), count = std::stoul(in.count, nullptr, 16);
+    std::size_t at = 0;
+    while (at < count && start + at < in.rom.size() && at < in.cdl.size()) {
+        const int first = static_cast<unsigned char>(in.rom[start + at]);
+        const int flag = static_cast<unsigned char>(in.cdl[at]);
+        std::size_t n = static_cast<std::size_t>((flag & 1)      ? length[static_cast<std::size_t>(first)]
+                                                 : (flag & 0x80) ? 2
+                                                                 : 1);
+        if (n == 0) n = 1;
+        if (start + at + n > in.rom.size()) break;
+        at += n;
+    }
+    return in.rom.substr(start, at);
+}
+
+// Every opcode value: each documented one, those with a 16-bit operand also
+// below $100, every branch direction; the others as bad ops; then data
+// bytes and words.
+Input all_opcodes() {
+    Builder b;
+    constexpr std::array<int, 8> displacements = {0x00, 0x7F, 0x80, 0xFE, 0xFF, 0x10, 0xF0, 0x01};
+    int branch = 0;
+    // Room for the backward branches and a forward one.
+    for (int i = 0; i < 130; ++i) b.op(0xEA);
+    for (int op = 0; op < 256; ++op) {
+        switch (length[static_cast<std::size_t>(op)]) {
+        case 0: b.put(op, 0x01); break;
+        case 1: b.op(op); break;
+        case 2:
+            b.op(op, is_branch(op) ? displacements[static_cast<std::size_t>(branch++)] : (op * 7 + 3) & 0xFF);
+            break;
+        case 3:
+            for (int high : {0x00, op}) b.op(op, (op * 5 + 1) & 0xFF, high);
+            break;
+        }
+    }
+    for (int i = 0; i < 130; ++i) b.op(0xEA);
+    for (int v : {0x00, 0x3F, 0xFF}) b.put(v, 0x00);
+    for (int w : {0xA5F0, 0x0012, 0x0000, 0xFFFF}) {
+        b.put(w & 0xFF, 0x80);
+        b.put(w >> 8, 0x00);
+    }
+    b.in.count = hex(b.in.rom.size());
+    b.in.org = "8000";
+    return b.in;
+}
+
+// Any bytes under any flags: bad ops, words, branches anywhere.
+Input random_bytes(unsigned seed, std::size_t size, const std::string& org) {
+    std::mt19937 random(seed);
+    Builder b;
+    for (std::size_t i = 0; i < size; ++i) {
+        const int flag = static_cast<int>(random() % 4);
+        b.put(static_cast<int>(random() & 0xFF), flag == 0 ? 0x00 : flag == 1 ? 0x80 : flag == 2 ? 0x01 : 0xFF);
+    }
+    b.in.count = hex(size);
+    b.in.org = org;
+    return b.in;
+}
+
+// Valid code and data whose every reference lands well inside the walked
+// range or well outside it, so that moving the code by a byte cannot carry
+// a target across either end. Reads, stores and jumps in range; operands
+// below $100; branches both ways.
+Input program(unsigned seed, std::size_t size, std::uint32_t org) {
+    std::mt19937 random(seed);
+    Builder b;
+    constexpr std::array<int, 14> absolutes = {0xAD, 0xBD, 0xB9, 0xAE, 0xAC, 0xCD, 0x6D,
+                                               0x2C, 0x8D, 0x9D, 0xEE, 0x4C, 0x20, 0x6C};
+    constexpr std::array<int, 10> others = {0xEA, 0xA9, 0xA5, 0x85, 0xE8, 0x60, 0xB1, 0x0A, 0xA2, 0x91};
+    while (b.in.rom.size() + 3 < size) {
+        const std::size_t at = b.in.rom.size();
+        const int pick = static_cast<int>(random() % 10);
+        if (pick < 4) {
+            const int op = absolutes[random() % absolutes.size()];
+            const int where = static_cast<int>(random() % 3);
+            const std::uint32_t value = where == 0   ? org + 8 + static_cast<std::uint32_t>(random() % (size - 16))
+                                        : where == 1 ? random() % 0x100
+                                                     : 0x2000 + random() % 0x4000;
+            b.op(op, static_cast<int>(value & 0xFF), static_cast<int>(value >> 8 & 0xFF));
+        } else if (pick < 6 && at > 140 && at + 140 < size) {
+            b.op(0xD0 + 0x20 * static_cast<int>(random() % 2) - 0xC0 * static_cast<int>(random() % 2),
+                 static_cast<int>(random() & 0xFF));
+        } else if (pick < 7) {
+            const bool word = random() % 2 == 0;
+            b.put(static_cast<int>(random() & 0xFF), word ? 0x80 : 0x00);
+            if (word) b.put(static_cast<int>(random() & 0xFF), 0x00);
+        } else {
+            const int op = others[random() % others.size()];
+            b.op(op, static_cast<int>(random() & 0xFF));
+        }
+    }
+    while (b.in.rom.size() < size) b.op(0xEA);
+    b.in.count = hex(size);
+    b.in.org = hex(org);
+    return b.in;
+}
+
+// More than 64 KiB of ROM, the walk's addresses passing $FFFF: random
+// items up to the turn, then a branch forward over it, an instruction
+// across it, a branch back over it and a read of a byte of that
+// instruction, then random items again.
+Input past_ffff(std::size_t before, std::size_t walk, std::uint32_t org) {
+    const Input random = random_bytes(7, walk, hex(org));
+    const std::size_t turn = 0x10000 - (org & 0xFFFF);  // the offset of the first address past $FFFF
+    Input head = random;
+    head.rom = random.rom.substr(0, turn - 8);
+    head.count = hex(head.rom.size());
+    Builder w;
+    w.in.rom = walked(head);
+    w.in.cdl = random.cdl.substr(0, w.in.rom.size());
+    while (w.in.rom.size() < turn - 3) w.op(0xEA);
+    w.op(0xD0, 0x04);        // to the middle of the branch back
+    w.op(0xAD, 0x34, 0x12);  // from the last address below the turn
+    w.op(0xF0, 0xF9);        // to the branch forward
+    w.op(0xAD, 0x00, 0x00);  // a read of $0000 of this piece: inside the item from the piece before
+    for (std::size_t i = w.in.rom.size(); i < walk; ++i)
+        w.put(static_cast<unsigned char>(random.rom[i]), static_cast<unsigned char>(random.cdl[i]));
+    Input in;
+    in.rom = std::string(before, '\xEE') + w.in.rom + std::string(0x10, '\xEE');
+    in.cdl = w.in.cdl + std::string(0x10, '\0');
+    in.start = hex(before);
+    in.count = hex(walk);
+    in.org = hex(org);
+    return in;
+}
+
+// The walk ends inside items: the count inside a three-byte instruction,
+// which is taken whole, then the ROM inside the next, which is not.
+Input ends_mid_item() {
+    Builder b;
+    b.op(0xEA);
+    b.op(0xAD, 0x00, 0x80);
+    b.put(0x20, 0x01);
+    b.put(0x00, 0x00);
+    b.in.count = "2";
+    b.in.org = "8000";
+    return b.in;
+}
+
+Input rom_ends_mid_item() {
+    Input in = ends_mid_item();
+    in.count = "10";
+    return in;
+}
+
+Input sample_program() {
+    kit::test::ScratchDir dir;
+    std::string made = "'" KIT_SAMPLEGEN "' '" + dir.path() + "' > /dev/null";
+    if (std::system(made.c_str()) != 0) return {};
+    return {dir.read("sample.rom"), dir.read("sample.cdl"), "10", "2A", "8000"};
+}
+
+struct Syntax {
+    std::string name;
+    std::string tool;
+    std::string assemble;  // run in the directory of s.asm, making s.bin
+    std::size_t most;      // the most bytes one run can make
+};
+
+const std::vector<Syntax> syntaxes = {
+    {"ca65", "ca65", "ca65 s.asm -o s.o && ld65 -t none -D __STACKSTART__=0x7FFFFFFF -o s.bin s.o", 1u << 30},
+    {"acme", "acme", "acme --cpu 6502 -f plain -o s.bin s.asm", 0x10000},
+    {"xa", "xa", "xa -o s.bin s.asm", 0x10000},
+    {"dasm", "dasm", "dasm s.asm -f3 -os.bin > dasm.out", 1u << 30},
+};
+
+bool required() {
+    const char* required = std::getenv("KIT_ROUNDTRIP_REQUIRED");
+    const char* ci = std::getenv("CI");
+    return (required && std::string(required) == "1") || (ci && std::string(ci) == "true");
+}
+
+// Nothing when the assembler is there; else why the row cannot run.
+std::string missing(const Syntax& s) {
+    std::string probe = "command -v " + s.tool + " > /dev/null 2>&1";
+    if (std::system(probe.c_str()) == 0) return "";
+    return s.tool + " is not installed (Debian package " +
+           (s.name == "ca65" ? "cc65"
+            : s.name == "xa" ? "xa65"
+                             : s.name) +
+           ")";
+}
+
+#define NEED_ASSEMBLER(s)                                                          \
+    do {                                                                           \
+        const std::string why = missing(s);                                        \
+        if (!why.empty()) {                                                        \
+            if (required()) FAIL() << why << ", and the round trips are required"; \
+            GTEST_SKIP() << why;                                                   \
+        }                                                                          \
+    } while (0)
+
 std::string first_difference(const std::string& expected, const std::string& actual) {
     std::size_t at = 0;
     while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
     std::ostringstream os;
-    os << "sizes " << expected.size() << " and " << actual.size() << ", first difference at $" << hex(0x8000 + at);
+    os << "sizes " << expected.size() << " and " << actual.size() << ", first difference at offset $" << hex(at);
     return os.str();
 }
 
-TEST(RoundTrip, SourceOutputAssemblesToTheSameBytes) {
-    if (!have_assembler()) GTEST_SKIP() << "acme is not installed; install the package acme to run this test";
-
-    Sample sample = make_sample();
-    kit::test::ScratchDir dir;
-    std::string header = "NES\x1A" + std::string(12, '\0');
-    dir.write("sample.rom", header + sample.program);
-    dir.write("sample.cdl", sample.cdl);
-
-    std::string run = "cd '" + dir.path() + "' && '" KIT_SEAMWALK "' sample.rom 10 sample.cdl 0 " +
-                      hex(sample.program.size()) + " sample.asm n 8000 > seamwalk.log 2>&1";
-    ASSERT_EQ(std::system(run.c_str()), 0) << dir.read("seamwalk.log");
-
-    // The origin line is the one line written for seamwalk's own syntax.
-    std::string source = dir.read("sample.asm");
-    const std::string origin = "\t$ = $8000\r\n";
-    ASSERT_EQ(source.substr(0, origin.size()), origin);
-    source.replace(0, origin.size(), "\t* = $8000\r\n");
-    dir.write("acme.asm", source);
-
-    std::string assemble =
-        "cd '" + dir.path() + "' && acme --cpu 6502 --fullstop -f plain -o back.bin acme.asm > acme.log 2>&1";
-    ASSERT_EQ(std::system(assemble.c_str()), 0) << dir.read("acme.log");
-    EXPECT_EQ(dir.read("acme.log"), "") << "the assembler warned";
-
-    std::string back = dir.read("back.bin");
-    EXPECT_TRUE(back == sample.program) << first_difference(sample.program, back);
+// seamwalk over the input into s.asm; its console in seamwalk.log.
+bool disassemble(const kit::test::ScratchDir& dir, const Syntax& s, bool labels, const Input& in) {
+    dir.write("s.rom", in.rom);
+    dir.write("s.cdl", in.cdl);
+    std::string run = "cd '" + dir.path() + "' && '" KIT_SEAMWALK "' --syntax " + s.name + (labels ? " --labels" : "") +
+                      " s.rom " + in.start + " s.cdl 0 " + in.count + " s.asm n " + in.org + " > seamwalk.log 2>&1";
+    return std::system(run.c_str()) == 0;
 }
+
+bool assemble(const kit::test::ScratchDir& dir, const Syntax& s) {
+    std::string run = "cd '" + dir.path() + "' && rm -f s.bin && (" + s.assemble + ") > assembler.log 2>&1";
+    return std::system(run.c_str()) == 0;
+}
+
+struct Row {
+    std::string name;
+    Input (*make)();
+    bool over_64k = false;  // more bytes than acme and xa make in one run
+};
+
+const std::vector<Row> inputs = {
+    {"all_opcodes", all_opcodes},
+    {"random_1", [] { return random_bytes(1, 0x1000, "8000"); }},
+    {"random_2", [] { return random_bytes(2, 0x1000, "C000"); }},
+    {"random_low", [] { return random_bytes(3, 0x800, "0"); }},
+    {"program", [] { return program(4, 0x2000, 0x8000); }},
+    {"ends_mid_item", ends_mid_item},
+    {"rom_ends_mid_item", rom_ends_mid_item},
+    {"past_ffff", [] { return past_ffff(0x11000, 0x8000, 0xC000); }},
+    {"past_ffff_over_64k", [] { return past_ffff(0x100, 0x14000, 0xF000); }, true},
+    {"sample", sample_program},
+};
+
+struct Case {
+    std::size_t syntax;
+    bool labels;
+    std::size_t input;
+};
+
+std::vector<Case> all_cases() {
+    std::vector<Case> cases;
+    for (std::size_t s = 0; s < syntaxes.size(); ++s)
+        for (bool labels : {false, true})
+            for (std::size_t i = 0; i < inputs.size(); ++i)
+                if (!inputs[i].over_64k || syntaxes[s].most > 0x10000) cases.push_back({s, labels, i});
+    return cases;
+}
+
+class RoundTrip : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RoundTrip, AssemblesToTheBytesWalked) {
+    const Syntax& s = syntaxes[GetParam().syntax];
+    NEED_ASSEMBLER(s);
+    const Input in = inputs[GetParam().input].make();
+    ASSERT_FALSE(in.rom.empty());
+    const std::string expected = walked(in);
+    ASSERT_LE(expected.size(), s.most) << s.name << " makes no more in one run";
+    kit::test::ScratchDir dir;
+    ASSERT_TRUE(disassemble(dir, s, GetParam().labels, in)) << dir.read("seamwalk.log");
+    ASSERT_TRUE(assemble(dir, s)) << dir.read("assembler.log");
+    const std::string back = dir.read("s.bin");
+    EXPECT_TRUE(back == expected) << first_difference(expected, back);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RoundTrip, ::testing::ValuesIn(all_cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return syntaxes[info.param.syntax].name + (info.param.labels ? "_labels_" : "_plain_") +
+                                    inputs[info.param.input].name;
+                         });
+
+// Every label Lxxxx of the source named one address further on.
+std::string moved_labels(const std::string& source) {
+    std::string out;
+    for (std::size_t i = 0; i < source.size();) {
+        std::size_t n = 0;
+        while (source[i] == 'L' && i + 1 + n < source.size() &&
+               std::isxdigit(static_cast<unsigned char>(source[i + 1 + n])) &&
+               !std::islower(static_cast<unsigned char>(source[i + 1 + n])))
+            ++n;
+        if (n >= 4) {
+            out += 'L';
+            char text[16];
+            std::snprintf(text, sizeof text, "%04lX", std::stoul(source.substr(i + 1, n), nullptr, 16) + 1);
+            out += text;
+            i += 1 + n;
+        } else {
+            out += source[i++];
+        }
+    }
+    return out;
+}
+
+class Relocation : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(Relocation, AnInstructionAtTheTopMovesEveryTargetInRange) {
+    const Syntax& s = syntaxes[GetParam()];
+    NEED_ASSEMBLER(s);
+    Input in = program(5, 0x1800, 0x8000);
+    kit::test::ScratchDir dir;
+    ASSERT_TRUE(disassemble(dir, s, true, in)) << dir.read("seamwalk.log");
+    const std::string original = dir.read("s.asm");
+    // After the head's comment and blank line, the origin and its blank line.
+    std::size_t top = original.find("\r\n\r\n");
+    ASSERT_NE(top, std::string::npos);
+    top = original.find("\r\n\r\n", top + 4);
+    ASSERT_NE(top, std::string::npos);
+    std::string grown = original;
+    grown.insert(top + 4, "\tnop\r\n");
+    dir.write("s.asm", grown);
+    ASSERT_TRUE(assemble(dir, s)) << dir.read("assembler.log");
+
+    Input again = in;
+    again.rom = dir.read("s.bin");
+    again.cdl = "\x01" + in.cdl;
+    again.count = hex(again.rom.size());
+    ASSERT_EQ(again.rom.size(), in.rom.size() + 1);
+    ASSERT_TRUE(disassemble(dir, s, true, again)) << dir.read("seamwalk.log");
+    std::string expected = moved_labels(grown);
+    EXPECT_EQ(dir.read("s.asm"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Relocation, ::testing::Range<std::size_t>(0, 4),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) { return syntaxes[info.param].name; });
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "rowdump/rowdump.h"
 #include "tests/harness/harness.h"
+#include "tests/harness/platform.h"
 
 namespace {
 
@@ -36,6 +38,12 @@ const std::string remainder_warning =
 const std::string closing_failed = "Error closing files at the very end of program!\n\n\n\n";
 
 const kit::test::File five{"data.bin", bytes({1, 2, 3, 4, 5})};
+// A ROM image: its header holds NUL bytes, as every binary file's first
+// block does.
+const kit::test::File rom{"game.nes",
+                          "NES\x1a" + bytes({1, 1, 0, 0}) + std::string(8, '\0') + bytes({0xA9, 0x1d, 0x80})};
+// Text for 4096 bytes, and a NUL only after them.
+const kit::test::File late_nul{"late.txt", std::string(4096, 'a') + std::string(1, '\0')};
 
 // A run refused before the listing is opened: it leaves none behind.
 Case refused(std::string name, std::vector<std::string> args, int exit_code, std::string out,
@@ -72,7 +80,7 @@ Case every_byte_value() {
 }
 
 // Many chunks of input and of text, ending inside a ".word" item: every
-// whole item before it is written, with the ", " after the last one.
+// whole item before it is written, and the row it stands in is closed.
 Case long_range_ending_inside_a_word() {
     constexpr int size = 70001;
     std::string input;
@@ -84,8 +92,9 @@ Case long_range_ending_inside_a_word() {
                       static_cast<unsigned char>(input[static_cast<std::size_t>(i)]) |
                           static_cast<unsigned char>(input[static_cast<std::size_t>(i) + 1]) << 8);
         int column = i / 2 % 6;
-        listing += (column == 0 ? "\t.word " : "") + std::string(item) + (column == 5 ? "\n" : ", ");
+        listing += (column == 0 ? "\t.word " : ", ") + std::string(item) + (column == 5 ? "\n" : "");
     }
+    if (listing.back() != '\n') listing += "\n";
     // 11172 hex is 70002: one byte past the end.
     return {.name = "long range ending inside a word",
             .args = {"long.bin", "out.asm", "0", "0", "11172", "2", "6"},
@@ -214,6 +223,30 @@ std::vector<Case> rowdump_rows() {
          .exit_code = 2,
          .reports = {{"Could not open file OUT!\n\n", EINVAL}},
          .expect = {five}},
+        {.name = "out is a binary file",
+         .args = {"data.bin", "game.nes", "0", "0", "5", "1", "2"},
+         .files = {five, rom},
+         .exit_code = 2,
+         .reports = {{"Could not open file OUT!\n\n", EINVAL}},
+         .expect = {five, rom}},
+        {.name = "out with a NUL only after its first 4096 bytes is text",
+         .args = {"data.bin", "late.txt", "0", "0", "2", "1", "2"},
+         .files = {five, late_nul},
+         .exit_code = 0,
+         .out = "Finished! ^_^  2 bytes done!",
+         .expect = {{"late.txt",
+                     late_nul.bytes + crlf("; Working file data.bin from 0 to 2\n\t.byte $01, $02\n\n\n")}}},
+        {.name = "an empty out is written",
+         .args = {"data.bin", "out.asm", "0", "0", "2", "1", "2"},
+         .files = {five, {"out.asm", ""}},
+         .exit_code = 0,
+         .out = "Finished! ^_^  2 bytes done!",
+         .expect = {{"out.asm", crlf("; Working file data.bin from 0 to 2\n\t.byte $01, $02\n\n\n")}}},
+        {.name = "out as a device is not examined",
+         .args = {"data.bin", kit::test::platform::choose<std::string>("/dev/null", "NUL"), "0", "0", "2", "1", "2"},
+         .files = {five},
+         .exit_code = 0,
+         .out = "Finished! ^_^  2 bytes done!"},
         {.name = "start below org leaves the listing created but empty",
          .args = {"data.bin", "out.asm", "1", "0", "5", "1", "2"},
          .files = {five},
@@ -231,7 +264,7 @@ std::vector<Case> rowdump_rows() {
          .files = {five},
          .exit_code = 4,
          .reports = {{"File error!\n", 0}},
-         .expect = {{"out.asm", crlf("; Working file data.bin from 3 to 8\n\t.byte $04, $05, ")}}},
+         .expect = {{"out.asm", crlf("; Working file data.bin from 3 to 8\n\t.byte $04, $05\n")}}},
         {.name = "range past the end ending a row",
          .args = {"data.bin", "out.asm", "0", "3", "8", "1", "2"},
          .files = {five},
@@ -243,7 +276,7 @@ std::vector<Case> rowdump_rows() {
          .files = {five},
          .exit_code = 4,
          .reports = {{"File error!\n", 0}},
-         .expect = {{"out.asm", crlf("; Working file data.bin from 0 to 6\n\t.word $0201, $0403, ")}}},
+         .expect = {{"out.asm", crlf("; Working file data.bin from 0 to 6\n\t.word $0201, $0403\n")}}},
         {.name = "start beyond the end of the input",
          .args = {"data.bin", "out.asm", "0", "100", "101", "1", "10"},
          .files = {five},
@@ -278,7 +311,7 @@ std::vector<Case> rowdump_rows() {
          .exit_code = 4,
          .reports = {{"File error!\n", 0}},
          .expect = {{"out.asm",
-                     crlf("; Working file data.bin from 80000000 to 7FFFFFFF\n\t.byte $01, $02, $03, $04, $05, ")}}},
+                     crlf("; Working file data.bin from 80000000 to 7FFFFFFF\n\t.byte $01, $02, $03, $04, $05\n")}}},
     };
     return rows;
 }
@@ -334,7 +367,20 @@ std::vector<Case> rowdump2_rows() {
          .files = {five},
          .exit_code = 4,
          .reports = {{"File error!\n", 0}},
-         .expect = {{"out.asm", crlf("tbl:\n\t.byte $05, ")}}},
+         .expect = {{"out.asm", crlf("tbl:\n\t.byte $05\n")}}},
+        // The listing and the ROM swapped: the ROM is refused as the listing.
+        {.name = "ROM named as the listing is left unchanged",
+         .args = {"tables.asm", "game.nes", "7FF0", "8000", "8008", "Palette", "1", "8"},
+         .files = {{"tables.asm", "old\r\n"}, rom},
+         .exit_code = 2,
+         .reports = {{"Could not open file OUT!\n\n", EINVAL}},
+         .expect = {{"tables.asm", "old\r\n"}, rom}},
+        {.name = "a text listing is appended to",
+         .args = {"data.bin", "tables.asm", "0", "0", "2", "tbl", "1", "8"},
+         .files = {five, {"tables.asm", "old\r\n"}},
+         .exit_code = 0,
+         .out = "Finished! ^_^  2 bytes done!",
+         .expect = {{"tables.asm", "old\r\n" + crlf("tbl:\n\t.byte $01, $02\n\n")}}},
         {.name = "full disk fails the close",
          .args = {"data.bin", "full.asm", "0", "0", "5", "tbl", "1", "2"},
          .files = {five},
@@ -346,5 +392,34 @@ std::vector<Case> rowdump2_rows() {
 
 KIT_CASES(Rowdump, dump, rowdump_rows());
 KIT_CASES(Rowdump2, dump2, rowdump2_rows());
+
+bool have_assembler() { return std::system("command -v acme > /dev/null 2>&1") == 0; }
+
+// A span script whose spans run past the end of the input: each dump fails,
+// and the next one still starts on a line of its own, so the listing
+// assembles, with the bytes that were there.
+TEST(SpanScript, ListingOfFailedDumpsStillAssembles) {
+    kit::test::ScratchDir dir;
+    dir.write("game.rom", std::string(0x20, '\0') + bytes({0x1d, 0x80}));
+    const std::vector<std::vector<std::string>> spans = {
+        {"game.rom", "t.asm", "7FF0", "8010", "8040", "A", "1", "8"},
+        {"game.rom", "t.asm", "7FF0", "8040", "8060", "B", "1", "8"},
+    };
+    for (const auto& span : spans) {
+        kit::test::Outcome o = kit::test::run_in(dir, dump2, span);
+        EXPECT_EQ(o.exit_code, 4);
+        EXPECT_EQ(kit::test::reports_mismatch(o.err, {{"File error!\n", 0}}), "");
+    }
+    const std::string listing = dir.read("t.asm");
+    ASSERT_EQ(listing, crlf("A:\n\t.byte $1d, $80\nB:\n"));
+
+    if (kit::test::platform::windows || !have_assembler())
+        GTEST_SKIP() << "acme (Debian package acme) is not installed";
+    dir.write("acme.asm", "* = $8010\r\n" + listing);
+    const std::string assemble =
+        "cd '" + dir.path() + "' && acme --cpu 6502 --fullstop -f plain -o back.bin acme.asm > acme.log 2>&1";
+    ASSERT_EQ(std::system(assemble.c_str()), 0) << dir.read("acme.log");
+    EXPECT_EQ(dir.read("back.bin"), bytes({0x1d, 0x80}));
+}
 
 }  // namespace

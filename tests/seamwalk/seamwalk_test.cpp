@@ -25,6 +25,28 @@ const std::string usage =
 
 using kit::test::crlf;
 
+// The usage with the options, as --help and a refused option show it.
+const std::string option_usage =
+    usage +
+    "seamwalk [--syntax ca65|acme|xa|dasm] [--labels] <game-file> ... <org>\n"
+    "  --syntax NAME  source for the assembler NAME (ca65, acme, xa or dasm), which assembles it back\n"
+    "                 to the bytes walked\n"
+    "  --labels       with --syntax: a label at every branch, jump and read target in the walked range\n";
+
+// With options in front of the usual eight.
+std::vector<std::string> with(std::vector<std::string> options, const std::vector<std::string>& walk) {
+    options.insert(options.end(), walk.begin(), walk.end());
+    return options;
+}
+
+// Targets of every kind: a branch back, a read and a jump into the middle
+// of an item, a store and a call that keep their numbers, an operand below
+// $100, a bad op and a word.
+const std::vector<File> targets = {
+    {"rom.bin", bytes({0xA9, 0x10, 0xD0, 0xFC, 0xAD, 0x08, 0x80, 0x4C, 0x01, 0x80, 0x8D,
+                       0x00, 0x80, 0xAD, 0x12, 0x00, 0x20, 0x00, 0x90, 0x02, 0x34, 0x12})},
+    {"rom.cdl", bytes({1, 0, 1, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0x80, 0})}};
+
 // What a run that opened all three files prints before its first notice.
 std::string opened(const std::string& game = "rom.bin", const std::string& cdl = "rom.cdl",
                    const std::string& out = "out.asm") {
@@ -36,6 +58,11 @@ std::string finished(const std::string& count) { return "Finished!  " + count + 
 std::vector<File> inputs(const std::string& rom, const std::string& cdl) {
     return {{"rom.bin", rom}, {"rom.cdl", cdl}};
 }
+
+// Across $FFFF from FFFC: a branch over the turn, an instruction across it,
+// a branch back over it.
+const std::vector<File> turn =
+    inputs(bytes({0xEA, 0xD0, 0x04, 0xAD, 0x34, 0x12, 0xF0, 0xF9}), bytes({1, 1, 0, 1, 0, 0, 1, 0}));
 
 // The usual command line over rom.bin and rom.cdl, writing out.asm.
 std::vector<std::string> walk(const std::string& game_start, const std::string& cdl_start, const std::string& count,
@@ -151,6 +178,113 @@ const std::vector<Case> cases = [] {
          .args = std::vector<std::string>(9, "x"),
          .exit_code = 1,
          .out = usage + "Too many arguments!\n"},
+
+        // Options: only in front of the eight, so only a call of more than
+        // eight can hold one.
+        {.name = "help_lists_options", .args = {"--help"}, .exit_code = 0, .out = option_usage},
+        {.name = "option_unknown",
+         .args = with({"--syntx", "ca65"}, walk("0", "0", "1", "n", "8000")),
+         .files = nop,
+         .exit_code = 1,
+         .out = option_usage + "Unknown option --syntx!\n",
+         .absent = {"out.asm"}},
+        {.name = "option_syntax_without_name",
+         .args = with({"--syntax"}, walk("0", "0", "1", "n", "8000")),
+         .files = nop,
+         .exit_code = 1,
+         .out = option_usage + "Option --syntax needs a name: ca65, acme, xa or dasm!\n",
+         .absent = {"out.asm"}},
+        {.name = "option_syntax_unknown",
+         .args = with({"--syntax", "nasm"}, walk("0", "0", "1", "n", "8000")),
+         .files = nop,
+         .exit_code = 1,
+         .out = option_usage + "Unknown syntax nasm: ca65, acme, xa or dasm!\n",
+         .absent = {"out.asm"}},
+        {.name = "option_labels_without_syntax",
+         .args = with({"--labels"}, walk("0", "0", "1", "n", "8000")),
+         .files = nop,
+         .exit_code = 1,
+         .out = option_usage + "Option --labels needs --syntax!\n",
+         .absent = {"out.asm"}},
+        {.name = "option_refused_with_listing",
+         .args = with({"--syntax", "xa"}, walk("0", "0", "1", "yes", "8000")),
+         .files = {{"rom.bin", bytes({0xEA})}, {"rom.cdl", bytes({1})}, {"out.asm", "kept"}},
+         .exit_code = 1,
+         .out = option_usage + "A listing (print-addr y) takes neither --syntax nor --labels!\n",
+         .expect = {{"out.asm", "kept"}}},
+        {.name = "option_name_as_game_file",
+         .args = {"--labels", "0", "rom.cdl", "0", "1", "out.asm", "y", "8000"},
+         .files = {{"--labels", bytes({0xEA})}, {"rom.cdl", bytes({1})}},
+         .exit_code = 0,
+         .out = opened("--labels") + finished("1"),
+         .expect = {{"out.asm", crlf("$008000:\tNOP\n")}}},
+        {.name = "ca65_labels",
+         .args = with({"--syntax", "ca65", "--labels"}, walk("0", "0", "16", "n", "8000")),
+         .files = targets,
+         .exit_code = 0,
+         .out = opened() + "bad opcode at 8013!\n" + finished("16"),
+         .expect = {{"out.asm",
+                     crlf("; assemble with ca65 out.asm -o out.o && ld65 -t none -D __STACKSTART__=0x7FFFFFFF -o "
+                          "out.bin out.o\n"
+                          "; ld65 -t none needs no config file, and gives the bytes from the first .org on and "
+                          "nothing else; the large __STACKSTART__ makes its memory area room for any length\n\n"
+                          "\t.org $8000\n\n"
+                          "L8000:\n\tlda #$10\n\tbne L8000\n\tlda L8007+1\nL8007:\n\tjmp L8000+1\n\n"
+                          "\tsta $8000\n\tlda a:$0012\n\tjsr $9000\n\t.byte $02\t; bad op\n\n\t.word $1234\n")}}},
+        {.name = "xa_plain",
+         .args = with({"--syntax", "xa"}, walk("0", "0", "16", "n", "8000")),
+         .files = targets,
+         .exit_code = 0,
+         .out = opened() + "bad opcode at 8013!\n" + finished("16"),
+         .expect = {{"out.asm", crlf("; assemble with xa -o out.bin out.asm\n\n\t* = $8000\n\n"
+                                     "\tlda #$10\n\tbne $8000\n\tlda $8008\n\tjmp $8001\n\n"
+                                     "\tsta $8000\n\tlda !$0012\n\tjsr $9000\n\t.byt $02\t; bad op\n\n"
+                                     "\t.word $1234\n")}}},
+        {.name = "dasm_across_ffff",
+         .args = with({"--syntax", "dasm", "--labels"}, walk("0", "0", "8", "n", "FFFC")),
+         .files = turn,
+         .exit_code = 0,
+         .out = opened() + finished("8"),
+         .expect = {{"out.asm", crlf("; assemble with dasm out.asm -f3 -oout.bin\n\n\tprocessor 6502\n"
+                                     "\torg $fffc\n\n\tnop\n\tbne *+$06\n\tlda $1234\n\trorg $0002\n"
+                                     "\tbeq *-$05\n")}}},
+        {.name = "acme_across_ffff",
+         .args = with({"--syntax", "acme"}, walk("0", "0", "8", "n", "FFFC")),
+         .files = turn,
+         .exit_code = 0,
+         .out = opened() + finished("8"),
+         .expect = {{"out.asm", crlf("; assemble with acme --cpu 6502 -f plain -o out.bin out.asm\n\n"
+                                     "\t* = $0000\n\t!pseudopc $fffc {\n\n\tnop\n\t!byte $d0, $04\t; bne $0003\n"
+                                     "\tlda $1234\n\t}\n\t!pseudopc $0002 {\n\t!byte $f0, $f9\t; beq $fffd\n\t}\n")}}},
+        // A ROM without a size to measure gets no labels, and no mark
+        // outside the maps.
+        {.name = "labels_rom_without_size",
+         .args =
+             with({"--syntax", "ca65", "--labels"}, {"/dev/zero", "0", "rom.cdl", "0", "100", "out.asm", "n", "8000"}),
+         .files = {{"rom.cdl", std::string(0x100, '\0')}},
+         .exit_code = 0,
+         .out = opened("/dev/zero") + finished("100"),
+         .expect = {{"out.asm",
+                     crlf("; assemble with ca65 out.asm -o out.o && ld65 -t none -D __STACKSTART__=0x7FFFFFFF -o "
+                          "out.bin out.o\n"
+                          "; ld65 -t none needs no config file, and gives the bytes from the first .org on and "
+                          "nothing else; the large __STACKSTART__ makes its memory area room for any length\n\n"
+                          "\t.org $8000\n\n") +
+                         [] {
+                             std::string lines;
+                             for (int i = 0; i < 0x100; ++i) lines += crlf("\t.byte $00\n");
+                             return lines;
+                         }()}}},
+        // A log as an emulator writes it: bit 0 on every byte it ran,
+        // operands too, bit 1 on data it read, bit 7 never.
+        {.name = "emulator_log",
+         .args = walk("0", "0", "9", "n", "8000"),
+         .files = inputs(bytes({0xA9, 0x10, 0x8D, 0x00, 0x20, 0x60, 0x12, 0x34, 0xEA}),
+                         bytes({0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x02, 0x02, 0x00})),
+         .exit_code = 0,
+         .out = opened() + finished("9"),
+         .expect = {{"out.asm", crlf("\t$ = $8000\n\n\tlda #$10\n\tsta $2000\n\trts\n\n"
+                                     "\t.byte $12\n\t.byte $34\n\t.byte $ea\n")}}},
 
         // Files that cannot be opened, each closing what is open already.
         {.name = "game_missing",

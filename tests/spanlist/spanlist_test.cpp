@@ -10,6 +10,7 @@
 
 #include "spanlist/spanlist.h"
 #include "tests/harness/harness.h"
+#include "tests/harness/platform.h"
 
 namespace {
 
@@ -137,6 +138,17 @@ const std::vector<Case> plain_rows = {
      .reports = {{opening, EINVAL}},
      .expect = {{"spans.lst", example}},
      .setup = [] { link("spans.lst", "spans.sh"); }},
+    {.name = "a binary file as the script is left unchanged",
+     .args = {"spans.lst", "game.nes"},
+     .files = {{"spans.lst", example}, {"game.nes", "NES\x1a" + std::string(12, '\0')}},
+     .exit_code = 2,
+     .reports = {{opening, EINVAL}},
+     .expect = {{"spans.lst", example}, {"game.nes", "NES\x1a" + std::string(12, '\0')}}},
+    {.name = "the null device as the script is not examined",
+     .args = {"spans.lst", kit::test::platform::choose<std::string>("/dev/null", "NUL")},
+     .files = {{"spans.lst", example}},
+     .exit_code = 0,
+     .out = finished(2)},
     {.name = "a full disk fails the close",
      .args = list_and_script,
      .files = {{"spans.lst", example}},

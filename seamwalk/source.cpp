@@ -1,0 +1,462 @@
+#include "seamwalk/source.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/failure.h"
+#include "seamwalk/hexfmt.h"
+#include "seamwalk/walk.h"
+
+namespace seamwalk {
+
+namespace {
+
+// Addresses are 16 bits wide for every assembler: the source is cut into
+// pieces of 64 KiB, each under an origin of its own, and an address is
+// read in the piece it stands in.
+constexpr std::uint32_t piece(std::uint32_t address) { return address & 0xFFFF0000u; }
+
+std::string lowered(std::string_view text, Letters letters) {
+    std::string s(text);
+    if (letters == Letters::small) lower(s.data(), s.size());
+    return s;
+}
+
+bool is_store(std::string_view mnemonic) {
+    // Stores, and the read-modify-write instructions, write into the
+    // address: a mapper register keeps its number.
+    for (std::string_view s : {"STA", "STX", "STY", "ASL", "LSR", "ROL", "ROR", "INC", "DEC"})
+        if (mnemonic == s) return true;
+    return false;
+}
+
+// A short text held for a copy of fixed size, which the hot loop makes
+// instead of one of the text's own length.
+template <std::size_t size>
+struct Text {
+    char bytes[size] = {};
+    std::size_t length = 0;
+    Text() = default;
+    explicit Text(std::string_view s) : length(std::min(s.size(), sizeof bytes)) {
+        std::memcpy(bytes, s.data(), length);
+    }
+};
+
+template <std::size_t size>
+char* put(char* p, const Text<size>& t) {
+    std::memcpy(p, t.bytes, sizeof t.bytes);
+    return p + t.length;
+}
+
+// One opcode's text around its operand, in the dialect's letters.
+struct Piece {
+    Text<16> head;    // mnemonic, and a blank and the opening when there is an operand
+    Text<16> forced;  // the same with the mark that keeps the operand absolute
+    Text<8> tail;
+    Operand operand;
+    bool forceable;        // an absolute mode that has a zero-page twin in some mnemonic
+    bool refers;           // a jump, a call, a branch or a read: its address may be a target
+    bool ends_run;         // a blank line after it
+    bool invalid;          // outside the instruction set: a data byte
+    std::uint32_t digits;  // of the operand as a number
+};
+
+struct Table {
+    std::array<Piece, 256> ops;
+    std::string origin, reorigin, start, end;
+    Text<16> origin_end, byte, word, label_end;
+    const kit::HexPairs* pairs;
+};
+
+Table make_table(const Dialect& d) {
+    Table t;
+    for (std::size_t i = 0; i < 256; ++i) {
+        const Op& op = opcodes[i];
+        const Form f = form(op.mode);
+        Piece& p = t.ops[i];
+        std::string open(f.head);
+        // The forms' heads carry the "$" of a number; labels go without it.
+        if (!open.empty() && open.back() == '$') open.pop_back();
+        std::string after = open.substr(std::min<std::size_t>(1, open.size()));
+        std::string head = std::string(op.mnemonic) + open;
+        std::string forced = std::string(op.mnemonic) + std::string(d.mnemonic_mark) + (open.empty() ? "" : " ") +
+                             after + std::string(d.operand_mark);
+        std::string tail(f.tail);
+        if (!tail.empty() && tail.back() == '\n') tail.pop_back();
+        if (d.letters == Letters::small) {
+            lower(head.data(), head.size());
+            lower(forced.data(), forced.size());
+            lower(tail.data(), tail.size());
+        }
+        p.head = Text<16>(head);
+        p.forced = Text<16>(forced);
+        p.tail = Text<8>(tail);
+        p.operand = f.operand;
+        p.forceable = op.mode == Mode::absolute || op.mode == Mode::absolute_x || op.mode == Mode::absolute_y;
+        p.refers = f.operand == Operand::target || op.mode == Mode::jump || op.mode == Mode::jump_indirect ||
+                   (p.forceable && !is_store(op.mnemonic));
+        p.invalid = op.mode == Mode::invalid;
+        p.digits = f.operand == Operand::byte ? 2 : f.operand == Operand::none ? 0 : 4;
+        p.ends_run = op.mode == Mode::ret || op.mode == Mode::jump || op.mode == Mode::jump_indirect;
+    }
+    t.origin = lowered(d.origin, d.letters);
+    // Written as it stands in the hot loop, so with its CR LF in place.
+    t.reorigin.clear();
+    for (char c : lowered(d.reorigin, d.letters)) {
+        if (c == '\n') t.reorigin += '\r';
+        t.reorigin += c;
+    }
+    t.origin_end = Text<16>(lowered(d.origin_end, d.letters));
+    t.start = lowered(d.start, d.letters);
+    t.end = lowered(d.end, d.letters);
+    t.byte = Text<16>(lowered(d.byte, d.letters));
+    t.word = Text<16>(lowered(d.word, d.letters));
+    t.label_end = Text<16>(d.label_end);
+    t.pairs = d.letters == Letters::small ? &kit::lower_hex : &kit::upper_hex;
+    return t;
+}
+
+// One bit per walked byte.
+class Bits {
+public:
+    // Two words more than the size needs: one for a look past the last
+    // bit, and one whose last bit takes the stores that mark nothing.
+    explicit Bits(std::size_t size) : words_((size + 63) / 64 + 2) {}
+    std::uint64_t nowhere() const { return words_.size() * 64 - 1; }
+    void set(std::uint64_t i) { words_[i / 64] |= std::uint64_t{1} << (i % 64); }
+    // Below the size given only: the walk never looks further.
+    bool test(std::uint64_t i) const { return (words_[i / 64] >> (i % 64) & 1) != 0; }
+    // Whether any of the `n` (1 to 3) bits from `i` on is set, in one look
+    // at the two words they may lie in.
+    bool any(std::uint64_t i, std::size_t n) const {
+        const std::uint64_t shift = i % 64;
+        std::uint64_t window = words_[i / 64] >> shift;
+        if (shift > 61) window |= words_[i / 64 + 1] << (64 - shift);
+        return (window & ((std::uint64_t{1} << n) - 1)) != 0;
+    }
+
+private:
+    std::vector<std::uint64_t> words_;
+};
+
+// The name a command in the head comment gives the source and its binary:
+// the out-file as typed, with no byte that would end the comment line.
+struct Names {
+    std::string source, binary, object;
+};
+
+Names make_names(std::string_view out_name) {
+    Names n;
+    for (char c : out_name) n.source += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+    std::size_t slash = n.source.find_last_of("/\\");
+    std::size_t dot = n.source.rfind('.');
+    std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash) && dot > slash + 1
+                           ? n.source.substr(0, dot)
+                           : n.source;
+    n.binary = stem + (n.source == stem + ".bin" ? ".out" : ".bin");
+    n.object = stem + ".o";
+    return n;
+}
+
+std::string command_line(std::string_view command, const Names& names) {
+    std::string s(command);
+    for (auto [token, value] : {std::pair<std::string_view, const std::string&>{"{asm}", names.source},
+                                {"{bin}", names.binary},
+                                {"{obj}", names.object}}) {
+        for (std::size_t at; (at = s.find(token)) != std::string::npos;) s.replace(at, token.size(), value);
+    }
+    return s;
+}
+
+// Positions an input at its start again; a start that cannot be reached
+// means the start of the file, as in the first walk.
+void rewind_to(std::FILE* file, std::int32_t start) {
+    if (std::fseek(file, start, SEEK_SET) != 0) std::fseek(file, 0, SEEK_SET);
+}
+
+// What an item is, from its first byte and flag: its length and opcode.
+struct Item {
+    int first;
+    int flag;
+    std::size_t length;  // the bytes it takes, first included
+};
+
+// Each opcode's length as an item: a bad op takes its one byte.
+constexpr std::array<std::uint8_t, 256> instruction_length = [] {
+    std::array<std::uint8_t, 256> lengths{};
+    for (std::size_t i = 0; i < lengths.size(); ++i)
+        lengths[i] = static_cast<std::uint8_t>(oplength[i] ? oplength[i] : 1);
+    return lengths;
+}();
+
+// Reads one item whole; false when the input ran out first. Where both
+// buffers hold three bytes, the item is taken from them without a loop, as
+// the walk of seamwalk's own forms takes its operands.
+[[gnu::always_inline]] inline bool next_item(Walk& w, Item& item, std::uint8_t* rest) {
+    if (w.game.buffered() >= 3 && w.cdl.buffered() >= 3) {
+        item.first = w.game.peek(0);
+        item.flag = w.cdl.peek(0);
+        item.length = (item.flag & 0x01) ? instruction_length[static_cast<std::size_t>(item.first)]
+                                         : 1 + static_cast<std::size_t>((item.flag >> 7) & 1);
+        rest[0] = static_cast<std::uint8_t>(w.game.peek(1));
+        rest[1] = static_cast<std::uint8_t>(w.game.peek(2));
+        w.game.skip(item.length);
+        w.cdl.skip(item.length);
+        w.counter += static_cast<std::int64_t>(item.length);
+        return true;
+    }
+    item.first = w.game.get();
+    if (item.first < 0) return false;
+    item.flag = w.cdl.get();
+    if (item.flag < 0) return false;
+    ++w.counter;
+    item.length = (item.flag & 0x01) ? instruction_length[static_cast<std::size_t>(item.first)]
+                                     : 1 + static_cast<std::size_t>((item.flag >> 7) & 1);
+    rest[0] = rest[1] = 0;
+    for (std::size_t i = 0; i + 1 < item.length; ++i) {
+        const int b = w.game.get();
+        if (b < 0 || !w.skip_flag()) return false;
+        rest[i] = static_cast<std::uint8_t>(b);
+        ++w.counter;
+    }
+    return true;
+}
+
+// The address an instruction refers to, when it refers to one: a branch's
+// target, or its absolute operand read in the instruction's piece.
+[[gnu::always_inline]] inline bool reference(const Piece& p, std::uint32_t address, std::uint32_t next,
+                                             const std::uint8_t* rest, std::uint32_t& target) {
+    // Both are worked out and one picked, not branched to: the kind of
+    // instruction changes too often for a branch to be guessed.
+    const std::uint32_t branch = next + static_cast<std::uint32_t>(static_cast<std::int8_t>(rest[0]));
+    const std::uint32_t absolute = piece(address) | static_cast<std::uint32_t>(rest[0] | rest[1] << 8);
+    const bool is_branch = p.operand == Operand::target;
+    target = is_branch ? branch : absolute;
+    return p.refers & (!is_branch | (piece(branch) == piece(address)));
+}
+
+char* put(char* p, std::string_view s) {
+    std::memcpy(p, s.data(), s.size());
+    return p + s.size();
+}
+
+char* put_break(char* p) {
+    p[0] = '\r';
+    p[1] = '\n';
+    return p + 2;
+}
+
+// A branch to another 64 KiB piece, or below 0: counted from the branch's
+// own address, or, where the assembler takes no such target, its two bytes
+// with the instruction in a comment.
+char* far_branch(char* p, const Dialect& d, const Table& t, const Piece& op, int opcode, std::uint8_t operand,
+                 std::uint32_t address, std::uint32_t target) {
+    if (d.here.empty()) {
+        p = put(p, t.byte);
+        p = put(p, " $");
+        p = put_hex_exact(p, static_cast<std::uint32_t>(opcode), 2, *t.pairs);
+        p = put(p, ", $");
+        p = put_hex_exact(p, operand, 2, *t.pairs);
+        *p++ = '\t';
+        *p++ = d.comment;
+        *p++ = ' ';
+        p = put(p, op.head);
+        *p++ = '$';
+        return put_hex(p, target & 0xFFFF, 4, *t.pairs);
+    }
+    const auto distance = static_cast<std::int32_t>(target - address);
+    p = put(p, op.head);
+    p = put(p, d.here);
+    *p++ = distance < 0 ? '-' : '+';
+    *p++ = '$';
+    return put_hex_exact(p, static_cast<std::uint32_t>(distance < 0 ? -distance : distance), 2, *t.pairs);
+}
+
+}  // namespace
+
+WalkEnd write_source(const SourceRun& run, kit::TextWriter& out, std::FILE* console) {
+    const Dialect& d = run.dialect;
+    const Table t = make_table(d);
+    const std::uint32_t org = run.org;
+    const std::int64_t count = run.count;
+
+    // The first walk, with labels: where every item starts and which bytes
+    // are targets. The maps cover no more than the ROM holds.
+    std::uint64_t walked = 0;  // the offset after the last whole item
+    std::size_t room = 0;
+    if (run.labels && count > 0) {
+        long here = std::ftell(run.game);
+        std::int64_t left = 0;
+        if (here >= 0 && std::fseek(run.game, 0, SEEK_END) == 0) left = std::ftell(run.game) - here;
+        room =
+            static_cast<std::size_t>(std::clamp<std::int64_t>(std::min<std::int64_t>(left, count + 2), 0, count + 2));
+        rewind_to(run.game, run.game_start);
+    }
+    Bits starts(room), targets(room);
+    if (run.labels && count > 0) {
+        Walk w{ByteReader(run.game), ByteReader(run.cdl), org};
+        Item item{};
+        std::uint8_t rest[2];
+        // One item's mark and target, the item's length.
+        auto mark = [&](std::uint64_t at, int first, int flag, const std::uint8_t* operands) {
+            const std::size_t length = (flag & 0x01) ? instruction_length[static_cast<std::size_t>(first)]
+                                                     : 1 + static_cast<std::size_t>((flag >> 7) & 1);
+            starts.set(at);
+            const std::uint32_t address = org + static_cast<std::uint32_t>(at);
+            std::uint32_t target = 0;
+            const bool refers = reference(t.ops[static_cast<std::size_t>(first)], address,
+                                          address + static_cast<std::uint32_t>(length), operands, target) &
+                                (flag & 0x01);
+            const std::uint64_t offset = target - org;
+            // Picked by a mask, not a branch, which would be guessed wrong
+            // as often as right.
+            const std::uint64_t keep = -static_cast<std::uint64_t>(refers & (offset < room));
+            targets.set((offset & keep) | (targets.nowhere() & ~keep));
+            return length;
+        };
+        // The maps end where the ROM did when it was measured: a file that
+        // grows, or one that has no size, gets labels only as far.
+        const std::int64_t end = std::min<std::int64_t>(count, static_cast<std::int64_t>(room));
+        while (w.counter < end) {
+            // Straight from both buffers while they hold whole items.
+            const std::size_t held = std::min(w.game.buffered(), w.cdl.buffered());
+            if (held >= 3) {
+                const unsigned char* g = w.game.view();
+                const unsigned char* c = w.cdl.view();
+                const auto at = static_cast<std::uint64_t>(w.counter);
+                const auto left = static_cast<std::uint64_t>(end - w.counter);
+                std::size_t i = 0;
+                while (i + 2 < held && i < left) i += mark(at + i, g[i], c[i], g + i + 1);
+                w.game.skip(i);
+                w.cdl.skip(i);
+                w.counter += static_cast<std::int64_t>(i);
+                walked = static_cast<std::uint64_t>(w.counter);
+                continue;
+            }
+            const auto at = static_cast<std::uint64_t>(w.counter);
+            if (!next_item(w, item, rest)) break;
+            mark(at, item.first, item.flag, rest);
+            walked = static_cast<std::uint64_t>(w.counter);
+        }
+        if (int e = w.read_error()) return {w.counter, e};
+        rewind_to(run.game, run.game_start);
+        rewind_to(run.cdl, run.cdl_start);
+    }
+
+    // The head: how to assemble it, then the first origin.
+    const Names names = make_names(run.out_name);
+    std::string head;
+    head += d.comment;
+    head += " assemble with " + command_line(d.command, names) + "\n";
+    if (!d.note.empty()) head += std::string(1, d.comment) + " " + std::string(d.note) + "\n";
+    head += "\n" + t.start;
+    out.write(head);
+    std::uint32_t base = piece(org);
+    {
+        char* p = put(out.reserve(64), t.origin);
+        p = put_hex(p, org & 0xFFFF, 4, *t.pairs);
+        p = put(p, t.origin_end);
+        out.commit(put_break(put_break(p)));
+    }
+
+    // A label names the item that holds the target; one inside an item is
+    // that item's label and an offset. It is written whether it is wanted
+    // or not, and the line goes on from its end or from its start: on real
+    // code a branch on it would be guessed wrong too often.
+    auto put_label = [](char* p, std::uint32_t start, std::uint32_t offset) {
+        *p++ = 'L';
+        p = put_hex(p, start, 4);
+        p[0] = '+';
+        p[1] = static_cast<char>('0' + offset);
+        return p + 2 * (offset != 0);
+    };
+
+    Walk w{ByteReader(run.game), ByteReader(run.cdl), org};
+    Item item{};
+    std::uint8_t rest[2];
+    while (w.counter < count) {
+        const auto at = static_cast<std::uint64_t>(w.counter);
+        const std::uint32_t address = w.address();
+        if (!next_item(w, item, rest)) break;
+        char* p = out.reserve(192);
+        if (piece(address) != base) {
+            base = piece(address);
+            p = put(p, t.reorigin);
+            p = put_hex(p, address & 0xFFFF, 4, *t.pairs);
+            p = put_break(put(p, t.origin_end));
+        }
+        if (run.labels) {
+            if (at < walked && targets.any(at, item.length)) p = put_break(put(put_label(p, address, 0), t.label_end));
+        }
+        *p++ = '\t';
+        const Piece& op = t.ops[static_cast<std::size_t>(item.first)];
+        const bool invalid = (item.flag & 0x01) != 0 && op.invalid;
+        if ((item.flag & 0x01) == 0 || invalid) {
+            // Data, or an opcode outside the instruction set, which stays the
+            // byte it is.
+            const bool word = (item.flag & 0x01) == 0 && item.length == 2;
+            p = put(p, word ? t.word : t.byte);
+            *p++ = ' ';
+            *p++ = '$';
+            const std::uint32_t value =
+                static_cast<std::uint32_t>(item.first) | (word ? static_cast<std::uint32_t>(rest[0]) << 8 : 0u);
+            p = put_hex_exact(p, value, word ? 4 : 2, *t.pairs);
+            if (invalid) {
+                std::fprintf(console, "bad opcode at %X!\n", address);
+                *p++ = '\t';
+                *p++ = d.comment;
+                p = put(p, " bad op");
+                p = put_break(p);
+            }
+            out.commit(put_break(p));
+            continue;
+        }
+        const std::uint32_t next = w.address();
+        std::uint32_t target = 0;
+        const bool refers = reference(op, address, next, rest, target);
+        const bool is_branch = op.operand == Operand::target;
+        // Whether the target has a label: in the walked range, and its item
+        // in this piece.
+        bool named = false;
+        std::uint32_t start = 0;
+        if (run.labels) {
+            const std::uint64_t offset = target - org;
+            const bool in_range = refers & (offset < walked);
+            const std::uint64_t o = in_range ? offset : 0;
+            const bool first = starts.test(o), second = starts.test(o ? o - 1 : 0);
+            const std::uint64_t back = first ? 0 : second ? 1 : 2;
+            start = org + static_cast<std::uint32_t>(o - back);
+            named = in_range & (piece(start) == base);
+        }
+        if (is_branch & !named & (piece(target) != base)) {
+            p = far_branch(p, d, t, op, item.first, rest[0], address, target);
+            out.commit(put_break(p));
+            continue;
+        }
+        const std::uint32_t word = static_cast<std::uint32_t>(rest[0] | rest[1] << 8);
+        const std::uint32_t values[] = {0, rest[0], word, target & 0xFFFF};
+        const std::uint32_t value = values[static_cast<std::size_t>(op.operand)];
+        const bool forced = op.forceable & ((named ? (target & 0xFFFF) : value) < 0x100);
+        p = put(p, forced ? op.forced : op.head);
+        // The number is written in any case, and a label over it: one
+        // store after the other, where a pick between two copies made the
+        // line wait for them.
+        char* number_end = put_hex_exact(p + 1, value, op.digits, *t.pairs);
+        *p = '$';
+        char* end = op.operand == Operand::none ? p : number_end;
+        if (named) end = put_label(p, start, target - start);
+        p = end;
+        p = put(p, op.tail);
+        p = put_break(p);
+        if (op.ends_run) p = put_break(p);
+        out.commit(p);
+    }
+    out.write(t.end);
+    return {w.counter, w.read_error()};
+}
+
+}  // namespace seamwalk
