@@ -134,26 +134,39 @@ Table make_table(const Dialect& d) {
 // One bit per walked byte.
 class Bits {
 public:
-    // Two words more than the size needs: one for a look past the last
-    // bit, and one whose last bit takes the stores that mark nothing.
+    // Two words more than the size needs, for the looks past the last bit
+    // that a word's neighbour takes.
     explicit Bits(std::size_t size) : words_((size + 63) / 64 + 2) {}
-    std::uint64_t nowhere() const { return words_.size() * 64 - 1; }
     void set(std::uint64_t i) { words_[i / 64] |= std::uint64_t{1} << (i % 64); }
     std::uint64_t* words() { return words_.data(); }
+    const std::uint64_t* words() const { return words_.data(); }
     // Below the size given only: the walk never looks further.
     bool test(std::uint64_t i) const { return (words_[i / 64] >> (i % 64) & 1) != 0; }
-    // Whether any of the `n` (1 to 3) bits from `i` on is set, in one look
-    // at the two words they may lie in.
-    bool any(std::uint64_t i, std::size_t n) const {
-        const std::uint64_t shift = i % 64;
-        std::uint64_t window = words_[i / 64] >> shift;
-        if (shift > 61) window |= words_[i / 64 + 1] << (64 - shift);
-        return (window & ((std::uint64_t{1} << n) - 1)) != 0;
-    }
 
 private:
     std::vector<std::uint64_t> words_;
 };
+
+// Turns the marks of the targets into marks of the items that hold one, a
+// word at a time: an item starting at a byte holds the target there, at the
+// byte after it when that starts no item, and at the one after that when
+// neither does. The second walk then tests one bit per item, not its bytes.
+// Targets at or past `walked`, where no item was taken whole, are dropped
+// first.
+void label_items(Bits& targets, const Bits& starts, std::uint64_t walked) {
+    std::uint64_t* t = targets.words();
+    const std::uint64_t* s = starts.words();
+    const std::size_t words = static_cast<std::size_t>(walked / 64) + 1;
+    t[words - 1] &= (std::uint64_t{1} << (walked % 64)) - 1;
+    t[words] = 0;
+    // Each word is worked out from itself and the next, which is still as
+    // the first walk left it.
+    for (std::size_t i = 0; i < words; ++i) {
+        const std::uint64_t t1 = t[i] >> 1 | t[i + 1] << 63, t2 = t[i] >> 2 | t[i + 1] << 62;
+        const std::uint64_t s1 = s[i] >> 1 | s[i + 1] << 63, s2 = s[i] >> 2 | s[i + 1] << 62;
+        t[i] = s[i] & (t[i] | (t1 & ~s1) | (t2 & ~s1 & ~s2));
+    }
+}
 
 // The name a command in the head comment gives the source and its binary:
 // the out-file as typed, with no byte that would end the comment line.
@@ -392,7 +405,7 @@ struct Lines {
     const Dialect& d;
     const Table& t;
     const Bits& starts;
-    const Bits& targets;
+    const Bits& labelled;  // the items that hold a target
     std::uint32_t org;
     std::uint64_t walked;  // the offset after the first walk's last whole item
     bool labels;
@@ -429,7 +442,7 @@ char* put_label(char* p, std::uint32_t start, std::uint32_t offset) {
         p = put_break(put(p, t.origin_end));
     }
     if (x.labels) {
-        if (at < x.walked && x.targets.any(at, length)) p = put_break(put(put_label(p, address, 0), t.label_end));
+        if (at < x.walked && x.labelled.test(at)) p = put_break(put(put_label(p, address, 0), t.label_end));
     }
     *p++ = '\t';
     const Piece& op = t.ops[first];
@@ -544,6 +557,7 @@ WalkEnd write_source(const SourceRun& run, kit::TextWriter& out, std::FILE* cons
             walked = static_cast<std::uint64_t>(w.counter);
         }
         if (int e = w.read_error()) return {w.counter, e};
+        label_items(targets, starts, walked);
         rewind_to(run.game, run.game_start);
         rewind_to(run.cdl, run.cdl_start);
     }
