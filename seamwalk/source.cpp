@@ -245,9 +245,8 @@ constexpr std::array<Refers, 256> opcode_refers = [] {
 constexpr std::size_t stretch = 4096;
 
 // The first walk's marks: where each item starts and which bytes are
-// targets. Its loop keeps what it needs in locals of its own, which a loop
-// inside the writer's function left in memory, each item waiting on the
-// one before.
+// targets, in a loop that keeps what it needs in locals (figures:
+// bench/README.md).
 class Marker {
 public:
     Marker(Bits& starts, Bits& targets, std::uint32_t org, std::uint64_t room)
@@ -261,25 +260,18 @@ public:
         std::uint32_t* const found = found_.data();
         const std::uint32_t org = org_;
         const std::uint64_t room = room_;
-        std::uint64_t current = current_, bits = bits_;
         std::size_t i = 0;
         while (i < last) {
             const std::size_t stop = std::min(last, i + stretch);
-            // The targets gathered without a branch, and marked after the
-            // stretch: whether an item refers changes too often for a branch
-            // to be guessed, and a mark of nothing made instead chained each
-            // item to the one before through memory.
+            // The targets gathered without a branch, since whether an item
+            // refers changes too often for one to be guessed, and marked
+            // after the stretch.
             std::size_t n = 0;
             while (i < stop) {
-                // The marks of the word the walk is in are kept here and
-                // stored whole: the walk only goes forward.
                 const std::uint64_t offset = at + i;
-                const std::uint64_t word = offset / 64;
-                bits = (word == current ? bits : 0) | std::uint64_t{1} << (offset % 64);
-                current = word;
-                starts[word] = bits;
+                starts[offset / 64] |= std::uint64_t{1} << (offset % 64);
                 const unsigned first = g[i], flag = c[i];
-                // Data refers to nothing. The branch is guessed right but
+                // Data refers to nothing. The branch is guessed wrong only
                 // between runs, and spares a data item all that follows.
                 if ((flag & 0x01) == 0) {
                     i += 1 + ((flag >> 7) & 1);
@@ -302,8 +294,6 @@ public:
             }
             for (std::size_t k = 0; k < n; ++k) targets_.set(found[k]);
         }
-        current_ = current;
-        bits_ = bits;
         return i;
     }
 
@@ -312,7 +302,6 @@ private:
     Bits& targets_;
     std::uint32_t org_;
     std::uint64_t room_;
-    std::uint64_t current_ = 0, bits_ = 0;
     std::array<std::uint32_t, stretch> found_{};
 };
 
