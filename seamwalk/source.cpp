@@ -78,7 +78,6 @@ struct Table {
     std::array<Piece, 256> ops;
     std::string origin, reorigin, start, end;
     Text<16> origin_end, byte, word, label_end;
-    Text<16> data[2];  // the byte's and the word's directive, by the flag's word bit
     const kit::HexPairs* pairs;
 };
 
@@ -124,8 +123,6 @@ Table make_table(const Dialect& d) {
     t.end = lowered(d.end, d.letters);
     t.byte = Text<16>(lowered(d.byte, d.letters));
     t.word = Text<16>(lowered(d.word, d.letters));
-    t.data[0] = t.byte;
-    t.data[1] = t.word;
     t.label_end = Text<16>(d.label_end);
     t.pairs = d.letters == Letters::small ? &kit::lower_hex : &kit::upper_hex;
     return t;
@@ -440,8 +437,7 @@ char* put_label(char* p, std::uint32_t start, std::uint32_t offset) {
         // Data, or an opcode outside the instruction set, which stays the
         // byte it is.
         const bool word = (flag & 0x01) == 0 && length == 2;
-        // Picked by index: bytes and words alternate too often for a branch.
-        p = put(p, t.data[word]);
+        p = put(p, word ? t.word : t.byte);
         *p++ = ' ';
         *p++ = '$';
         const std::uint32_t value = first | (word ? static_cast<std::uint32_t>(rest[0]) << 8 : 0u);
