@@ -51,6 +51,44 @@ inline constexpr std::size_t address_offset = 11;
 inline constexpr std::size_t size_offset = 13;
 inline constexpr std::size_t kind_offset = 15;
 
+// The disk info block's fields after the identification, block offsets
+// 15 to 55 and every byte of them, named as the listing labels them; the
+// spans no listing shows are named by their offsets.
+struct InfoField {
+    const char* name;
+    std::size_t offset;
+    std::size_t size;
+    bool text;  // bytes of the disk's own characters rather than numbers
+};
+// clang-format off
+inline constexpr InfoField info_fields[] = {
+    {"manufacture_code",        15, 1, false},
+    {"game_name",               16, 4, true},
+    {"game_version_number",     20, 1, false},
+    {"side_number",             21, 1, false},
+    {"disk_number",             22, 1, false},
+    {"err_9",                   23, 1, false},
+    {"err_10",                  24, 1, false},
+    {"boot_read_file_code",     25, 1, false},
+    {"bytes_26_30",             26, 5, false},
+    {"manufacture_permit_date", 31, 3, false},
+    {"bytes_34_43",             34, 10, false},
+    {"create_date",             44, 3, false},
+    {"bytes_47_55",             47, 9, false},
+};
+// clang-format on
+inline constexpr std::size_t info_offset = 15;
+inline constexpr std::size_t info_size = disk_header_size - info_offset;
+
+// On a real disk a side begins with a lead-in and its blocks stand apart by
+// gaps, none of which an image holds; a side is about this many bits long.
+inline constexpr std::size_t lead_in_bits = 28300;
+inline constexpr std::size_t gap_bits = 976;
+inline constexpr std::size_t side_bits = side_size * 8;
+
+// A little-endian 16-bit field.
+inline std::uint16_t word_at(const unsigned char* at) { return static_cast<std::uint16_t>(at[0] | at[1] << 8); }
+
 // What an image is, told by its first bytes and its size.
 enum class Form {
     fwnes,       // begins with the signature; the container's own checks follow

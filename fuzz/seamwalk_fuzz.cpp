@@ -1,10 +1,12 @@
 // seamwalk over a ROM and a code/data log cut from the input, in both
-// output modes, with any offsets, counts and origin.
+// output modes and in source for each assembler, with and without labels,
+// with any offsets, counts and origin.
 //
-// Input: a form byte (layout below), the numbers game-startaddr,
+// Input: a form byte and an options byte (layouts below), the numbers game-startaddr,
 // cdl-startaddr, # bytes and org, the ROM led by its length in two bytes,
 // and the rest as the code/data log (describe() below).
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdint>
@@ -30,8 +32,18 @@ enum Cdl { own = 0, rom_file = 1, missing = 2, directory = 3 };
 constexpr std::uint8_t out_unusable = 0x20;
 // Bits 6-7: eight arguments (0 and 1), seven (2) or nine (3).
 
+// Options bits 0-2: no --syntax (0 and 7), --syntax with a name of its list
+// (1 to 4), with one outside it (5), or with none, the positional arguments
+// following it (6). The options stand before the positional arguments.
+constexpr std::array<const char*, 8> syntax = {nullptr, "ca65", "acme", "xa", "dasm", "tasm", "", nullptr};
+constexpr int no_name = 6;
+// Bit 3: --labels. Bit 4: an option seamwalk does not know.
+constexpr std::uint8_t with_labels = 0x08;
+constexpr std::uint8_t unknown_option = 0x10;
+
 struct Input {
     std::uint8_t form = 0;
+    std::uint8_t options = 0;
     std::array<std::string, 4> numbers;  // game-startaddr, cdl-startaddr, # bytes, org
     std::string rom;
     std::string cdl;
@@ -39,6 +51,7 @@ struct Input {
 
 void describe(Fields& f, Input& x) {
     f.byte(x.form);
+    f.byte(x.options);
     for (std::string& n : x.numbers) f.number(n);
     f.counted(x.rom, 2);
     f.rest(x.cdl);
@@ -56,14 +69,20 @@ std::vector<Seed<Input>> seeds() {
         every_cdl += bytes({0x01, 0x00, 0x00});
     }
     return {
-        {"source", Input{0, {"10", "0", "A", "8000"}, rom, cdl}},
-        {"listing", Input{1, {"10", "0", "A", "8000"}, rom, cdl}},
-        {"every-opcode", Input{0, {"0", "0", "300", "C000"}, every, every_cdl}},
-        {"every-opcode-listing", Input{2, {"0", "0", "300", "FFFFFF00"}, every, every_cdl}},
-        {"short-cdl", Input{0, {"10", "0", "20", "0"}, rom, cdl.substr(0, 4)}},
-        {"cdl-is-rom", Input{0x08, {"10", "10", "A", "8000"}, rom, ""}},
+        {"source", Input{0, 0, {"10", "0", "A", "8000"}, rom, cdl}},
+        {"listing", Input{1, 0, {"10", "0", "A", "8000"}, rom, cdl}},
+        {"every-opcode", Input{0, 0, {"0", "0", "300", "C000"}, every, every_cdl}},
+        {"every-opcode-listing", Input{2, 0, {"0", "0", "300", "FFFFFF00"}, every, every_cdl}},
+        {"short-cdl", Input{0, 0, {"10", "0", "20", "0"}, rom, cdl.substr(0, 4)}},
+        {"cdl-is-rom", Input{0x08, 0, {"10", "10", "A", "8000"}, rom, ""}},
         // Numbers in written forms the scan must take.
-        {"odd-numbers", Input{1, {"0x10", " 0", "80000000", "$8000"}, rom, cdl}},
+        {"odd-numbers", Input{1, 0, {"0x10", " 0", "80000000", "$8000"}, rom, cdl}},
+        // Source for each assembler, with labels, and across $FFFF.
+        {"ca65-labels", Input{0, 1 | with_labels, {"10", "0", "A", "8000"}, rom, cdl}},
+        {"acme-labels", Input{0, 2 | with_labels, {"0", "0", "300", "FF00"}, every, every_cdl}},
+        {"xa-labels", Input{0, 3 | with_labels, {"0", "0", "300", "FFFFFE00"}, every, every_cdl}},
+        {"dasm", Input{0, 4, {"0", "0", "300", "C000"}, every, every_cdl}},
+        {"listing-labels", Input{1, 1 | with_labels, {"10", "0", "A", "8000"}, rom, cdl}},
     };
 }
 
@@ -115,6 +134,40 @@ void check_addresses(std::string_view text, std::uint32_t org) {
     }
 }
 
+// Source with labels: every label an operand names is defined by a line of
+// its own, and every line that defines one comes before an item. A label is
+// an "L" and capital hex digits; mnemonics and directives are in small
+// letters, and nothing after a comment's mark counts.
+void check_labels(std::string_view text, bool labels) {
+    std::vector<std::string_view> defined, named;
+    bool item_due = false;
+    for (std::size_t end; (end = text.find("\r\n")) != std::string_view::npos; text.remove_prefix(end + 2)) {
+        std::string_view line = text.substr(0, end);
+        if (line.starts_with("L")) {
+            require(labels, "a label line without --labels");
+            const std::size_t name = line.find_first_not_of("0123456789ABCDEF", 1);
+            defined.push_back(line.substr(0, name));
+            item_due = true;
+            continue;
+        }
+        if (!line.starts_with("\t")) continue;
+        item_due = false;
+        line = line.substr(0, line.find(';'));
+        for (std::size_t at; (at = line.find('L')) != std::string_view::npos;) {
+            require(labels, "a label named without --labels");
+            line.remove_prefix(at);
+            const std::size_t name = std::min(line.find_first_not_of("0123456789ABCDEF", 1), line.size());
+            require(name > 1, "an L that names nothing");
+            named.push_back(line.substr(0, name));
+            line.remove_prefix(name);
+        }
+    }
+    require(!item_due, "a label line with no item after it");
+    std::sort(defined.begin(), defined.end());
+    for (std::string_view n : named)
+        require(std::binary_search(defined.begin(), defined.end(), n), "an operand names a label that is not defined");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -147,6 +200,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> args = {
         (dir / "rom").string(), numbers[0], cdl_path, numbers[1], numbers[2], out_path, mode, numbers[3]};
     const bool counted = shape_count(args, form >> 6, "extra");
+    const int chosen = x.options & 7;
+    const bool labels = (x.options & with_labels) != 0;
+    std::vector<std::string> options;
+    if (syntax[static_cast<std::size_t>(chosen)]) {
+        options.push_back("--syntax");
+        if (chosen != no_name) options.push_back(syntax[static_cast<std::size_t>(chosen)]);
+    }
+    if (labels) options.push_back("--labels");
+    if (x.options & unknown_option) options.push_back("--fast");
+    args.insert(args.begin(), options.begin(), options.end());
+    const char* dialect = chosen >= 1 && chosen <= 4 ? syntax[static_cast<std::size_t>(chosen)] : nullptr;
+    // A call whose options are refused whatever its files: an unknown
+    // option or name, a missing name, --labels alone, or either with a
+    // listing.
+    const bool refused = (x.options & unknown_option) || chosen == 5 || chosen == no_name || (labels && !dialect) ||
+                         (!options.empty() && print_addr[form & 7][0] == 'y');
 
     int code = call(seamwalk::run, args);
 
@@ -155,12 +224,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(code == 0 || code == 1 || code == 2, "exit code outside 0, 1, 2");
         return 0;
     }
+    if (refused) {
+        require(code == 1, "options that are refused did not exit 1");
+        return 0;
+    }
     require(code == 0, "a run over readable files did not exit 0");
     std::string_view text = load(dir / "out");
     require(crlf_only(text), "out-file has a line break without CR");
     if (mode[0] == 'y') {
         require(!any_in(text, 'a', 'z'), "listing mode wrote a small letter");
         check_addresses(text, static_cast<std::uint32_t>(hex_value(numbers[3])));
+    } else if (dialect) {
+        require(text.starts_with("; assemble with "), "source for an assembler without its command at the top");
+        check_labels(text, labels);
     } else {
         require(text.starts_with("\t$ = $"), "source mode did not start with the origin line");
         require(!any_in(text, 'A', 'Z'), "source mode wrote a capital");

@@ -26,12 +26,21 @@ std::string lowered(std::string_view text, Letters letters) {
     return s;
 }
 
-bool is_store(std::string_view mnemonic) {
+constexpr bool is_store(std::string_view mnemonic) {
     // Stores, and the read-modify-write instructions, write into the
     // address: a mapper register keeps its number.
     for (std::string_view s : {"STA", "STX", "STY", "ASL", "LSR", "ROL", "ROR", "INC", "DEC"})
         if (mnemonic == s) return true;
     return false;
+}
+
+constexpr bool is_absolute(Mode mode) {
+    return mode == Mode::absolute || mode == Mode::absolute_x || mode == Mode::absolute_y;
+}
+
+// A jump, a call or a read: its absolute operand may be a target.
+constexpr bool refers_absolute(const Op& op) {
+    return op.mode == Mode::jump || op.mode == Mode::jump_indirect || (is_absolute(op.mode) && !is_store(op.mnemonic));
 }
 
 // A short text held for a copy of fixed size, which the hot loop makes
@@ -96,9 +105,8 @@ Table make_table(const Dialect& d) {
         p.forced = Text<16>(forced);
         p.tail = Text<8>(tail);
         p.operand = f.operand;
-        p.forceable = op.mode == Mode::absolute || op.mode == Mode::absolute_x || op.mode == Mode::absolute_y;
-        p.refers = f.operand == Operand::target || op.mode == Mode::jump || op.mode == Mode::jump_indirect ||
-                   (p.forceable && !is_store(op.mnemonic));
+        p.forceable = is_absolute(op.mode);
+        p.refers = f.operand == Operand::target || refers_absolute(op);
         p.invalid = op.mode == Mode::invalid;
         p.digits = f.operand == Operand::byte ? 2 : f.operand == Operand::none ? 0 : 4;
         p.ends_run = op.mode == Mode::ret || op.mode == Mode::jump || op.mode == Mode::jump_indirect;
@@ -123,25 +131,39 @@ Table make_table(const Dialect& d) {
 // One bit per walked byte.
 class Bits {
 public:
-    // Two words more than the size needs: one for a look past the last
-    // bit, and one whose last bit takes the stores that mark nothing.
+    // Two words more than the size needs, for the looks past the last bit
+    // that a word's neighbour takes.
     explicit Bits(std::size_t size) : words_((size + 63) / 64 + 2) {}
-    std::uint64_t nowhere() const { return words_.size() * 64 - 1; }
     void set(std::uint64_t i) { words_[i / 64] |= std::uint64_t{1} << (i % 64); }
+    std::uint64_t* words() { return words_.data(); }
+    const std::uint64_t* words() const { return words_.data(); }
     // Below the size given only: the walk never looks further.
     bool test(std::uint64_t i) const { return (words_[i / 64] >> (i % 64) & 1) != 0; }
-    // Whether any of the `n` (1 to 3) bits from `i` on is set, in one look
-    // at the two words they may lie in.
-    bool any(std::uint64_t i, std::size_t n) const {
-        const std::uint64_t shift = i % 64;
-        std::uint64_t window = words_[i / 64] >> shift;
-        if (shift > 61) window |= words_[i / 64 + 1] << (64 - shift);
-        return (window & ((std::uint64_t{1} << n) - 1)) != 0;
-    }
 
 private:
     std::vector<std::uint64_t> words_;
 };
+
+// Turns the marks of the targets into marks of the items that hold one, a
+// word at a time: an item starting at a byte holds the target there, at the
+// byte after it when that starts no item, and at the one after that when
+// neither does. The second walk then tests one bit per item, not its bytes.
+// Targets at or past `walked`, where no item was taken whole, are dropped
+// first.
+void label_items(Bits& targets, const Bits& starts, std::uint64_t walked) {
+    std::uint64_t* t = targets.words();
+    const std::uint64_t* s = starts.words();
+    const std::size_t words = static_cast<std::size_t>(walked / 64) + 1;
+    t[words - 1] &= (std::uint64_t{1} << (walked % 64)) - 1;
+    t[words] = 0;
+    // Each word is worked out from itself and the next, which is still as
+    // the first walk left it.
+    for (std::size_t i = 0; i < words; ++i) {
+        const std::uint64_t t1 = t[i] >> 1 | t[i + 1] << 63, t2 = t[i] >> 2 | t[i + 1] << 62;
+        const std::uint64_t s1 = s[i] >> 1 | s[i + 1] << 63, s2 = s[i] >> 2 | s[i + 1] << 62;
+        t[i] = s[i] & (t[i] | (t1 & ~s1) | (t2 & ~s1 & ~s2));
+    }
+}
 
 // The name a command in the head comment gives the source and its binary:
 // the out-file as typed, with no byte that would end the comment line.
@@ -192,6 +214,93 @@ constexpr std::array<std::uint8_t, 256> instruction_length = [] {
         lengths[i] = static_cast<std::uint8_t>(oplength[i] ? oplength[i] : 1);
     return lengths;
 }();
+
+// What the first walk needs of an item: its length, and whether its operand
+// is a branch's displacement or an absolute address that may be a target.
+enum class Refers : std::uint8_t { none, branch, absolute };
+
+// By opcode, as an instruction.
+constexpr std::array<Refers, 256> opcode_refers = [] {
+    std::array<Refers, 256> all{};
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const Op& op = opcodes[i];
+        if (form(op.mode).operand == Operand::target) all[i] = Refers::branch;
+        if (refers_absolute(op)) all[i] = Refers::absolute;
+    }
+    return all;
+}();
+
+// An item's length from its first byte and its flag. The test of the code
+// bit is left to the compiler, which branches on it: the bit changes only
+// between runs of code and data, and the guess spares each item's length
+// the wait for its flag.
+[[gnu::always_inline]] inline std::size_t item_length(unsigned first, unsigned flag) {
+    return (flag & 0x01) ? instruction_length[first] : 1 + ((flag >> 7) & 1);
+}
+
+// The stretch of bytes whose targets are gathered before they are marked.
+constexpr std::size_t stretch = 4096;
+
+// The first walk's marks: where each item starts and which bytes are
+// targets, in a loop that keeps what it needs in locals (figures:
+// bench/README.md).
+class Marker {
+public:
+    Marker(Bits& starts, Bits& targets, std::uint32_t org, std::uint64_t room)
+        : starts_(starts), targets_(targets), org_(org), room_(room) {}
+
+    // Marks the items that start below `last` in `g` (the ROM's bytes, two
+    // more than that held) and `c` (their flags), the first at offset `at`;
+    // gives the offset past the last, from `g`.
+    std::size_t mark(const unsigned char* g, const unsigned char* c, std::size_t last, std::uint64_t at) {
+        std::uint64_t* const starts = starts_.words();
+        std::uint32_t* const found = found_.data();
+        const std::uint32_t org = org_;
+        const std::uint64_t room = room_;
+        std::size_t i = 0;
+        while (i < last) {
+            const std::size_t stop = std::min(last, i + stretch);
+            // The targets gathered without a branch, since whether an item
+            // refers changes too often for one to be guessed, and marked
+            // after the stretch.
+            std::size_t n = 0;
+            while (i < stop) {
+                const std::uint64_t offset = at + i;
+                starts[offset / 64] |= std::uint64_t{1} << (offset % 64);
+                const unsigned first = g[i], flag = c[i];
+                // Data refers to nothing. The branch is guessed wrong only
+                // between runs, and spares a data item all that follows.
+                if ((flag & 0x01) == 0) {
+                    i += 1 + ((flag >> 7) & 1);
+                    continue;
+                }
+                const std::size_t length = instruction_length[first];
+                const Refers refers = opcode_refers[first];
+                const std::uint32_t address = org + static_cast<std::uint32_t>(offset);
+                const std::uint32_t branch = address + static_cast<std::uint32_t>(length) +
+                                             static_cast<std::uint32_t>(static_cast<std::int8_t>(g[i + 1]));
+                const std::uint32_t absolute = piece(address) | static_cast<std::uint32_t>(g[i + 1] | g[i + 2] << 8);
+                const bool is_branch = refers == Refers::branch;
+                // Picked by a mask: the compiler made a branch of "?:".
+                const std::uint32_t pick = 0u - static_cast<std::uint32_t>(is_branch);
+                const std::uint32_t target = ((branch & pick) | (absolute & ~pick)) - org;
+                found[n] = target;
+                n += static_cast<std::size_t>((refers != Refers::none) &
+                                              (!is_branch | (piece(branch) == piece(address))) & (target < room));
+                i += length;
+            }
+            for (std::size_t k = 0; k < n; ++k) targets_.set(found[k]);
+        }
+        return i;
+    }
+
+private:
+    Bits& starts_;
+    Bits& targets_;
+    std::uint32_t org_;
+    std::uint64_t room_;
+    std::array<std::uint32_t, stretch> found_{};
+};
 
 // Reads one item whole; false when the input ran out first. Where both
 // buffers hold three bytes, the item is taken from them without a loop, as
@@ -276,6 +385,110 @@ char* far_branch(char* p, const Dialect& d, const Table& t, const Piece& op, int
     return put_hex_exact(p, static_cast<std::uint32_t>(distance < 0 ? -distance : distance), 2, *t.pairs);
 }
 
+// What the second walk needs besides the item: the tables, the maps, and
+// the piece it is in.
+struct Lines {
+    const Dialect& d;
+    const Table& t;
+    const Bits& starts;
+    const Bits& labelled;  // the items that hold a target
+    std::uint32_t org;
+    std::uint64_t walked;  // the offset after the first walk's last whole item
+    bool labels;
+    std::uint32_t base;  // the piece of the last origin written
+    std::FILE* console;
+};
+
+// The room one item's lines take at most: an origin, a label and the line.
+constexpr std::size_t line_room = 192;
+
+// A label names the item that holds the target; one inside an item is that
+// item's label and an offset.
+char* put_label(char* p, std::uint32_t start, std::uint32_t offset) {
+    *p++ = 'L';
+    p = put_hex(p, start, 4);
+    p[0] = '+';
+    p[1] = static_cast<char>('0' + offset);
+    return p + 2 * (offset != 0);
+}
+
+// Builds the lines of the item whose bytes start at `g` (three of them,
+// those past its length unused) at `p`, and gives their end.
+[[gnu::always_inline]] inline char* put_item(Lines& x, char* p, const unsigned char* g, unsigned flag,
+                                             std::uint64_t at) {
+    const Table& t = x.t;
+    const unsigned first = g[0];
+    const std::size_t length = item_length(first, flag);
+    const std::uint32_t address = x.org + static_cast<std::uint32_t>(at);
+    const std::uint8_t rest[2] = {g[1], g[2]};
+    if (piece(address) != x.base) {
+        x.base = piece(address);
+        p = put(p, t.reorigin);
+        p = put_hex(p, address & 0xFFFF, 4, *t.pairs);
+        p = put_break(put(p, t.origin_end));
+    }
+    if (x.labels) {
+        if (at < x.walked && x.labelled.test(at)) p = put_break(put(put_label(p, address, 0), t.label_end));
+    }
+    *p++ = '\t';
+    const Piece& op = t.ops[first];
+    const bool invalid = (flag & 0x01) != 0 && op.invalid;
+    if ((flag & 0x01) == 0 || invalid) {
+        // Data, or an opcode outside the instruction set, which stays the
+        // byte it is.
+        const bool word = (flag & 0x01) == 0 && length == 2;
+        p = put(p, word ? t.word : t.byte);
+        *p++ = ' ';
+        *p++ = '$';
+        const std::uint32_t value = first | (word ? static_cast<std::uint32_t>(rest[0]) << 8 : 0u);
+        p = put_hex_exact(p, value, word ? 4 : 2, *t.pairs);
+        if (invalid) {
+            std::fprintf(x.console, "bad opcode at %X!\n", address);
+            *p++ = '\t';
+            *p++ = x.d.comment;
+            p = put(p, " bad op");
+            p = put_break(p);
+        }
+        return put_break(p);
+    }
+    const std::uint32_t next = address + static_cast<std::uint32_t>(length);
+    std::uint32_t target = 0;
+    const bool refers = reference(op, address, next, rest, target);
+    const bool is_branch = op.operand == Operand::target;
+    // Whether the target has a label: in the walked range, and its item in
+    // this piece.
+    bool named = false;
+    std::uint32_t start = 0;
+    if (x.labels) {
+        const std::uint64_t offset = target - x.org;
+        const bool in_range = refers & (offset < x.walked);
+        const std::uint64_t o = in_range ? offset : 0;
+        const bool at_start = x.starts.test(o), second = x.starts.test(o ? o - 1 : 0);
+        const std::uint64_t back = at_start ? 0 : second ? 1 : 2;
+        start = x.org + static_cast<std::uint32_t>(o - back);
+        named = in_range & (piece(start) == x.base);
+    }
+    if (is_branch & !named & (piece(target) != x.base))
+        return put_break(far_branch(p, x.d, t, op, static_cast<int>(first), rest[0], address, target));
+    const std::uint32_t word = static_cast<std::uint32_t>(rest[0] | rest[1] << 8);
+    const std::uint32_t values[] = {0, rest[0], word, target & 0xFFFF};
+    const std::uint32_t value = values[static_cast<std::size_t>(op.operand)];
+    const bool forced = op.forceable & ((named ? (target & 0xFFFF) : value) < 0x100);
+    p = put(p, forced ? op.forced : op.head);
+    // The number is written in any case, and a label over it: one store
+    // after the other, where a pick between two copies made the line wait
+    // for them.
+    char* number_end = put_hex_exact(p + 1, value, op.digits, *t.pairs);
+    *p = '$';
+    char* end = op.operand == Operand::none ? p : number_end;
+    if (named) end = put_label(p, start, target - start);
+    p = end;
+    p = put(p, op.tail);
+    p = put_break(p);
+    if (op.ends_run) p = put_break(p);
+    return p;
+}
+
 }  // namespace
 
 WalkEnd write_source(const SourceRun& run, kit::TextWriter& out, std::FILE* console) {
@@ -301,23 +514,7 @@ WalkEnd write_source(const SourceRun& run, kit::TextWriter& out, std::FILE* cons
         Walk w{ByteReader(run.game), ByteReader(run.cdl), org};
         Item item{};
         std::uint8_t rest[2];
-        // One item's mark and target, the item's length.
-        auto mark = [&](std::uint64_t at, int first, int flag, const std::uint8_t* operands) {
-            const std::size_t length = (flag & 0x01) ? instruction_length[static_cast<std::size_t>(first)]
-                                                     : 1 + static_cast<std::size_t>((flag >> 7) & 1);
-            starts.set(at);
-            const std::uint32_t address = org + static_cast<std::uint32_t>(at);
-            std::uint32_t target = 0;
-            const bool refers = reference(t.ops[static_cast<std::size_t>(first)], address,
-                                          address + static_cast<std::uint32_t>(length), operands, target) &
-                                (flag & 0x01);
-            const std::uint64_t offset = target - org;
-            // Picked by a mask, not a branch, which would be guessed wrong
-            // as often as right.
-            const std::uint64_t keep = -static_cast<std::uint64_t>(refers & (offset < room));
-            targets.set((offset & keep) | (targets.nowhere() & ~keep));
-            return length;
-        };
+        Marker marker(starts, targets, org, room);
         // The maps end where the ROM did when it was measured: a file that
         // grows, or one that has no size, gets labels only as far.
         const std::int64_t end = std::min<std::int64_t>(count, static_cast<std::int64_t>(room));
@@ -328,9 +525,9 @@ WalkEnd write_source(const SourceRun& run, kit::TextWriter& out, std::FILE* cons
                 const unsigned char* g = w.game.view();
                 const unsigned char* c = w.cdl.view();
                 const auto at = static_cast<std::uint64_t>(w.counter);
-                const auto left = static_cast<std::uint64_t>(end - w.counter);
-                std::size_t i = 0;
-                while (i + 2 < held && i < left) i += mark(at + i, g[i], c[i], g + i + 1);
+                const std::size_t last = static_cast<std::size_t>(
+                    std::min<std::uint64_t>(held - 2, static_cast<std::uint64_t>(end - w.counter)));
+                const std::size_t i = marker.mark(g, c, last, at);
                 w.game.skip(i);
                 w.cdl.skip(i);
                 w.counter += static_cast<std::int64_t>(i);
@@ -339,10 +536,13 @@ WalkEnd write_source(const SourceRun& run, kit::TextWriter& out, std::FILE* cons
             }
             const auto at = static_cast<std::uint64_t>(w.counter);
             if (!next_item(w, item, rest)) break;
-            mark(at, item.first, item.flag, rest);
+            const unsigned char g[3] = {static_cast<unsigned char>(item.first), rest[0], rest[1]};
+            const unsigned char c[3] = {static_cast<unsigned char>(item.flag), 0, 0};
+            marker.mark(g, c, 1, at);
             walked = static_cast<std::uint64_t>(w.counter);
         }
         if (int e = w.read_error()) return {w.counter, e};
+        label_items(targets, starts, walked);
         rewind_to(run.game, run.game_start);
         rewind_to(run.cdl, run.cdl_start);
     }
@@ -363,97 +563,15 @@ WalkEnd write_source(const SourceRun& run, kit::TextWriter& out, std::FILE* cons
         out.commit(put_break(put_break(p)));
     }
 
-    // A label names the item that holds the target; one inside an item is
-    // that item's label and an offset. It is written whether it is wanted
-    // or not, and the line goes on from its end or from its start: on real
-    // code a branch on it would be guessed wrong too often.
-    auto put_label = [](char* p, std::uint32_t start, std::uint32_t offset) {
-        *p++ = 'L';
-        p = put_hex(p, start, 4);
-        p[0] = '+';
-        p[1] = static_cast<char>('0' + offset);
-        return p + 2 * (offset != 0);
-    };
-
+    Lines lines{d, t, starts, targets, org, walked, run.labels, base, console};
     Walk w{ByteReader(run.game), ByteReader(run.cdl), org};
     Item item{};
     std::uint8_t rest[2];
     while (w.counter < count) {
         const auto at = static_cast<std::uint64_t>(w.counter);
-        const std::uint32_t address = w.address();
         if (!next_item(w, item, rest)) break;
-        char* p = out.reserve(192);
-        if (piece(address) != base) {
-            base = piece(address);
-            p = put(p, t.reorigin);
-            p = put_hex(p, address & 0xFFFF, 4, *t.pairs);
-            p = put_break(put(p, t.origin_end));
-        }
-        if (run.labels) {
-            if (at < walked && targets.any(at, item.length)) p = put_break(put(put_label(p, address, 0), t.label_end));
-        }
-        *p++ = '\t';
-        const Piece& op = t.ops[static_cast<std::size_t>(item.first)];
-        const bool invalid = (item.flag & 0x01) != 0 && op.invalid;
-        if ((item.flag & 0x01) == 0 || invalid) {
-            // Data, or an opcode outside the instruction set, which stays the
-            // byte it is.
-            const bool word = (item.flag & 0x01) == 0 && item.length == 2;
-            p = put(p, word ? t.word : t.byte);
-            *p++ = ' ';
-            *p++ = '$';
-            const std::uint32_t value =
-                static_cast<std::uint32_t>(item.first) | (word ? static_cast<std::uint32_t>(rest[0]) << 8 : 0u);
-            p = put_hex_exact(p, value, word ? 4 : 2, *t.pairs);
-            if (invalid) {
-                std::fprintf(console, "bad opcode at %X!\n", address);
-                *p++ = '\t';
-                *p++ = d.comment;
-                p = put(p, " bad op");
-                p = put_break(p);
-            }
-            out.commit(put_break(p));
-            continue;
-        }
-        const std::uint32_t next = w.address();
-        std::uint32_t target = 0;
-        const bool refers = reference(op, address, next, rest, target);
-        const bool is_branch = op.operand == Operand::target;
-        // Whether the target has a label: in the walked range, and its item
-        // in this piece.
-        bool named = false;
-        std::uint32_t start = 0;
-        if (run.labels) {
-            const std::uint64_t offset = target - org;
-            const bool in_range = refers & (offset < walked);
-            const std::uint64_t o = in_range ? offset : 0;
-            const bool first = starts.test(o), second = starts.test(o ? o - 1 : 0);
-            const std::uint64_t back = first ? 0 : second ? 1 : 2;
-            start = org + static_cast<std::uint32_t>(o - back);
-            named = in_range & (piece(start) == base);
-        }
-        if (is_branch & !named & (piece(target) != base)) {
-            p = far_branch(p, d, t, op, item.first, rest[0], address, target);
-            out.commit(put_break(p));
-            continue;
-        }
-        const std::uint32_t word = static_cast<std::uint32_t>(rest[0] | rest[1] << 8);
-        const std::uint32_t values[] = {0, rest[0], word, target & 0xFFFF};
-        const std::uint32_t value = values[static_cast<std::size_t>(op.operand)];
-        const bool forced = op.forceable & ((named ? (target & 0xFFFF) : value) < 0x100);
-        p = put(p, forced ? op.forced : op.head);
-        // The number is written in any case, and a label over it: one
-        // store after the other, where a pick between two copies made the
-        // line wait for them.
-        char* number_end = put_hex_exact(p + 1, value, op.digits, *t.pairs);
-        *p = '$';
-        char* end = op.operand == Operand::none ? p : number_end;
-        if (named) end = put_label(p, start, target - start);
-        p = end;
-        p = put(p, op.tail);
-        p = put_break(p);
-        if (op.ends_run) p = put_break(p);
-        out.commit(p);
+        const unsigned char g[3] = {static_cast<unsigned char>(item.first), rest[0], rest[1]};
+        out.commit(put_item(lines, out.reserve(line_room), g, static_cast<unsigned>(item.flag), at));
     }
     out.write(t.end);
     return {w.counter, w.read_error()};

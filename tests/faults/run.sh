@@ -80,6 +80,8 @@ mkdir "$samples"
 "${path[samplegen]}" "$samples" >/dev/null || { echo "run.sh: samplegen failed" >&2; exit 2; }
 # Two sides of three files each, the first name twice on each side.
 "${path[fdsgen]}" "$samples/disk.fds" 2 3 4 2 || { echo "run.sh: fdsgen failed" >&2; exit 2; }
+# The disk unpacked, for the runs that pack it.
+"${path[sidepack]}" unpack "$samples/disk.fds" "$samples/tree" >/dev/null || { echo "run.sh: sidepack unpack failed" >&2; exit 2; }
 sed 's/$/\r/' "$samples/spans.lst" >"$samples/spans-crlf.lst"
 sed 's/$/\r/' "$samples/tables.lst" >"$samples/tables-crlf.lst"
 printf '; kept from before\r\n' >"$samples/old.asm"
@@ -112,7 +114,7 @@ fresh() { # dir files...
     mkdir "$1"
     local dir=$1
     shift
-    for f in "$@"; do cp "$samples/$f" "$dir/"; done
+    for f in "$@"; do cp -R "$samples/$f" "$dir/"; done
 }
 
 # ---- judging -----------------------------------------------------------
@@ -148,7 +150,11 @@ judge() {
     fi
     if grep -qE 'Sanitizer|runtime error:' "$work/run.err"; then fail "$what: sanitizer report"; return; fi
     for f in $inputs; do
-        cmp -s "$samples/$f" "$dir/$f" || fail "$what: input $f changed"
+        if [ -d "$samples/$f" ]; then
+            diff -r --no-dereference "$samples/$f" "$dir/$f" >/dev/null || fail "$what: input $f changed"
+        else
+            cmp -s "$samples/$f" "$dir/$f" || fail "$what: input $f changed"
+        fi
     done
     if [ "$appended" != - ]; then
         cmp -s -n "$(stat -c %s "$samples/$appended")" "$samples/$appended" "$dir/$appended" ||

@@ -275,6 +275,19 @@ const std::vector<Case> cases = [] {
                              for (int i = 0; i < 0x100; ++i) lines += crlf("\t.byte $00\n");
                              return lines;
                          }()}}},
+        // A target just past the range is marked, since the ROM goes on,
+        // but names no item: the last item before it gets no label.
+        {.name = "labels_target_past_the_range",
+         .args = with({"--syntax", "ca65", "--labels"}, walk("0", "0", "3", "n", "8000")),
+         .files = inputs(bytes({0xD0, 0x01, 0xEA, 0xEA, 0xEA}), bytes({0x01, 0x01, 0x01, 0x01, 0x01})),
+         .exit_code = 0,
+         .out = opened() + finished("3"),
+         .expect = {{"out.asm",
+                     crlf("; assemble with ca65 out.asm -o out.o && ld65 -t none -D __STACKSTART__=0x7FFFFFFF -o "
+                          "out.bin out.o\n"
+                          "; ld65 -t none needs no config file, and gives the bytes from the first .org on and "
+                          "nothing else; the large __STACKSTART__ makes its memory area room for any length\n\n"
+                          "\t.org $8000\n\n\tbne $8003\n\tnop\n")}}},
         // A log as an emulator writes it: bit 0 on every byte it ran,
         // operands too, bit 1 on data it read, bit 7 never.
         {.name = "emulator_log",
