@@ -33,9 +33,8 @@ using kit::test::platform::error_text;
 
 // Each program's .exe, by the name a command line starts with.
 const std::map<std::string, std::string> programs = {
-    {"seamwalk", KIT_SEAMWALK}, {"sidereel", KIT_SIDEREEL}, {"rowdump", KIT_ROWDUMP},
-    {"rowdump2", KIT_ROWDUMP2}, {"spanlist", KIT_SPANLIST}, {"spanlist2", KIT_SPANLIST2},
-    // sidepack: its .exe here, and its rows below.
+    {"seamwalk", KIT_SEAMWALK}, {"sidereel", KIT_SIDEREEL},   {"rowdump", KIT_ROWDUMP},   {"rowdump2", KIT_ROWDUMP2},
+    {"spanlist", KIT_SPANLIST}, {"spanlist2", KIT_SPANLIST2}, {"sidepack", KIT_SIDEPACK},
 };
 
 struct Ran {
