@@ -22,6 +22,8 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 # first use. KIT_WINEPREFIX chooses another one.
 find_program(KIT_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_DEFAULT_PATH)
 find_program(KIT_WINE NAMES wine64 wine)
+find_program(KIT_WINESERVER NAMES wineserver PATHS /usr/lib/wine NO_DEFAULT_PATH)
+find_program(KIT_WINESERVER NAMES wineserver)
 if(NOT KIT_WINEPREFIX)
     if(DEFINED ENV{WINEPREFIX})
         set(kit_prefix "$ENV{WINEPREFIX}")
@@ -32,7 +34,10 @@ if(NOT KIT_WINEPREFIX)
     endif()
     set(KIT_WINEPREFIX "${kit_prefix}" CACHE PATH "Wine prefix for running the Windows programs")
 endif()
+# env replaces itself with Wine, so a Wine process that dies of a signal
+# reaches the test as that signal; `cmake -E env` would turn it into exit
+# code 1 with no word of why.
+find_program(KIT_ENV NAMES env REQUIRED)
 if(KIT_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR
-        ${CMAKE_COMMAND} -E env WINEPREFIX=${KIT_WINEPREFIX} WINEDEBUG=-all ${KIT_WINE})
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${KIT_ENV} WINEPREFIX=${KIT_WINEPREFIX} WINEDEBUG=-all ${KIT_WINE})
 endif()

@@ -10,14 +10,19 @@ namespace kit {
 // Prints "<name> (famikit) <version>" and a line feed on `out`.
 void print_version(const char* name, std::FILE* out);
 
+// The arguments after the program's name, as the cores take them. On
+// Windows, given the process's own `argv`, they are read again from the
+// wide command line and made UTF-8, with wildcards expanded as for `argv`:
+// `argv` itself holds them in the ANSI code page, where a Japanese name is
+// lost. Elsewhere, and for any other array, they are its bytes as given.
+std::span<const char* const> command_arguments(int argc, char** argv);
+
 // A program's main: "--version" or "--help" as the only argument is
 // answered here with exit code 0; any other command line goes to the core
 // as it is, counted as the program's usage line says.
 template <class Core>
 int run_main(const char* name, int argc, char** argv, Core core) {
-    // The cores take the arguments after the program's name.
-    std::span<const char* const> args;
-    if (argc > 1) args = {const_cast<const char* const*>(argv) + 1, static_cast<std::size_t>(argc - 1)};
+    std::span<const char* const> args = command_arguments(argc, argv);
     if (args.size() == 1 && std::strcmp(args[0], "--version") == 0) {
         print_version(name, stdout);
         return 0;

@@ -1,5 +1,7 @@
 #include "tests/harness/platform.h"
 
+#include "common/pathname.h"
+
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -67,14 +69,17 @@ std::string make_scratch_dir() {
 
 fs::path file_path(const std::string& path) {
 #ifdef _WIN32
-    if (path.empty()) return {};
-    int n = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), n);
-    return wide;
-#else
-    return path;
+    // Bytes that are no UTF-8 are a disk's own file name, which sidereel
+    // writes out reading each byte in code page 1252.
+    const int size = static_cast<int>(path.size());
+    if (size > 0 && MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, nullptr, 0) == 0) {
+        int n = MultiByteToWideChar(1252, 0, path.data(), size, nullptr, 0);
+        std::wstring wide(static_cast<std::size_t>(n), L'\0');
+        MultiByteToWideChar(1252, 0, path.data(), size, wide.data(), n);
+        return wide;
+    }
 #endif
+    return kit::native_path(path);
 }
 
 bool needs_posix_files(const std::vector<std::string>& args) {

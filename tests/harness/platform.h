@@ -49,9 +49,10 @@ T choose(T posix, T win) {
     return posix;
 }
 
-// A relative path as the programs' narrow file calls (fopen) take it:
-// Windows reads its bytes in the ANSI code page, where std::filesystem's
-// narrow strings would take them as Latin-1.
+// A relative path as the programs take a name: UTF-8 on Windows, the bytes
+// as they are elsewhere (kit::native_path), so that a row's file of any
+// name is the file its arguments name. On Windows a path that is no UTF-8
+// is read in code page 1252, as sidereel writes a file name from a disk.
 std::filesystem::path file_path(const std::string& path);
 
 // An anonymous file for reading and writing, removed when closed; null
