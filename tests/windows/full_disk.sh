@@ -55,12 +55,13 @@ T=$(echo "$drive" | tr a-z A-Z):
 
 # The inputs, and the programs beside them as a user unzips them.
 work=$scratch/work
-for p in samplegen fdsgen seamwalk sidereel rowdump rowdump2 spanlist spanlist2; do
+for p in samplegen fdsgen seamwalk sidereel rowdump rowdump2 spanlist spanlist2 sidepack; do
     [ -f "${exe[$p]:-}" ] || { echo "FAIL: no $p.exe given"; exit 1; }
 done
 for p in "${!exe[@]}"; do cp "${exe[$p]}" "$work/$p.exe"; done
 cd "$work" || exit 1
 "$@" samplegen.exe . >/dev/null && "$@" fdsgen.exe big.fds 1 1 20000 >/dev/null || { echo "FAIL: making the inputs"; exit 1; }
+"$@" sidepack.exe unpack sample.fds unpacked >/dev/null || { echo "FAIL: unpacking the sample"; exit 1; }
 head -c 8192 /dev/zero >big.rom
 head -c 8192 /dev/zero >big.cdl
 
@@ -70,8 +71,7 @@ dd if=/dev/zero of="$scratch/mnt/filler" bs=64k 2>/dev/null
 
 # name | exit code (as sh sees it) | how standard error begins | command line
 # Each output goes to the full drive; the last row redirects sidereel's
-# listing there through cmd, as a user would. sidepack's rows go at the
-# end: `sidepack unpack <image> $T\\dir` and `sidepack pack <dir> $T\\image`.
+# listing there through cmd, as a user would.
 rows="\
 seamwalk, written at the close|3|Error closing files!|seamwalk.exe sample.rom 10 sample.cdl 0 2A $T\\sample.asm n 8000
 seamwalk, written midway|3|Error closing files!|seamwalk.exe big.rom 0 big.cdl 0 2000 $T\\big.asm y 0
@@ -81,7 +81,9 @@ spanlist|5|Error closing files!|spanlist.exe spans.lst $T\\spans.bat
 spanlist2|5|Error closing files!|spanlist2.exe tables.lst $T\\tables.bat
 sidereel -o, small files|255|Ouch, error while closing out file|sidereel.exe sample.fds -o $T\\small
 sidereel -o, a file larger than a buffer|255|Ouch, error while closing out file|sidereel.exe big.fds -o $T\\big
-sidereel's listing redirected|6|Error writing to standard output!|cmd /c sidereel.exe sample.fds >$T\\listing.txt"
+sidereel's listing redirected|6|Error writing to standard output!|cmd /c sidereel.exe sample.fds >$T\\listing.txt
+sidepack unpack|3|sidepack: cannot write|sidepack.exe unpack sample.fds $T\\unpacked
+sidepack pack|3|sidepack: cannot write|sidepack.exe pack unpacked $T\\packed.fds"
 
 failures=0
 count=0
@@ -96,7 +98,7 @@ while IFS='|' read -r name code report command; do
     "$report"*) ;;
     *) problems="$problems; standard error does not begin with \"$report\"" ;;
     esac
-    grep -q -e 'Success!' -e 'successful!' -e 'Finished!' out && problems="$problems; a success message"
+    grep -q -e 'Success!' -e 'successful!' -e 'Finished!' -e '^Unpacked' -e '^Packed' out && problems="$problems; a success message"
     if [ -n "$problems" ]; then
         echo "FAIL: $name:${problems#;}"
         echo "  standard output:"

@@ -118,6 +118,24 @@ TEST_P(CommandLine, Row) {
 const std::string no_sides = std::string("FDS\x1A", 4) + std::string(12, '\0');
 const std::string one_file = fixture::image(
     {fixture::side({fixture::disk_header(), fixture::file_amount(1), fixture::file(0, "ZELDA   ", "xyz")})});
+// What sidepack unpacks `one_file` into, beside its one data file.
+const std::string one_file_manifest = R"({
+  "form": "fwnes",
+  "container": "0000000000000000000000",
+  "sides": [{
+    "info": {
+      "manufacture_code": 164, "game_name": "SRL ", "game_version_number": 1, "side_number": 0,
+      "disk_number": 0, "err_9": 0, "err_10": 0, "boot_read_file_code": 15,
+      "bytes_26_30": "FFFFFFFFFF", "manufacture_permit_date": "610221",
+      "bytes_34_43": "FFFFFFFFFFFFFFFFFFFF", "create_date": "621127", "bytes_47_55": "FFFFFFFFFFFFFFFFFF"
+    },
+    "file_amount": 1,
+    "files": [{"number": 0, "id": 16, "name": "ZELDA   ", "address": "0x6000", "size": 3, "type": 0,
+               "data": "DISK_00/ZELDA___.BIN"}],
+    "hidden_files": [],
+    "rest": null
+  }]
+})";
 const std::string sidereel_usage = console("sidereel <fds-file> [-o [base directory]]\n\t-o\toutput fds files\n\n");
 const std::string rowdump2_usage = console("rowdump2 <in> <out> <org> <start> <end> <label> <dsize> <rowsize>\n\n");
 const std::string listed = console("End of FDS Disk Set\nSuccess!\n");
@@ -193,8 +211,12 @@ const std::vector<Row> rows = {
      "spanlist Liste.lst Scénario.bat", {{"Liste.lst", "rowdump a.bin b.asm 0\n1 8\n8000\n8010\n"}},
      0, console("Finished!  1 lines written! ^_^\n\n"), "", {{"Scénario.bat", crlf("rowdump a.bin b.asm 0 8000 8010 1 8\n")}}},
 
-    // sidepack: `sidepack unpack <image> <dir>` and `sidepack pack <dir>
-    // <image>` rows with such names go here.
+    {"sidepack Japanese image unpacked into a Japanese directory",
+     "sidepack unpack ゼルダ.fds 伝説", {{"ゼルダ.fds", one_file}},
+     0, console("Unpacked 1 side and 1 file into 伝説\n"), "", {{"伝説/DISK_00/ZELDA___.BIN", "xyz"}}},
+    {"sidepack accented directory packed into an accented image",
+     "sidepack pack Crème Café.fds", {{"Crème/disk.json", one_file_manifest}, {"Crème/DISK_00/ZELDA___.BIN", "xyz"}},
+     0, console("Packed 1 side into Café.fds\n"), "", {{"Café.fds", one_file}}},
 };
 // clang-format on
 
