@@ -76,12 +76,14 @@ struct Piece {
     bool invalid;          // outside the instruction set: a data byte
     std::uint32_t digits;  // of the operand as a number
     std::uint32_t number;  // the operand's room as a number, its "$" included
+    std::uint32_t low_at;  // where its low digits go, after the "$"
 };
 
 struct Table {
     std::array<Piece, 256> ops;
     std::string origin, reorigin, start, end;
     Text<16> origin_end, byte, word, label_end;
+    Text<16> data[2];  // the byte directive, then the word's
     const kit::HexPairs* pairs;
 };
 
@@ -114,6 +116,7 @@ Table make_table(const Dialect& d) {
         p.invalid = op.mode == Mode::invalid;
         p.digits = f.operand == Operand::byte ? 2 : f.operand == Operand::none ? 0 : 4;
         p.number = p.digits == 0 ? 0 : 1 + p.digits;
+        p.low_at = p.digits == 4 ? 2 : 0;
         p.ends_run = op.mode == Mode::ret || op.mode == Mode::jump || op.mode == Mode::jump_indirect;
     }
     t.origin = lowered(d.origin, d.letters);
@@ -128,6 +131,8 @@ Table make_table(const Dialect& d) {
     t.end = lowered(d.end, d.letters);
     t.byte = Text<16>(lowered(d.byte, d.letters));
     t.word = Text<16>(lowered(d.word, d.letters));
+    t.data[0] = t.byte;
+    t.data[1] = t.word;
     t.label_end = Text<16>(d.label_end);
     t.pairs = d.letters == Letters::small ? &kit::lower_hex : &kit::upper_hex;
     return t;
@@ -449,12 +454,16 @@ template <bool labels>
     if ((flag & 0x01) == 0 || invalid) {
         // Data, or an opcode outside the instruction set, which stays the
         // byte it is.
-        const bool word = (flag & 0x01) == 0 && length == 2;
-        p = put(p, word ? t.word : t.byte);
+        // Bytes and words alternate too often for a branch between them
+        // to be guessed: the directive is indexed, and a word's high digits
+        // are stored in any case, then its low ones after them or over them.
+        const std::size_t word = (flag & 0x01) == 0 && length == 2;
+        p = put(p, t.data[word]);
         *p++ = ' ';
         *p++ = '$';
-        const std::uint32_t value = first | (word ? static_cast<std::uint32_t>(rest[0]) << 8 : 0u);
-        p = put_hex_exact(p, value, word ? 4 : 2, x.pairs);
+        std::memcpy(p, &x.pairs[rest[0]], 2);
+        std::memcpy(p + 2 * word, &x.pairs[first], 2);
+        p += 2 + 2 * word;
         if (invalid) {
             std::fprintf(x.console, "bad opcode at %X!\n", address);
             *p++ = '\t';
@@ -495,7 +504,10 @@ template <bool labels>
     // The number is written in any case, and a label over it: one store
     // after the other, where a pick between two copies made the line wait
     // for them.
-    put_hex_exact(p + 1, value, op.digits, x.pairs);
+    // The high digits stored in any case, then the low ones after them or
+    // over them: the operand's length changes too often for a branch.
+    std::memcpy(p + 1, &x.pairs[value >> 8 & 255], 2);
+    std::memcpy(p + 1 + op.low_at, &x.pairs[value & 255], 2);
     *p = '$';
     char* end = p + op.number;
     if (named) end = put_label(p, start, target - start);
@@ -507,28 +519,41 @@ template <bool labels>
     return p + 2 * op.ends_run;
 }
 
-// The items held in a batch of lines, whose room is asked for once.
-constexpr std::size_t batch = 16;
-static_assert(batch * line_room <= kit::TextWriter::reserve_limit);
+// The room asked of the writer at once, for many items' lines.
+constexpr std::size_t batch_room = kit::TextWriter::reserve_limit;
+static_assert(line_room <= batch_room);
 
 // Writes the lines of the items that start below `last` in `g` (the ROM's
 // bytes, two more than that held) and `c` (their flags), the first at
 // offset `at`; gives the offset past the last. The piece is looked at once
-// per batch: the batch ends where the next piece begins.
+// for all the items up to where the next one begins, and the room left is
+// tested per item, a test that holds but once in many: a loop over a fixed
+// number of items ended by a guess wrong each time.
 template <bool labels>
 std::size_t put_items(Lines& lines, kit::TextWriter& out, const unsigned char* g, const unsigned char* c,
                       std::size_t last, std::uint64_t at) {
     Lines x = lines;
     std::size_t i = 0;
+    char* p = out.reserve(batch_room);
+    char* limit = p + (batch_room - line_room);
     while (i < last) {
+        if (p > limit) {
+            out.commit(p);
+            p = out.reserve(batch_room);
+            limit = p + (batch_room - line_room);
+        }
         const std::uint32_t address = x.org + static_cast<std::uint32_t>(at + i);
-        char* p = out.reserve(batch * line_room);
         if (piece(address) != x.base) {
             p = put_origin(x.t, p, address);
             x.base = piece(address);
         }
         const std::size_t stop = std::min<std::size_t>(last, i + (piece(address) + 0x10000u - address));
-        for (std::size_t k = 0; k < batch && i < stop; ++k) {
+        while (i < stop) {
+            if (p > limit) [[unlikely]] {
+                out.commit(p);
+                p = out.reserve(batch_room);
+                limit = p + (batch_room - line_room);
+            }
             // Taken before the lines are stored, which the compiler cannot
             // tell from the bytes read.
             const unsigned char item[3] = {g[i], g[i + 1], g[i + 2]};
@@ -536,8 +561,8 @@ std::size_t put_items(Lines& lines, kit::TextWriter& out, const unsigned char* g
             p = put_item<labels>(x, p, item, flag, at + i);
             i += item_length(item[0], flag);
         }
-        out.commit(p);
     }
+    out.commit(p);
     lines.base = x.base;
     return i;
 }
