@@ -528,7 +528,7 @@ static_assert(line_room <= batch_room);
 // offset `at`; gives the offset past the last. The piece is looked at once
 // for all the items up to where the next one begins, and the room left is
 // tested per item, a test that holds but once in many: a loop over a fixed
-// number of items ended by a guess wrong each time.
+// number of items ended by a guess wrong each time (bench/README.md).
 template <bool labels>
 std::size_t put_items(Lines& lines, kit::TextWriter& out, const unsigned char* g, const unsigned char* c,
                       std::size_t last, std::uint64_t at) {
