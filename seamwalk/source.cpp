@@ -63,8 +63,11 @@ char* put(char* p, const Text<size>& t) {
 
 // One opcode's text around its operand, in the dialect's letters.
 struct Piece {
-    Text<16> head;    // mnemonic, and a blank and the opening when there is an operand
-    Text<16> forced;  // the same with the mark that keeps the operand absolute
+    // The mnemonic, and a blank and the opening when there is an operand;
+    // then the same with the mark that keeps the operand absolute. Indexed
+    // by whether the mark is wanted, not picked by "?:", which the compiler
+    // made a branch of, guessed wrong as often as the operands change.
+    Text<16> heads[2];
     Text<8> tail;
     Operand operand;
     bool forceable;        // an absolute mode that has a zero-page twin in some mnemonic
@@ -72,12 +75,15 @@ struct Piece {
     bool ends_run;         // a blank line after it
     bool invalid;          // outside the instruction set: a data byte
     std::uint32_t digits;  // of the operand as a number
+    std::uint32_t number;  // the operand's room as a number, its "$" included
+    std::uint32_t low_at;  // where its low digits go, after the "$"
 };
 
 struct Table {
     std::array<Piece, 256> ops;
     std::string origin, reorigin, start, end;
     Text<16> origin_end, byte, word, label_end;
+    Text<16> data[2];  // the byte directive, then the word's
     const kit::HexPairs* pairs;
 };
 
@@ -101,14 +107,16 @@ Table make_table(const Dialect& d) {
             lower(forced.data(), forced.size());
             lower(tail.data(), tail.size());
         }
-        p.head = Text<16>(head);
-        p.forced = Text<16>(forced);
+        p.heads[0] = Text<16>(head);
+        p.heads[1] = Text<16>(forced);
         p.tail = Text<8>(tail);
         p.operand = f.operand;
         p.forceable = is_absolute(op.mode);
         p.refers = f.operand == Operand::target || refers_absolute(op);
         p.invalid = op.mode == Mode::invalid;
         p.digits = f.operand == Operand::byte ? 2 : f.operand == Operand::none ? 0 : 4;
+        p.number = p.digits == 0 ? 0 : 1 + p.digits;
+        p.low_at = p.digits == 4 ? 2 : 0;
         p.ends_run = op.mode == Mode::ret || op.mode == Mode::jump || op.mode == Mode::jump_indirect;
     }
     t.origin = lowered(d.origin, d.letters);
@@ -123,6 +131,8 @@ Table make_table(const Dialect& d) {
     t.end = lowered(d.end, d.letters);
     t.byte = Text<16>(lowered(d.byte, d.letters));
     t.word = Text<16>(lowered(d.word, d.letters));
+    t.data[0] = t.byte;
+    t.data[1] = t.word;
     t.label_end = Text<16>(d.label_end);
     t.pairs = d.letters == Letters::small ? &kit::lower_hex : &kit::upper_hex;
     return t;
@@ -362,8 +372,8 @@ char* put_break(char* p) {
 // A branch to another 64 KiB piece, or below 0: counted from the branch's
 // own address, or, where the assembler takes no such target, its two bytes
 // with the instruction in a comment.
-char* far_branch(char* p, const Dialect& d, const Table& t, const Piece& op, int opcode, std::uint8_t operand,
-                 std::uint32_t address, std::uint32_t target) {
+[[gnu::cold]] char* far_branch(char* p, const Dialect& d, const Table& t, const Piece& op, int opcode,
+                               std::uint8_t operand, std::uint32_t address, std::uint32_t target) {
     if (d.here.empty()) {
         p = put(p, t.byte);
         p = put(p, " $");
@@ -373,12 +383,12 @@ char* far_branch(char* p, const Dialect& d, const Table& t, const Piece& op, int
         *p++ = '\t';
         *p++ = d.comment;
         *p++ = ' ';
-        p = put(p, op.head);
+        p = put(p, op.heads[0]);
         *p++ = '$';
         return put_hex(p, target & 0xFFFF, 4, *t.pairs);
     }
     const auto distance = static_cast<std::int32_t>(target - address);
-    p = put(p, op.head);
+    p = put(p, op.heads[0]);
     p = put(p, d.here);
     *p++ = distance < 0 ? '-' : '+';
     *p++ = '$';
@@ -386,12 +396,15 @@ char* far_branch(char* p, const Dialect& d, const Table& t, const Piece& op, int
 }
 
 // What the second walk needs besides the item: the tables, the maps, and
-// the piece it is in.
+// the piece it is in. The maps' words and the digits are held as pointers
+// of their own, which a copy of this in the hot loop keeps in registers:
+// through the objects they would be read again after every stored byte.
 struct Lines {
     const Dialect& d;
     const Table& t;
-    const Bits& starts;
-    const Bits& labelled;  // the items that hold a target
+    const kit::HexPairs& pairs;
+    const std::uint64_t* starts;
+    const std::uint64_t* labelled;  // the items that hold a target
     std::uint32_t org;
     std::uint64_t walked;  // the offset after the first walk's last whole item
     bool labels;
@@ -412,23 +425,28 @@ char* put_label(char* p, std::uint32_t start, std::uint32_t offset) {
     return p + 2 * (offset != 0);
 }
 
-// Builds the lines of the item whose bytes start at `g` (three of them,
-// those past its length unused) at `p`, and gives their end.
-[[gnu::always_inline]] inline char* put_item(Lines& x, char* p, const unsigned char* g, unsigned flag,
+bool test(const std::uint64_t* words, std::uint64_t i) { return (words[i / 64] >> (i % 64) & 1) != 0; }
+
+// An origin line for the piece the item at `address` starts.
+char* put_origin(const Table& t, char* p, std::uint32_t address) {
+    p = put(p, t.reorigin);
+    p = put_hex(p, address & 0xFFFF, 4, *t.pairs);
+    return put_break(put(p, t.origin_end));
+}
+
+// Builds the lines of the item whose bytes are `g` (three of them, those
+// past its length unused) at `p`, and gives their end. The item starts in
+// the piece of the last origin written.
+template <bool labels>
+[[gnu::always_inline]] inline char* put_item(Lines& x, char* p, const unsigned char (&g)[3], unsigned flag,
                                              std::uint64_t at) {
     const Table& t = x.t;
     const unsigned first = g[0];
     const std::size_t length = item_length(first, flag);
     const std::uint32_t address = x.org + static_cast<std::uint32_t>(at);
     const std::uint8_t rest[2] = {g[1], g[2]};
-    if (piece(address) != x.base) {
-        x.base = piece(address);
-        p = put(p, t.reorigin);
-        p = put_hex(p, address & 0xFFFF, 4, *t.pairs);
-        p = put_break(put(p, t.origin_end));
-    }
-    if (x.labels) {
-        if (at < x.walked && x.labelled.test(at)) p = put_break(put(put_label(p, address, 0), t.label_end));
+    if (labels) {
+        if (at < x.walked && test(x.labelled, at)) p = put_break(put(put_label(p, address, 0), t.label_end));
     }
     *p++ = '\t';
     const Piece& op = t.ops[first];
@@ -436,12 +454,16 @@ char* put_label(char* p, std::uint32_t start, std::uint32_t offset) {
     if ((flag & 0x01) == 0 || invalid) {
         // Data, or an opcode outside the instruction set, which stays the
         // byte it is.
-        const bool word = (flag & 0x01) == 0 && length == 2;
-        p = put(p, word ? t.word : t.byte);
+        // Bytes and words alternate too often for a branch between them
+        // to be guessed: the directive is indexed, and a word's high digits
+        // are stored in any case, then its low ones after them or over them.
+        const std::size_t word = (flag & 0x01) == 0 && length == 2;
+        p = put(p, t.data[word]);
         *p++ = ' ';
         *p++ = '$';
-        const std::uint32_t value = first | (word ? static_cast<std::uint32_t>(rest[0]) << 8 : 0u);
-        p = put_hex_exact(p, value, word ? 4 : 2, *t.pairs);
+        std::memcpy(p, &x.pairs[rest[0]], 2);
+        std::memcpy(p + 2 * word, &x.pairs[first], 2);
+        p += 2 + 2 * word;
         if (invalid) {
             std::fprintf(x.console, "bad opcode at %X!\n", address);
             *p++ = '\t';
@@ -459,12 +481,14 @@ char* put_label(char* p, std::uint32_t start, std::uint32_t offset) {
     // this piece.
     bool named = false;
     std::uint32_t start = 0;
-    if (x.labels) {
+    if (labels) {
         const std::uint64_t offset = target - x.org;
         const bool in_range = refers & (offset < x.walked);
-        const std::uint64_t o = in_range ? offset : 0;
-        const bool at_start = x.starts.test(o), second = x.starts.test(o ? o - 1 : 0);
-        const std::uint64_t back = at_start ? 0 : second ? 1 : 2;
+        // By arithmetic, not "?:", which the compiler may make branches of,
+        // guessed wrong as often as the kind of instruction changes.
+        const std::uint64_t o = offset & (0 - static_cast<std::uint64_t>(in_range));
+        const std::uint64_t at_start = test(x.starts, o), second = test(x.starts, o - (o != 0));
+        const std::uint64_t back = (1 - at_start) * (2 - second);
         start = x.org + static_cast<std::uint32_t>(o - back);
         named = in_range & (piece(start) == x.base);
     }
@@ -473,20 +497,74 @@ char* put_label(char* p, std::uint32_t start, std::uint32_t offset) {
     const std::uint32_t word = static_cast<std::uint32_t>(rest[0] | rest[1] << 8);
     const std::uint32_t values[] = {0, rest[0], word, target & 0xFFFF};
     const std::uint32_t value = values[static_cast<std::size_t>(op.operand)];
-    const bool forced = op.forceable & ((named ? (target & 0xFFFF) : value) < 0x100);
-    p = put(p, forced ? op.forced : op.head);
+    // A named target's low bits are the value's: the label stands for the
+    // number, so the number tells whether the mark is wanted.
+    const bool forced = op.forceable & (value < 0x100);
+    p = put(p, op.heads[forced]);
     // The number is written in any case, and a label over it: one store
     // after the other, where a pick between two copies made the line wait
     // for them.
-    char* number_end = put_hex_exact(p + 1, value, op.digits, *t.pairs);
+    // The high digits stored in any case, then the low ones after them or
+    // over them: the operand's length changes too often for a branch.
+    std::memcpy(p + 1, &x.pairs[value >> 8 & 255], 2);
+    std::memcpy(p + 1 + op.low_at, &x.pairs[value & 255], 2);
     *p = '$';
-    char* end = op.operand == Operand::none ? p : number_end;
+    char* end = p + op.number;
     if (named) end = put_label(p, start, target - start);
     p = end;
     p = put(p, op.tail);
     p = put_break(p);
-    if (op.ends_run) p = put_break(p);
-    return p;
+    // The blank line after a run's end stored in any case, and kept or not.
+    put_break(p);
+    return p + 2 * op.ends_run;
+}
+
+// The room asked of the writer at once, for many items' lines.
+constexpr std::size_t batch_room = kit::TextWriter::reserve_limit;
+static_assert(line_room <= batch_room);
+
+// Writes the lines of the items that start below `last` in `g` (the ROM's
+// bytes, two more than that held) and `c` (their flags), the first at
+// offset `at`; gives the offset past the last. The piece is looked at once
+// for all the items up to where the next one begins, and the room left is
+// tested per item, a test that holds but once in many: a loop over a fixed
+// number of items ended by a guess wrong each time (bench/README.md).
+template <bool labels>
+std::size_t put_items(Lines& lines, kit::TextWriter& out, const unsigned char* g, const unsigned char* c,
+                      std::size_t last, std::uint64_t at) {
+    Lines x = lines;
+    std::size_t i = 0;
+    char* p = out.reserve(batch_room);
+    char* limit = p + (batch_room - line_room);
+    while (i < last) {
+        if (p > limit) {
+            out.commit(p);
+            p = out.reserve(batch_room);
+            limit = p + (batch_room - line_room);
+        }
+        const std::uint32_t address = x.org + static_cast<std::uint32_t>(at + i);
+        if (piece(address) != x.base) {
+            p = put_origin(x.t, p, address);
+            x.base = piece(address);
+        }
+        const std::size_t stop = std::min<std::size_t>(last, i + (piece(address) + 0x10000u - address));
+        while (i < stop) {
+            if (p > limit) [[unlikely]] {
+                out.commit(p);
+                p = out.reserve(batch_room);
+                limit = p + (batch_room - line_room);
+            }
+            // Taken before the lines are stored, which the compiler cannot
+            // tell from the bytes read.
+            const unsigned char item[3] = {g[i], g[i + 1], g[i + 2]};
+            const unsigned flag = c[i];
+            p = put_item<labels>(x, p, item, flag, at + i);
+            i += item_length(item[0], flag);
+        }
+    }
+    out.commit(p);
+    lines.base = x.base;
+    return i;
 }
 
 }  // namespace
@@ -563,15 +641,35 @@ WalkEnd write_source(const SourceRun& run, kit::TextWriter& out, std::FILE* cons
         out.commit(put_break(put_break(p)));
     }
 
-    Lines lines{d, t, starts, targets, org, walked, run.labels, base, console};
+    Lines lines{d, t, *t.pairs, starts.words(), targets.words(), org, walked, run.labels, base, console};
     Walk w{ByteReader(run.game), ByteReader(run.cdl), org};
+    const auto put_all = run.labels ? put_items<true> : put_items<false>;
     Item item{};
     std::uint8_t rest[2];
     while (w.counter < count) {
+        // Straight from both buffers while they hold whole items.
+        const std::size_t held = std::min(w.game.buffered(), w.cdl.buffered());
+        if (held >= 3) {
+            const std::size_t last = static_cast<std::size_t>(
+                std::min<std::int64_t>(static_cast<std::int64_t>(held - 2), count - w.counter));
+            const std::size_t i =
+                put_all(lines, out, w.game.view(), w.cdl.view(), last, static_cast<std::uint64_t>(w.counter));
+            w.game.skip(i);
+            w.cdl.skip(i);
+            w.counter += static_cast<std::int64_t>(i);
+            continue;
+        }
         const auto at = static_cast<std::uint64_t>(w.counter);
         if (!next_item(w, item, rest)) break;
         const unsigned char g[3] = {static_cast<unsigned char>(item.first), rest[0], rest[1]};
-        out.commit(put_item(lines, out.reserve(line_room), g, static_cast<unsigned>(item.flag), at));
+        const std::uint32_t address = org + static_cast<std::uint32_t>(at);
+        char* p = out.reserve(line_room);
+        if (piece(address) != lines.base) {
+            p = put_origin(t, p, address);
+            lines.base = piece(address);
+        }
+        const auto flag = static_cast<unsigned>(item.flag);
+        out.commit(run.labels ? put_item<true>(lines, p, g, flag, at) : put_item<false>(lines, p, g, flag, at));
     }
     out.write(t.end);
     return {w.counter, w.read_error()};
