@@ -11,6 +11,13 @@ namespace kit {
 inline constexpr int exit_finished = 0;  // also a call with too few arguments
 inline constexpr int exit_refused_call = 1;
 
+// What a core returns for one of its exit codes, which it names once in an
+// enum class of its own.
+template <class Exit>
+constexpr int exit_code(Exit e) {
+    return static_cast<int>(e);
+}
+
 // How a program's command line is counted, declared once beside its usage
 // text: the usage, the message and the exit code of a refused call all
 // follow from it.

@@ -46,8 +46,6 @@ enum class Exit {
     close_failed = 5,
 };
 
-constexpr int code(Exit e) { return static_cast<int>(e); }
-
 // Positions shared by every command line.
 constexpr std::size_t in_at = 1, out_at = 2, org_at = 3, start_at = 4, end_at = 5;
 
@@ -141,17 +139,17 @@ int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std
     const std::int64_t length = std::int64_t{end} - start;
     if (length < v.min_length) {
         std::fputs(v.range_message, out);
-        return code(Exit::refused_argument);
+        return kit::exit_code(Exit::refused_argument);
     }
     const std::int32_t rowsize = kit::scanhex(arg(v.rowsize_at));
     if (rowsize < 1) {
         std::fputs("Need at least one item per row!", out);
-        return code(Exit::refused_argument);
+        return kit::exit_code(Exit::refused_argument);
     }
     const std::int32_t dsize = kit::scanhex(arg(v.dsize_at));
     if (dsize < 1 || static_cast<std::size_t>(dsize) > item_sizes.size()) {
         std::fprintf(out, "Datasize too big or too small--try %i to %i\n\n", 1, static_cast<int>(item_sizes.size()));
-        return code(Exit::refused_argument);
+        return kit::exit_code(Exit::refused_argument);
     }
     const ItemSize& size = item_sizes[static_cast<std::size_t>(dsize - 1)];
     if (length % dsize != 0) {
@@ -164,7 +162,7 @@ int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std
     std::FILE* in = kit::open_file(arg(in_at), "rb");
     if (!in) {
         kit::report(err, "Could not open file IN!\n\n");
-        return code(Exit::open_failed);
+        return kit::exit_code(Exit::open_failed);
     }
     // A listing appended to its own input would corrupt it, and the rows
     // read back as input would make it grow until the disk is full. A
@@ -178,7 +176,7 @@ int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std
         const int cause = errno;
         std::fclose(in);
         kit::report(err, "Could not open file OUT!\n\n", cause);
-        return code(Exit::open_failed);
+        return kit::exit_code(Exit::open_failed);
     }
     kit::TextWriter listing(out_file);
     auto file_error = [&] {
@@ -186,7 +184,7 @@ int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std
         std::fclose(in);
         listing.close();
         kit::report(err, "File error!\n", cause);
-        return code(Exit::file_error);
+        return kit::exit_code(Exit::file_error);
     };
 
     const std::int32_t org = kit::scanhex(arg(org_at));
@@ -210,11 +208,11 @@ int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std
     closing.check(listing.close());
     if (closing.failed()) {
         kit::report(err, "Error closing files at the very end of program!\n\n\n\n", closing.cause());
-        return code(Exit::close_failed);
+        return kit::exit_code(Exit::close_failed);
     }
     // The length of two 32-bit addresses never passes 0xFFFFFFFF.
     std::fprintf(out, "Finished! ^_^  %X bytes done!", static_cast<unsigned>(items * dsize));
-    return code(Exit::finished);
+    return kit::exit_code(Exit::finished);
 }
 
 }  // namespace rowdump

@@ -34,8 +34,6 @@ enum class Exit {
     read_failed = 4,
 };
 
-constexpr int code(Exit e) { return static_cast<int>(e); }
-
 struct DataKind {
     std::string_view directive;
     int digits;
@@ -272,7 +270,7 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     // Only a program's main passes "--help" on alone.
     if (args.size() == 1 && std::string_view(args[0]) == "--help") {
         kit::print_usage(option_rule, out);
-        return code(Exit::finished);
+        return kit::exit_code(Exit::finished);
     }
     Options options;
     if (auto refused = read_options(args, options, out, err)) return *refused;
@@ -291,7 +289,7 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
         if (game) std::fclose(game);
         if (cdl) std::fclose(cdl);
         kit::report(err, "Error opening file!\n", saved);
-        return code(Exit::open_failed);
+        return kit::exit_code(Exit::open_failed);
     };
     std::FILE* game = kit::open_file(game_path, "rb");
     if (!game) return cannot_open(nullptr, nullptr);
@@ -337,14 +335,14 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     closing.check(std::fclose(cdl) == 0);
     if (read_error != 0) {
         kit::report(err, "Error reading file!\n", read_error);
-        return code(Exit::read_failed);
+        return kit::exit_code(Exit::read_failed);
     }
     if (closing.failed()) {
         kit::report(err, "Error closing files!\n", closing.cause());
-        return code(Exit::close_failed);
+        return kit::exit_code(Exit::close_failed);
     }
     std::fprintf(out, "Finished!  %X bytes read!\n", static_cast<std::uint32_t>(walked.counter));
-    return code(Exit::finished);
+    return kit::exit_code(Exit::finished);
 }
 
 }  // namespace seamwalk

@@ -20,6 +20,7 @@
 #endif
 
 #include "common/closefile.h"
+#include "common/commandline.h"
 #include "common/failure.h"
 #include "common/openfile.h"
 #include "common/pathname.h"
@@ -204,11 +205,11 @@ private:
 
     int bad_manifest() {
         checker_.print(c_.err, manifest_path_);
-        return code(Exit::bad_manifest);
+        return kit::exit_code(Exit::bad_manifest);
     }
     int cannot_write() {
         kit::reportf(c_.err, kit::failure_cause(), "sidepack: cannot write %s", image_);
-        return code(Exit::write_failed);
+        return kit::exit_code(Exit::write_failed);
     }
     void put(const unsigned char* bytes, std::size_t count) {
         if (at_ + count <= side_.size()) std::memcpy(side_.data() + at_, bytes, count);
@@ -235,7 +236,7 @@ int Pack::read_manifest() {
     std::FILE* file = kit::open_file(manifest_path_.c_str(), "rb");
     if (!file) {
         kit::reportf(c_.err, kit::failure_cause(), "sidepack: cannot open %s", manifest_path_.c_str());
-        return code(Exit::open_failed);
+        return kit::exit_code(Exit::open_failed);
     }
     std::string text;
     char buffer[65536];
@@ -246,7 +247,7 @@ int Pack::read_manifest() {
     const int cause = kit::failure_cause();
     if (std::fclose(file) != 0 || !read) {
         kit::reportf(c_.err, read ? errno : cause, "sidepack: cannot read %s", manifest_path_.c_str());
-        return code(Exit::open_failed);
+        return kit::exit_code(Exit::open_failed);
     }
 
     // Each side is planned as soon as the parser has it and then dropped,
@@ -311,7 +312,7 @@ int Pack::read_manifest() {
             return bad_manifest();
         }
     }
-    return code(Exit::finished);
+    return kit::exit_code(Exit::finished);
 }
 
 bool Pack::plan_side(const json& side, const std::string& field) {
@@ -386,7 +387,7 @@ int Pack::check_output() {
     std::error_code ec;
     if (fs::is_directory(kit::native_path(image_), ec)) {
         kit::reportf(c_.err, EISDIR, "sidepack: cannot write %s", image_);
-        return code(Exit::write_failed);
+        return kit::exit_code(Exit::write_failed);
     }
     auto refuse_if_input = [this](const std::string& input) {
         if (!kit::same_file(image_, input.c_str())) return false;
@@ -394,13 +395,13 @@ int Pack::check_output() {
                      input.c_str());
         return true;
     };
-    if (refuse_if_input(manifest_path_)) return code(Exit::open_failed);
+    if (refuse_if_input(manifest_path_)) return kit::exit_code(Exit::open_failed);
     for (const auto& side : sides_) {
-        if (!side.rest.empty() && refuse_if_input(dir_ + "/" + side.rest)) return code(Exit::open_failed);
+        if (!side.rest.empty() && refuse_if_input(dir_ + "/" + side.rest)) return kit::exit_code(Exit::open_failed);
         for (const auto& file : side.files)
-            if (refuse_if_input(dir_ + "/" + file.data)) return code(Exit::open_failed);
+            if (refuse_if_input(dir_ + "/" + file.data)) return kit::exit_code(Exit::open_failed);
     }
-    return code(Exit::finished);
+    return kit::exit_code(Exit::finished);
 }
 
 int Pack::open_output() {
@@ -422,7 +423,7 @@ int Pack::open_output() {
         errno = 0;
         if (std::fwrite(head.data(), 1, head.size(), out_) != head.size()) return cannot_write();
     }
-    return code(Exit::finished);
+    return kit::exit_code(Exit::finished);
 }
 
 int Pack::append_file(const std::string& relative, const std::string& field, std::size_t limit, std::size_t& length) {
@@ -435,7 +436,7 @@ int Pack::append_file(const std::string& relative, const std::string& field, std
             return bad_manifest();
         }
         kit::reportf(c_.err, cause, "sidepack: cannot open %s", path.c_str());
-        return code(Exit::open_failed);
+        return kit::exit_code(Exit::open_failed);
     }
     // Read straight into the side while there is room, the rest only
     // counted: one pass, no seeking, and the length is known at the end.
@@ -453,14 +454,14 @@ int Pack::append_file(const std::string& relative, const std::string& field, std
     const bool closed = std::fclose(file) == 0;
     if (!read || !closed) {
         kit::reportf(c_.err, read ? errno : cause, "sidepack: cannot read %s", path.c_str());
-        return code(Exit::open_failed);
+        return kit::exit_code(Exit::open_failed);
     }
     if (length > limit) {
         checker_.fail_with(field, "a file of at most " + std::to_string(limit) + " bytes",
                            "\"" + relative + "\" of " + std::to_string(length));
         return bad_manifest();
     }
-    return code(Exit::finished);
+    return kit::exit_code(Exit::finished);
 }
 
 int Pack::build_side(std::size_t index) {
@@ -502,7 +503,7 @@ int Pack::build_side(std::size_t index) {
     if (at_ > side_.size()) {
         std::fprintf(c_.err, "sidepack: side %zu is %zu bytes over the %zu a side holds\n", index, at_ - side_.size(),
                      side_.size());
-        return code(Exit::side_too_long);
+        return kit::exit_code(Exit::side_too_long);
     }
     std::fill(side_.begin() + static_cast<std::ptrdiff_t>(at_), side_.end(), 0);
     const std::size_t bits =
@@ -514,7 +515,7 @@ int Pack::build_side(std::size_t index) {
                      index, bits, bits - fdsdisk::side_bits, fdsdisk::side_bits);
     errno = 0;
     if (std::fwrite(side_.data(), 1, side_.size(), out_) != side_.size()) return cannot_write();
-    return code(Exit::finished);
+    return kit::exit_code(Exit::finished);
 }
 
 int Pack::finish() {
@@ -533,7 +534,7 @@ int Pack::finish() {
 #endif
     if (!renamed) return cannot_write();
     temp_.clear();
-    return code(Exit::finished);
+    return kit::exit_code(Exit::finished);
 }
 
 // What a failed run leaves of its output: nothing.
@@ -554,7 +555,7 @@ int Pack::run() {
         if (int failed = build_side(s)) return failed;
     if (int failed = finish()) return failed;
     std::fprintf(c_.out, "Packed %zu side%s into %s\n", sides_.size(), sides_.size() == 1 ? "" : "s", image_);
-    return code(Exit::finished);
+    return kit::exit_code(Exit::finished);
 }
 
 }  // namespace

@@ -62,11 +62,11 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     // Answered wherever they stand, once the rest of the call is sound.
     if (version) {
         kit::print_version("sidepack", out);
-        return code(Exit::finished);
+        return kit::exit_code(Exit::finished);
     }
     if (help || words.empty()) {
         kit::print_usage(rule, out);
-        return code(Exit::finished);
+        return kit::exit_code(Exit::finished);
     }
     const std::string_view command = words[0];
     if (command != "unpack" && command != "pack")

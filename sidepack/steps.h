@@ -24,8 +24,6 @@ enum class Exit {
     side_too_long = 6,  // pack: a side's blocks no longer fit in its 65500 bytes
 };
 
-constexpr int code(Exit e) { return static_cast<int>(e); }
-
 inline constexpr std::string_view manifest_name = "disk.json";
 // A side's bytes after its last block, kept in its directory when they are
 // not all zeros; data files all end in ".BIN", so no file is named alike.

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/closefile.h"
+#include "common/commandline.h"
 #include "common/failure.h"
 #include "common/openfile.h"
 #include "common/pathname.h"
@@ -89,15 +90,15 @@ public:
 private:
     int failed_write(const std::string& path) {
         kit::reportf(c_.err, kit::failure_cause(), "sidepack: cannot write %s", path.c_str());
-        return code(Exit::write_failed);
+        return kit::exit_code(Exit::write_failed);
     }
     int read_failed() {
         kit::reportf(c_.err, kit::failure_cause(), "sidepack: cannot read %s", image_);
-        return code(Exit::open_failed);
+        return kit::exit_code(Exit::open_failed);
     }
     int not_an_image(const char* why) {
         std::fprintf(c_.err, "sidepack: %s: %s\n", image_, why);
-        return code(Exit::not_an_image);
+        return kit::exit_code(Exit::not_an_image);
     }
     int check_form();
     int make_directory();
@@ -140,12 +141,12 @@ int Unpack::check_form() {
         if (got <= fdsdisk::side_count_offset || size != fdsdisk::header_size + sides_ * fdsdisk::side_size)
             return not_an_image("the size is not 16 bytes and 65500 for each side the container counts");
         form_ = Form::fwnes;
-        return code(Exit::finished);
+        return kit::exit_code(Exit::finished);
     case fdsdisk::Form::headerless:
         // No header counts them, so there may be more than 255.
         sides_ = size / fdsdisk::side_size;
         form_ = Form::headerless;
-        return code(Exit::finished);
+        return kit::exit_code(Exit::finished);
     case fdsdisk::Form::cut_sides: return not_an_image("begins as a side does, but is no whole number of sides");
     case fdsdisk::Form::unknown: break;
     }
@@ -161,16 +162,16 @@ int Unpack::make_directory() {
         if (!fs::is_empty(dir, ec) || ec) {
             if (!ec) ec = std::make_error_code(std::errc::directory_not_empty);
             kit::reportf(c_.err, ec.value(), "sidepack: %s must be a new or empty directory", dir_.c_str());
-            return code(Exit::write_failed);
+            return kit::exit_code(Exit::write_failed);
         }
-        return code(Exit::finished);
+        return kit::exit_code(Exit::finished);
     }
     if (!fs::create_directory(dir, ec)) {
         if (!ec) ec = std::make_error_code(std::errc::file_exists);
         kit::reportf(c_.err, ec.value(), "sidepack: cannot make the directory %s", dir_.c_str());
-        return code(Exit::write_failed);
+        return kit::exit_code(Exit::write_failed);
     }
-    return code(Exit::finished);
+    return kit::exit_code(Exit::finished);
 }
 
 int Unpack::unpack_side(std::size_t index, json& entry) {
@@ -190,7 +191,7 @@ int Unpack::unpack_side(std::size_t index, json& entry) {
     if (!fs::create_directory(kit::native_path(path), ec)) {
         if (!ec) ec = std::make_error_code(std::errc::file_exists);
         kit::reportf(c_.err, ec.value(), "sidepack: cannot make the directory %s", path.c_str());
-        return code(Exit::write_failed);
+        return kit::exit_code(Exit::write_failed);
     }
 
     entry = json::object();
@@ -224,14 +225,14 @@ int Unpack::unpack_side(std::size_t index, json& entry) {
     } else {
         entry["rest"] = nullptr;
     }
-    return code(Exit::finished);
+    return kit::exit_code(Exit::finished);
 }
 
 int Unpack::run() {
     file_ = kit::open_file(image_, "rb");
     if (!file_) {
         kit::reportf(c_.err, kit::failure_cause(), "sidepack: cannot open %s", image_);
-        return code(Exit::open_failed);
+        return kit::exit_code(Exit::open_failed);
     }
     if (int failed = check_form()) return failed;
     if (int failed = make_directory()) return failed;
@@ -281,7 +282,7 @@ int Unpack::run() {
     part_.clear();
     std::fprintf(c_.out, "Unpacked %zu side%s and %zu file%s into %s\n", sides_, sides_ == 1 ? "" : "s", files_,
                  files_ == 1 ? "" : "s", dir_.c_str());
-    return code(Exit::finished);
+    return kit::exit_code(Exit::finished);
 }
 
 }  // namespace

@@ -40,8 +40,6 @@ enum class Exit {
     close_failed = -1,  // the EOF of a failed close, of the image or of a written file
 };
 
-constexpr int code(Exit e) { return static_cast<int>(e); }
-
 // How the image's reading ended: each end but `listed` is reported once the
 // image is closed.
 enum class Ending { listed, bad_parameter, bad_format, bad_size, aborted };
@@ -154,7 +152,7 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     std::FILE* image = kit::open_file(args[0], "rb");
     if (!image) {
         kit::report(err, "Bad filename!\n");
-        return code(Exit::open_failed);
+        return kit::exit_code(Exit::open_failed);
     }
     const bool switch_given = args.size() >= 2;
     const bool switch_good = !switch_given || std::strcmp(args[1], "-o") == 0;
@@ -170,30 +168,30 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     case Ending::bad_parameter:
         kit::print_usage(rule, out);
         kit::report(err, "Bad parameter after file!\n");
-        return code(Exit::bad_parameter);
+        return kit::exit_code(Exit::bad_parameter);
     case Ending::bad_format:
         kit::reportf(err, o.cause, "Bad format at %s!\n", "fwNES check");
-        return code(Exit::bad_format);
-    case Ending::bad_size: kit::report(err, "Bad file size!\n", o.cause); return code(Exit::bad_size);
+        return kit::exit_code(Exit::bad_format);
+    case Ending::bad_size: kit::report(err, "Bad file size!\n", o.cause); return kit::exit_code(Exit::bad_size);
     case Ending::aborted:
         if (!closed) {
             kit::report(err, "Ouch, error while closing in file too\n", closing);
             kit::report(err, "Something's wrong\n", closing);
         }
-        return code(Exit::close_failed);
+        return kit::exit_code(Exit::close_failed);
     case Ending::listed: break;
     }
     if (!closed) {
         kit::report(err, "Error closing in file\nAborting program\n", closing);
-        return code(Exit::close_failed);
+        return kit::exit_code(Exit::close_failed);
     }
     std::fputs("End of FDS Disk Set\n", out);
-    if (!listing_written(out, err)) return code(Exit::incomplete);
+    if (!listing_written(out, err)) return kit::exit_code(Exit::incomplete);
     // Files that were asked for are missing.
-    if (files.gave_up) return code(Exit::incomplete);
+    if (files.gave_up) return kit::exit_code(Exit::incomplete);
     std::fputs("Success!\n", out);
-    if (!listing_written(out, err)) return code(Exit::incomplete);
-    return code(Exit::finished);
+    if (!listing_written(out, err)) return kit::exit_code(Exit::incomplete);
+    return kit::exit_code(Exit::finished);
 }
 
 }  // namespace sidereel

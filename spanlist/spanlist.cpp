@@ -30,8 +30,6 @@ enum class Exit {
     close_failed = 5,
 };
 
-constexpr int code(Exit e) { return static_cast<int>(e); }
-
 // One entry of the list: its line, and where its label and address stand in it.
 // Offsets rather than views, so that swapping two entries keeps them valid.
 struct Item {
@@ -154,7 +152,7 @@ int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std
         if (list) std::fclose(list);
         if (file) std::fclose(file);
         kit::report(err, "Error opening files!\n", open_cause);
-        return code(Exit::open_failed);
+        return kit::exit_code(Exit::open_failed);
     }
 
     kit::TextWriter script(file);
@@ -171,20 +169,20 @@ int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std
     switch (outcome) {
     case Outcome::read_error:
         kit::report(err, "Error reading file!\n", reading.cause());
-        return code(Exit::read_failed);
+        return kit::exit_code(Exit::read_failed);
     case Outcome::no_head_or_tail:
         // The end of the file is no error of the system's.
         kit::report(err, "Unexpected end of file found!\n", 0);
-        return code(Exit::empty_list);
-    case Outcome::no_entries: std::fputs("Ain't nothing to read.\n", out); return code(Exit::empty_list);
+        return kit::exit_code(Exit::empty_list);
+    case Outcome::no_entries: std::fputs("Ain't nothing to read.\n", out); return kit::exit_code(Exit::empty_list);
     case Outcome::done: break;
     }
     if (closing.failed()) {
         kit::report(err, "Error closing files!\n", closing.cause());
-        return code(Exit::close_failed);
+        return kit::exit_code(Exit::close_failed);
     }
     std::fprintf(out, "Finished!  %i lines written! ^_^\n\n", lines);
-    return code(Exit::finished);
+    return kit::exit_code(Exit::finished);
 }
 
 }  // namespace spanlist
