@@ -55,7 +55,7 @@ T=$(echo "$drive" | tr a-z A-Z):
 
 # The inputs, and the programs beside them as a user unzips them.
 work=$scratch/work
-for p in samplegen fdsgen seamwalk sidereel rowdump rowdump2 spanlist spanlist2 sidepack; do
+for p in samplegen fdsgen "${!exe[@]}"; do
     [ -f "${exe[$p]:-}" ] || { echo "FAIL: no $p.exe given"; exit 1; }
 done
 for p in "${!exe[@]}"; do cp "${exe[$p]}" "$work/$p.exe"; done
@@ -84,6 +84,15 @@ sidereel -o, a file larger than a buffer|255|Ouch, error while closing out file|
 sidereel's listing redirected|6|Error writing to standard output!|cmd /c sidereel.exe sample.fds >$T\\listing.txt
 sidepack unpack|3|sidepack: cannot write|sidepack.exe unpack sample.fds $T\\unpacked
 sidepack pack|3|sidepack: cannot write|sidepack.exe pack unpacked $T\\packed.fds"
+
+# Every program given has its rows here.
+for p in "${!exe[@]}"; do
+    case $p in samplegen | fdsgen) continue ;; esac
+    case $rows in
+    *"|$p.exe "* | *"|cmd /c $p.exe "*) ;;
+    *) echo "FAIL: $p has no run on the full drive: add its rows to full_disk.sh"; exit 1 ;;
+    esac
+done
 
 failures=0
 count=0
