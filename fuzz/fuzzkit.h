@@ -83,6 +83,16 @@ void require(bool ok, const char* what);
 
 int open_descriptors();
 
+// An input as the description found beside its Input reads it from the
+// fuzzer's bytes.
+template <class Input>
+Input read_input(const std::uint8_t* data, std::size_t size) {
+    Fields in(data, size);
+    Input x;
+    describe(in, x);
+    return x;
+}
+
 template <class Input>
 struct Seed {
     std::string name;
@@ -102,9 +112,7 @@ void write_seeds_when_asked(std::vector<Seed<Input>> (*seeds)()) {
     std::filesystem::create_directories(directory);
     for (const Seed<Input>& s : seeds()) {
         const std::string bytes = written(s.input);
-        Fields in(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-        Input back;
-        describe(in, back);
+        const Input back = read_input<Input>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
         require(written(back) == bytes, "a seed does not read back as it was written");
         save(std::filesystem::path(directory) / s.name, bytes);
     }

@@ -113,9 +113,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Fields in(data, size);
-    Input x;
-    describe(in, x);
+    const Input x = read_input<Input>(data, size);
     const std::uint8_t form = x.form;
     const bool two = form & labelled;
     const std::string& list = x.list;
