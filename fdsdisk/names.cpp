@@ -3,39 +3,52 @@
 #include <algorithm>
 #include <iterator>
 
+#include "common/cspace.h"
 #include "fdsdisk/layout.h"
 
 namespace fdsdisk {
 
 namespace {
 
-bool is_c_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-bool unsafe(unsigned char c) {
-    return is_c_space(c) || c < 0x20 || c >= 0x80 ||
-           std::string_view("<>:\"/\\|?*").find(static_cast<char>(c)) != std::string_view::npos;
-}
+bool is_separator(unsigned char c) { return c == '/' || c == '\\' || c == ':'; }
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; }
 
 }  // namespace
 
-std::string portable_file_stem(std::string_view name) {
+std::string file_stem(std::string_view name) {
     std::string stem;
     for (char c : name.substr(0, name_size)) {
         if (c == '\0') break;
-        stem.push_back(unsafe(static_cast<unsigned char>(c)) ? '_' : c);
+        auto byte = static_cast<unsigned char>(c);
+        stem.push_back(kit::is_c_space(byte) || is_separator(byte) ? '_' : c);
     }
+    return stem;
+}
+
+std::string windows_file_stem(std::string stem) {
+    for (char& c : stem) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) c = '_';
+    }
+    // The superscript digits are those of code page 1252, as which Windows
+    // reads a name's bytes.
     static constexpr std::string_view devices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    static constexpr std::string_view numbered = "123456789\xB9\xB2\xB3";
     std::string word = stem.substr(0, stem.find('.'));
     for (char& c : word) c = upper(c);
-    // The superscript digits of COM and LPT names lie above 0x7F, and so
-    // never reach a stem.
-    bool device =
-        std::find(std::begin(devices), std::end(devices), word) != std::end(devices) ||
-        (word.size() == 4 && (word.starts_with("COM") || word.starts_with("LPT")) && word[3] >= '1' && word[3] <= '9');
+    bool device = std::find(std::begin(devices), std::end(devices), word) != std::end(devices) ||
+                  (word.size() == 4 && (word.starts_with("COM") || word.starts_with("LPT")) &&
+                   numbered.find(word[3]) != std::string_view::npos);
     if (device) stem.insert(word.size(), 1, '_');
     return stem;
+}
+
+std::string portable_file_stem(std::string_view name) {
+    std::string stem = file_stem(name);
+    for (char& c : stem)
+        if (static_cast<unsigned char>(c) >= 0x80) c = '_';
+    return windows_file_stem(std::move(stem));
 }
 
 std::string name_key(std::string_view name) {

@@ -1,7 +1,6 @@
 #include "sidereel/extract.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -16,7 +15,6 @@
 #endif
 
 #include "common/closefile.h"
-#include "common/cspace.h"
 #include "common/failure.h"
 #include "common/openfile.h"
 #include "common/pathname.h"
@@ -36,13 +34,11 @@ bool make_directory(const fs::path& path, std::error_code& ec) {
     return false;
 }
 
-bool is_separator(unsigned char c) { return c == '/' || c == '\\' || c == ':'; }
-
 // How a written name is remembered: Windows' file names ignore the case of
 // letters, so there two names apart only in case are one file.
 std::string name_key(std::string name) {
 #ifdef _WIN32
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    name = fdsdisk::name_key(name);
 #endif
     return name;
 }
@@ -123,33 +119,10 @@ Extraction::~Extraction() {
 }
 
 std::string file_stem(std::string_view name) {
-    std::string stem;
-    for (char c : name.substr(0, fdsdisk::name_size)) {
-        if (c == '\0') break;
-        auto byte = static_cast<unsigned char>(c);
-        stem.push_back(kit::is_c_space(byte) || is_separator(byte) ? '_' : c);
-    }
+    std::string stem = fdsdisk::file_stem(name);
 #ifdef _WIN32
-    stem = windows_file_stem(std::move(stem));
+    stem = fdsdisk::windows_file_stem(std::move(stem));
 #endif
-    return stem;
-}
-
-std::string windows_file_stem(std::string stem) {
-    for (char& c : stem) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) c = '_';
-    }
-    // The superscript digits are those of code page 1252, as which Windows
-    // reads a name's bytes.
-    static constexpr std::string_view devices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-    static constexpr std::string_view numbered = "123456789\xB9\xB2\xB3";
-    std::string word = stem.substr(0, stem.find('.'));
-    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    bool device = std::find(std::begin(devices), std::end(devices), word) != std::end(devices) ||
-                  (word.size() == 4 && (word.starts_with("COM") || word.starts_with("LPT")) &&
-                   numbered.find(word[3]) != std::string_view::npos);
-    if (device) stem.insert(word.size(), 1, '_');
     return stem;
 }
 

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "fdsdisk/names.h"
 #include "sidereel/walk.h"
 
 namespace sidereel {
@@ -46,15 +47,9 @@ void enter_base_directory(Extraction& files, const char* path);
 // writing out is on.
 void enter_side_directory(Extraction& files, int side);
 
-// The file name stem made from an eight-byte disk name: white space and path
-// separators become underscores, and the stem ends at the first NUL.
+// The file name stem made from an eight-byte disk name (fdsdisk's rules),
+// with Windows' rules besides where the program runs there.
 std::string file_stem(std::string_view name);
-
-// What Windows also needs of a stem (file_stem applies it there only): the
-// bytes < > " | ? * and the control bytes become underscores, and a device
-// name (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, CONIN$, CONOUT$) as
-// the part before the first full stop gets an underscore after it, since
-// Windows opens the device for such a name whatever its extension.
-std::string windows_file_stem(std::string stem);
+using fdsdisk::windows_file_stem;
 
 }  // namespace sidereel
