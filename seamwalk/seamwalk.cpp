@@ -17,6 +17,7 @@
 #include "common/scanhex.h"
 #include "common/textwriter.h"
 #include "seamwalk/hexfmt.h"
+#include "seamwalk/lineparts.h"
 #include "seamwalk/opcodes.h"
 #include "seamwalk/source.h"
 #include "seamwalk/walk.h"
@@ -80,11 +81,6 @@ constexpr DataHeads small_heads = make_data_heads(Letters::small);
 constexpr Style listing_style{Letters::capital, capital_heads, kit::upper_hex};
 constexpr Style source_style{Letters::small, small_heads, kit::lower_hex};
 
-char* put(char* p, std::string_view s) {
-    std::memcpy(p, s.data(), s.size());
-    return p + s.size();
-}
-
 // No line, with its CR LF and the stores past its end that the builders
 // make, is longer than this.
 constexpr std::size_t line_room = 64;
@@ -100,14 +96,6 @@ static_assert(
     }(),
     "a data line's digits and CR LF fit its head's copy");
 static_assert(line_room <= kit::TextWriter::reserve_limit);
-
-// Every line of the out-file ends with CR LF; the lines are built with it in
-// place, so they go to the writer as they are.
-char* put_break(char* p) {
-    p[0] = '\r';
-    p[1] = '\n';
-    return p + 2;
-}
 
 // Gives the length of the instruction's text, or 0 when the input ran out.
 std::size_t instruction_step(Walk& w, int opcode, char* text, Letters letters, std::FILE* out) {

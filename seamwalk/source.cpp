@@ -9,6 +9,7 @@
 
 #include "common/failure.h"
 #include "seamwalk/hexfmt.h"
+#include "seamwalk/lineparts.h"
 #include "seamwalk/walk.h"
 
 namespace seamwalk {
@@ -55,6 +56,9 @@ struct Text {
     }
 };
 
+// Beside the plain texts' own put.
+using seamwalk::put;
+
 template <std::size_t size>
 char* put(char* p, const Text<size>& t) {
     std::memcpy(p, t.bytes, sizeof t.bytes);
@@ -74,7 +78,6 @@ struct Piece {
     bool refers;           // a jump, a call, a branch or a read: its address may be a target
     bool ends_run;         // a blank line after it
     bool invalid;          // outside the instruction set: a data byte
-    std::uint32_t digits;  // of the operand as a number
     std::uint32_t number;  // the operand's room as a number, its "$" included
     std::uint32_t low_at;  // where its low digits go, after the "$"
 };
@@ -82,7 +85,7 @@ struct Piece {
 struct Table {
     std::array<Piece, 256> ops;
     std::string origin, reorigin, start, end;
-    Text<16> origin_end, byte, word, label_end;
+    Text<16> origin_end, label_end;
     Text<16> data[2];  // the byte directive, then the word's
     const kit::HexPairs* pairs;
 };
@@ -114,9 +117,9 @@ Table make_table(const Dialect& d) {
         p.forceable = is_absolute(op.mode);
         p.refers = f.operand == Operand::target || refers_absolute(op);
         p.invalid = op.mode == Mode::invalid;
-        p.digits = f.operand == Operand::byte ? 2 : f.operand == Operand::none ? 0 : 4;
-        p.number = p.digits == 0 ? 0 : 1 + p.digits;
-        p.low_at = p.digits == 4 ? 2 : 0;
+        const std::uint32_t digits = f.operand == Operand::byte ? 2 : f.operand == Operand::none ? 0 : 4;
+        p.number = digits == 0 ? 0 : 1 + digits;
+        p.low_at = digits == 4 ? 2 : 0;
         p.ends_run = op.mode == Mode::ret || op.mode == Mode::jump || op.mode == Mode::jump_indirect;
     }
     t.origin = lowered(d.origin, d.letters);
@@ -129,10 +132,8 @@ Table make_table(const Dialect& d) {
     t.origin_end = Text<16>(lowered(d.origin_end, d.letters));
     t.start = lowered(d.start, d.letters);
     t.end = lowered(d.end, d.letters);
-    t.byte = Text<16>(lowered(d.byte, d.letters));
-    t.word = Text<16>(lowered(d.word, d.letters));
-    t.data[0] = t.byte;
-    t.data[1] = t.word;
+    t.data[0] = Text<16>(lowered(d.byte, d.letters));
+    t.data[1] = Text<16>(lowered(d.word, d.letters));
     t.label_end = Text<16>(d.label_end);
     t.pairs = d.letters == Letters::small ? &kit::lower_hex : &kit::upper_hex;
     return t;
@@ -147,8 +148,6 @@ public:
     void set(std::uint64_t i) { words_[i / 64] |= std::uint64_t{1} << (i % 64); }
     std::uint64_t* words() { return words_.data(); }
     const std::uint64_t* words() const { return words_.data(); }
-    // Below the size given only: the walk never looks further.
-    bool test(std::uint64_t i) const { return (words_[i / 64] >> (i % 64) & 1) != 0; }
 
 private:
     std::vector<std::uint64_t> words_;
@@ -312,29 +311,15 @@ private:
     std::array<std::uint32_t, stretch> found_{};
 };
 
-// Reads one item whole; false when the input ran out first. Where both
-// buffers hold three bytes, the item is taken from them without a loop, as
-// the walk of seamwalk's own forms takes its operands.
-[[gnu::always_inline]] inline bool next_item(Walk& w, Item& item, std::uint8_t* rest) {
-    if (w.game.buffered() >= 3 && w.cdl.buffered() >= 3) {
-        item.first = w.game.peek(0);
-        item.flag = w.cdl.peek(0);
-        item.length = (item.flag & 0x01) ? instruction_length[static_cast<std::size_t>(item.first)]
-                                         : 1 + static_cast<std::size_t>((item.flag >> 7) & 1);
-        rest[0] = static_cast<std::uint8_t>(w.game.peek(1));
-        rest[1] = static_cast<std::uint8_t>(w.game.peek(2));
-        w.game.skip(item.length);
-        w.cdl.skip(item.length);
-        w.counter += static_cast<std::int64_t>(item.length);
-        return true;
-    }
+// Reads one item whole, a byte at a time, where the buffers no longer hold
+// three bytes each; false when the input ran out first.
+inline bool next_item(Walk& w, Item& item, std::uint8_t* rest) {
     item.first = w.game.get();
     if (item.first < 0) return false;
     item.flag = w.cdl.get();
     if (item.flag < 0) return false;
     ++w.counter;
-    item.length = (item.flag & 0x01) ? instruction_length[static_cast<std::size_t>(item.first)]
-                                     : 1 + static_cast<std::size_t>((item.flag >> 7) & 1);
+    item.length = item_length(static_cast<unsigned>(item.first), static_cast<unsigned>(item.flag));
     rest[0] = rest[1] = 0;
     for (std::size_t i = 0; i + 1 < item.length; ++i) {
         const int b = w.game.get();
@@ -358,24 +343,13 @@ private:
     return p.refers & (!is_branch | (piece(branch) == piece(address)));
 }
 
-char* put(char* p, std::string_view s) {
-    std::memcpy(p, s.data(), s.size());
-    return p + s.size();
-}
-
-char* put_break(char* p) {
-    p[0] = '\r';
-    p[1] = '\n';
-    return p + 2;
-}
-
 // A branch to another 64 KiB piece, or below 0: counted from the branch's
 // own address, or, where the assembler takes no such target, its two bytes
 // with the instruction in a comment.
 [[gnu::cold]] char* far_branch(char* p, const Dialect& d, const Table& t, const Piece& op, int opcode,
                                std::uint8_t operand, std::uint32_t address, std::uint32_t target) {
     if (d.here.empty()) {
-        p = put(p, t.byte);
+        p = put(p, t.data[0]);
         p = put(p, " $");
         p = put_hex_exact(p, static_cast<std::uint32_t>(opcode), 2, *t.pairs);
         p = put(p, ", $");
@@ -407,8 +381,7 @@ struct Lines {
     const std::uint64_t* labelled;  // the items that hold a target
     std::uint32_t org;
     std::uint64_t walked;  // the offset after the first walk's last whole item
-    bool labels;
-    std::uint32_t base;  // the piece of the last origin written
+    std::uint32_t base;    // the piece of the last origin written
     std::FILE* console;
 };
 
@@ -641,7 +614,7 @@ WalkEnd write_source(const SourceRun& run, kit::TextWriter& out, std::FILE* cons
         out.commit(put_break(put_break(p)));
     }
 
-    Lines lines{d, t, *t.pairs, starts.words(), targets.words(), org, walked, run.labels, base, console};
+    Lines lines{d, t, *t.pairs, starts.words(), targets.words(), org, walked, base, console};
     Walk w{ByteReader(run.game), ByteReader(run.cdl), org};
     const auto put_all = run.labels ? put_items<true> : put_items<false>;
     Item item{};

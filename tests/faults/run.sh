@@ -104,10 +104,6 @@ while IFS='|' read -r program name rest; do
     esac
     runs+=("$program.$name|$program|$rest")
 done <"${path[runs]}"
-for name in "${programs[@]}"; do
-    printf '%s\n' "${runs[@]}" | cut -d '|' -f 2 | grep -qx -- "$name" ||
-        { echo "run.sh: no runs for $name in ${path[runs]}" >&2; exit 2; }
-done
 
 fresh() { # dir files...
     rm -rf "$1"

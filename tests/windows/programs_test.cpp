@@ -7,7 +7,6 @@
 
 #include <windows.h>
 
-#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -31,10 +30,10 @@ using kit::test::crlf;
 using kit::test::platform::console;
 using kit::test::platform::error_text;
 
-// Each program's .exe, by the name a command line starts with.
+// Each program's .exe, by the name a command line starts with: one entry
+// for every program the build makes.
 const std::map<std::string, std::string> programs = {
-    {"seamwalk", KIT_SEAMWALK}, {"sidereel", KIT_SIDEREEL},   {"rowdump", KIT_ROWDUMP},   {"rowdump2", KIT_ROWDUMP2},
-    {"spanlist", KIT_SPANLIST}, {"spanlist2", KIT_SPANLIST2}, {"sidepack", KIT_SIDEPACK},
+#include "programs.inc"
 };
 
 struct Ran {

@@ -20,12 +20,17 @@ done
 WINEPREFIX=$prefix
 export WINEPREFIX
 
+# Ends the prefix's server, its session with it, and waits until it has.
+stop_server() {
+    "$wineserver" -k 2>/dev/null
+    "$wineserver" -w
+}
+
 case $action in
 start)
     # Whatever server the prefix has (the build's test discovery, an
-    # earlier run) ends first, its session with it.
-    "$wineserver" -k 2>/dev/null
-    "$wineserver" -w
+    # earlier run) ends first.
+    stop_server
     # The server and the session's programs stay: none may hold the test's
     # output open, or the test would not end.
     "$wineserver" -p </dev/null >/dev/null 2>&1 || { echo "wine_session.sh: the Wine server did not start"; exit 1; }
@@ -42,8 +47,7 @@ start)
     echo "Wine session of $prefix up"
     ;;
 stop)
-    "$wineserver" -k 2>/dev/null
-    "$wineserver" -w
+    stop_server
     echo "Wine session of $prefix ended"
     ;;
 *)
