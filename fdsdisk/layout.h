@@ -77,8 +77,6 @@ inline constexpr InfoField info_fields[] = {
     {"bytes_47_55",             47, 9, false},
 };
 // clang-format on
-inline constexpr std::size_t info_offset = 15;
-inline constexpr std::size_t info_size = disk_header_size - info_offset;
 
 // On a real disk a side begins with a lead-in and its blocks stand apart by
 // gaps, none of which an image holds; a side is about this many bits long.

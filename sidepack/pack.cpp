@@ -262,7 +262,7 @@ int Pack::read_manifest() {
             in_sides = event == E::array_start;
         if (!in_sides || depth != 2 || (event != E::object_end && event != E::array_end && event != E::value))
             return true;
-        plan_side(parsed, ".sides[" + std::to_string(side_index) + "]");
+        plan_side(parsed, side_field(side_index));
         ++side_index;
         return false;
     };
@@ -490,8 +490,7 @@ int Pack::build_side(std::size_t index) {
         if (int failed = append_file(file.data, field, 0xFFFF, length)) return failed;
         if (header_at + fdsdisk::file_header_size <= side_.size()) {
             side_[header_at + fdsdisk::size_offset] = static_cast<unsigned char>(length & 0xFF);
-            if (header_at + fdsdisk::size_offset + 1 < side_.size())
-                side_[header_at + fdsdisk::size_offset + 1] = static_cast<unsigned char>(length >> 8);
+            side_[header_at + fdsdisk::size_offset + 1] = static_cast<unsigned char>(length >> 8);
         }
         blocks += 2;
         block_bytes += fdsdisk::file_header_size + 1 + length;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <system_error>
@@ -200,13 +201,21 @@ int Unpack::unpack_side(std::size_t index, json& entry) {
     const std::size_t shown = walk.amount ? side[fdsdisk::disk_header_size + 1] : 0;
     json files = json::array(), hidden = json::array();
     std::set<std::string> taken;
+    // For each stem the next suffix worth trying: names are only added
+    // within a side, so the first free one never moves back.
+    std::map<std::string, int> next_suffix;
     for (const auto& f : walk.files) {
         // As sidereel names a file again on its side: "_2", "_3", ... before
         // the extension; here whatever the letters' case.
         const std::string stem = fdsdisk::portable_file_stem(
             std::string_view(reinterpret_cast<const char*>(&side[f.at + fdsdisk::name_offset]), fdsdisk::name_size));
         std::string file = stem + ".BIN";
-        for (int n = 2; taken.contains(fdsdisk::name_key(file)); ++n) file = stem + "_" + std::to_string(n) + ".BIN";
+        if (taken.contains(fdsdisk::name_key(file))) {
+            int& n = next_suffix.try_emplace(fdsdisk::name_key(stem), 2).first->second;
+            do {
+                file = stem + "_" + std::to_string(n++) + ".BIN";
+            } while (taken.contains(fdsdisk::name_key(file)));
+        }
         taken.insert(fdsdisk::name_key(file));
         if (!write_file(path + "/" + file, side.subspan(f.at + fdsdisk::file_header_size + 1, f.size)))
             return failed_write(path + "/" + file);

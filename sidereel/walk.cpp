@@ -84,8 +84,6 @@ constexpr bool fits(const std::array<Field, N>& fields, std::size_t block_size) 
 static_assert(fits(disk_header_fields, disk_header_size));
 static_assert(fits(file_header_fields, file_header_size));
 
-unsigned word_at(const unsigned char* p) { return p[0] | (unsigned{p[1]} << 8); }
-
 void print_field(std::FILE* out, const unsigned char* block, const Field& f) {
     std::array<char, 64> spaces;
     buildspacebuffer(spaces, value_column - 1 - static_cast<int>(std::strlen(f.label)));
@@ -99,7 +97,7 @@ void print_field(std::FILE* out, const unsigned char* block, const Field& f) {
     case Form::text: std::fwrite(value, 1, f.length, out); break;
     case Form::side_letter: std::fprintf(out, "Side %c", (value[0] & 1) ? 'B' : 'A'); break;
     case Form::date: std::fprintf(out, "%x-%x in the year of Showa %x", value[1], value[2], value[0]); break;
-    case Form::hex_word: std::fprintf(out, "$%04X", word_at(value)); break;
+    case Form::hex_word: std::fprintf(out, "$%04X", unsigned{fdsdisk::word_at(value)}); break;
     case Form::file_kind: std::fputs(value[0] < file_kinds.size() ? file_kinds[value[0]] : unknown_kind, out); break;
     }
     std::fputc('\n', out);
@@ -169,7 +167,7 @@ Status walk(Side& s, Extraction& files) {
             print_fields(s.out, block, file_header_fields);
             std::memcpy(s.pending_name.data(), block + name_offset, name_size);
             s.pending_name[name_size] = '\0';
-            s.pending_size = static_cast<std::uint16_t>(word_at(block + size_offset));
+            s.pending_size = fdsdisk::word_at(block + size_offset);
             print_end_of_block(s.out);
             at += file_header_size;
             break;
