@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -65,6 +66,28 @@ char* put(char* p, const Text<size>& t) {
     return p + t.length;
 }
 
+// Up to eight bytes of a line held as a number, the first byte lowest, so
+// that it is put together in a register and stored at once.
+constexpr std::uint64_t text_word(std::string_view s) {
+    std::uint64_t w = 0;
+    for (std::size_t i = 0; i < s.size() && i < 8; ++i) w |= std::uint64_t{static_cast<unsigned char>(s[i])} << (8 * i);
+    return w;
+}
+
+inline void store_word(char* p, std::uint64_t w) {
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    std::memcpy(p, &w, sizeof w);
+}
+
+// The two digits of `byte` as a text word.
+inline std::uint64_t digit_pair(const kit::HexPairs& pairs, unsigned byte) {
+    const std::uint64_t v = pairs[byte & 255];
+    if constexpr (std::endian::native == std::endian::little)
+        return v;
+    else
+        return v >> 8 | (v & 255) << 8;
+}
+
 // One opcode's text around its operand, in the dialect's letters.
 struct Piece {
     // The mnemonic, and a blank and the opening when there is an operand;
@@ -72,21 +95,28 @@ struct Piece {
     // by whether the mark is wanted, not picked by "?:", which the compiler
     // made a branch of, guessed wrong as often as the operands change.
     Text<16> heads[2];
-    Text<8> tail;
+    // The same heads after the line's tab, and the tail with the line break
+    // and the blank line after a run's end, as a text word: each goes out in
+    // one store, since the stores of an item, not its sums, set the pace.
+    Text<16> lines[2];
+    std::uint64_t tail_word;
+    std::uint32_t tail_length;
+    std::uint32_t drop;        // the bits of a byte operand's high digits, shifted out of four
+    std::uint32_t value_mask;  // of the operand's two bytes, those it has
     Operand operand;
     bool forceable;        // an absolute mode that has a zero-page twin in some mnemonic
     bool refers;           // a jump, a call, a branch or a read: its address may be a target
     bool ends_run;         // a blank line after it
     bool invalid;          // outside the instruction set: a data byte
     std::uint32_t number;  // the operand's room as a number, its "$" included
-    std::uint32_t low_at;  // where its low digits go, after the "$"
 };
 
 struct Table {
     std::array<Piece, 256> ops;
     std::string origin, reorigin, start, end;
     Text<16> origin_end, label_end;
-    Text<16> data[2];  // the byte directive, then the word's
+    Text<16> data[2];        // the byte directive, then the word's
+    Text<16> data_lines[2];  // the same after the tab, up to the "$"
     const kit::HexPairs* pairs;
 };
 
@@ -112,15 +142,20 @@ Table make_table(const Dialect& d) {
         }
         p.heads[0] = Text<16>(head);
         p.heads[1] = Text<16>(forced);
-        p.tail = Text<8>(tail);
+        p.lines[0] = Text<16>("\t" + head);
+        p.lines[1] = Text<16>("\t" + forced);
         p.operand = f.operand;
         p.forceable = is_absolute(op.mode);
         p.refers = f.operand == Operand::target || refers_absolute(op);
         p.invalid = op.mode == Mode::invalid;
         const std::uint32_t digits = f.operand == Operand::byte ? 2 : f.operand == Operand::none ? 0 : 4;
         p.number = digits == 0 ? 0 : 1 + digits;
-        p.low_at = digits == 4 ? 2 : 0;
         p.ends_run = op.mode == Mode::ret || op.mode == Mode::jump || op.mode == Mode::jump_indirect;
+        const std::string ending = tail + (p.ends_run ? "\r\n\r\n" : "\r\n");
+        p.tail_word = text_word(ending);
+        p.tail_length = static_cast<std::uint32_t>(ending.size());
+        p.drop = digits == 2 ? 16 : 0;
+        p.value_mask = f.operand == Operand::byte ? 0xFF : f.operand == Operand::word ? 0xFFFF : 0;
     }
     t.origin = lowered(d.origin, d.letters);
     // Written as it stands in the hot loop, so with its CR LF in place.
@@ -134,6 +169,8 @@ Table make_table(const Dialect& d) {
     t.end = lowered(d.end, d.letters);
     t.data[0] = Text<16>(lowered(d.byte, d.letters));
     t.data[1] = Text<16>(lowered(d.word, d.letters));
+    for (std::size_t i = 0; i < 2; ++i)
+        t.data_lines[i] = Text<16>("\t" + std::string(t.data[i].bytes, t.data[i].length) + " $");
     t.label_end = Text<16>(d.label_end);
     t.pairs = d.letters == Letters::small ? &kit::lower_hex : &kit::upper_hex;
     return t;
@@ -143,11 +180,12 @@ Table make_table(const Dialect& d) {
 class Bits {
 public:
     // Two words more than the size needs, for the looks past the last bit
-    // that a word's neighbour takes.
-    explicit Bits(std::size_t size) : words_((size + 63) / 64 + 2) {}
-    void set(std::uint64_t i) { words_[i / 64] |= std::uint64_t{1} << (i % 64); }
-    std::uint64_t* words() { return words_.data(); }
-    const std::uint64_t* words() const { return words_.data(); }
+    // that a word's neighbour takes, and one before the first, for the
+    // look back from a bit that reads the eight bytes below it.
+    explicit Bits(std::size_t size) : words_((size + 63) / 64 + 3) {}
+    void set(std::uint64_t i) { words()[i / 64] |= std::uint64_t{1} << (i % 64); }
+    std::uint64_t* words() { return words_.data() + 1; }
+    const std::uint64_t* words() const { return words_.data() + 1; }
 
 private:
     std::vector<std::uint64_t> words_;
@@ -369,6 +407,37 @@ inline bool next_item(Walk& w, Item& item, std::uint8_t* rest) {
     return put_hex_exact(p, static_cast<std::uint32_t>(distance < 0 ? -distance : distance), 2, *t.pairs);
 }
 
+// The texts of the labels in one piece, which differ in their low four
+// digits only: "L" and the digits above those, as a text word of `shift`
+// bits; after the four digits, the label line's end and CR LF.
+struct LabelTexts {
+    std::uint64_t head;
+    std::uint32_t shift;
+    std::uint64_t line_end;
+    std::uint32_t line_length;
+};
+
+LabelTexts label_texts(const Table& t, std::uint32_t base) {
+    std::string head = "L";
+    if (base != 0) {
+        char digits[16];
+        head.append(digits, put_hex(digits, base >> 16, 1));
+    }
+    const std::string end = std::string(t.label_end.bytes, t.label_end.length) + "\r\n";
+    return {text_word(head), static_cast<std::uint32_t>(8 * head.size()), text_word(end),
+            static_cast<std::uint32_t>(head.size() + 4 + end.size())};
+}
+
+// Stores a label of the piece: its head, the low four digits of `address`,
+// then `after` (up to four bytes). It stores 16 bytes.
+inline void put_label_words(char* p, const LabelTexts& l, std::uint32_t address, std::uint64_t after) {
+    const std::uint64_t rest =
+        digit_pair(kit::upper_hex, address >> 8) | digit_pair(kit::upper_hex, address) << 16 | after << 32;
+    // The head is at most five bytes, so the shift lies between 8 and 40.
+    store_word(p, l.head | rest << l.shift);
+    store_word(p + 8, rest >> (64 - l.shift));
+}
+
 // What the second walk needs besides the item: the tables, the maps, and
 // the piece it is in. The maps' words and the digits are held as pointers
 // of their own, which a copy of this in the hot loop keeps in registers:
@@ -383,22 +452,34 @@ struct Lines {
     std::uint64_t walked;  // the offset after the first walk's last whole item
     std::uint32_t base;    // the piece of the last origin written
     std::FILE* console;
+    LabelTexts labels;  // the piece's
 };
+
+void enter_piece(Lines& x, std::uint32_t base) {
+    x.base = base;
+    x.labels = label_texts(x.t, base);
+}
 
 // The room one item's lines take at most: an origin, a label and the line.
 constexpr std::size_t line_room = 192;
 
-// A label names the item that holds the target; one inside an item is that
-// item's label and an offset.
-char* put_label(char* p, std::uint32_t start, std::uint32_t offset) {
-    *p++ = 'L';
-    p = put_hex(p, start, 4);
-    p[0] = '+';
-    p[1] = static_cast<char>('0' + offset);
-    return p + 2 * (offset != 0);
-}
-
 bool test(const std::uint64_t* words, std::uint64_t i) { return (words[i / 64] >> (i % 64) & 1) != 0; }
+
+// How far back from byte `o` the item that holds it starts, from the start
+// marks: 0, 1 or 2. On a little-endian machine the marks of the eight bytes
+// up to o's are read as one word, and the distance is its leading zeros.
+inline std::uint64_t back_to_start(const std::uint64_t* starts, std::uint64_t o) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t window;
+        std::memcpy(&window, reinterpret_cast<const unsigned char*>(starts) + o / 8 - 7, sizeof window);
+        return static_cast<std::uint64_t>(std::countl_zero(window << (7 - o % 8) | 1));
+    } else {
+        // By arithmetic, not "?:", which the compiler may make branches of,
+        // guessed wrong as often as the kind of instruction changes.
+        const std::uint64_t at_start = test(starts, o), second = test(starts, o - (o != 0));
+        return (1 - at_start) * (2 - second);
+    }
+}
 
 // An origin line for the piece the item at `address` starts.
 char* put_origin(const Table& t, char* p, std::uint32_t address) {
@@ -407,9 +488,47 @@ char* put_origin(const Table& t, char* p, std::uint32_t address) {
     return put_break(put(p, t.origin_end));
 }
 
+// An opcode outside the instruction set, which stays the byte it is, with
+// a comment; rare enough to be a call of its own.
+[[gnu::cold]] char* put_bad_op(const Lines& x, char* p, unsigned first, std::uint32_t address) {
+    std::fprintf(x.console, "bad opcode at %X!\n", address);
+    *p++ = '\t';
+    p = put(p, x.t.data[0]);
+    *p++ = ' ';
+    *p++ = '$';
+    p = kit::put_hex_pair(p, static_cast<std::uint8_t>(first), x.pairs);
+    *p++ = '\t';
+    *p++ = x.d.comment;
+    p = put(p, " bad op");
+    return put_break(put_break(p));
+}
+
+// The label line of the item at offset `at`, which starts at `address`.
+char* put_label_line(const Lines& x, char* p, std::uint32_t address) {
+    put_label_words(p, x.labels, address, x.labels.line_end);
+    return p + x.labels.line_length;
+}
+
+// The first offset from `from` on, and below `to`, of an item that holds a
+// target; `to` when there is none.
+std::uint64_t next_labelled(const Lines& x, std::uint64_t from, std::uint64_t to) {
+    const std::uint64_t end = std::min(to, x.walked);
+    if (from >= end) return to;
+    std::uint64_t k = from / 64;
+    std::uint64_t w = x.labelled[k] & (~std::uint64_t{0} << (from % 64));
+    while (w == 0) {
+        if (++k * 64 >= end) return to;
+        w = x.labelled[k];
+    }
+    return std::min(end, k * 64 + static_cast<std::uint64_t>(std::countr_zero(w)));
+}
+
 // Builds the lines of the item whose bytes are `g` (three of them, those
-// past its length unused) at `p`, and gives their end. The item starts in
-// the piece of the last origin written.
+// past its length unused) at `p`, and gives their end; its label line is
+// the caller's. The item starts in the piece of the last origin written. Each part of a line is put
+// together in a register and stored whole, or stored in any case and kept
+// or not: items change kind too often for a branch on them to be guessed,
+// and their stores, not their sums, set the pace.
 template <bool labels>
 [[gnu::always_inline]] inline char* put_item(Lines& x, char* p, const unsigned char (&g)[3], unsigned flag,
                                              std::uint64_t at) {
@@ -418,34 +537,19 @@ template <bool labels>
     const std::size_t length = item_length(first, flag);
     const std::uint32_t address = x.org + static_cast<std::uint32_t>(at);
     const std::uint8_t rest[2] = {g[1], g[2]};
-    if (labels) {
-        if (at < x.walked && test(x.labelled, at)) p = put_break(put(put_label(p, address, 0), t.label_end));
-    }
-    *p++ = '\t';
     const Piece& op = t.ops[first];
-    const bool invalid = (flag & 0x01) != 0 && op.invalid;
-    if ((flag & 0x01) == 0 || invalid) {
-        // Data, or an opcode outside the instruction set, which stays the
-        // byte it is.
-        // Bytes and words alternate too often for a branch between them
-        // to be guessed: the directive is indexed, and a word's high digits
-        // are stored in any case, then its low ones after them or over them.
-        const std::size_t word = (flag & 0x01) == 0 && length == 2;
-        p = put(p, t.data[word]);
-        *p++ = ' ';
-        *p++ = '$';
-        std::memcpy(p, &x.pairs[rest[0]], 2);
-        std::memcpy(p + 2 * word, &x.pairs[first], 2);
-        p += 2 + 2 * word;
-        if (invalid) {
-            std::fprintf(x.console, "bad opcode at %X!\n", address);
-            *p++ = '\t';
-            *p++ = x.d.comment;
-            p = put(p, " bad op");
-            p = put_break(p);
-        }
-        return put_break(p);
+    if ((flag & 0x01) == 0) {
+        // Data: a word's high digits are the second byte's.
+        const std::uint64_t word = length == 2;
+        p = put(p, t.data_lines[word]);
+        const std::uint64_t digits = (digit_pair(x.pairs, rest[0]) & (0 - word)) |
+                                     digit_pair(x.pairs, first) << (16 * word) |
+                                     std::uint64_t{'\r' | '\n' << 8} << (16 + 16 * word);
+        store_word(p, digits);
+        return p + 4 + 2 * word;
     }
+    if (op.invalid) [[unlikely]]
+        return put_bad_op(x, p, first, address);
     const std::uint32_t next = address + static_cast<std::uint32_t>(length);
     std::uint32_t target = 0;
     const bool refers = reference(op, address, next, rest, target);
@@ -457,39 +561,45 @@ template <bool labels>
     if (labels) {
         const std::uint64_t offset = target - x.org;
         const bool in_range = refers & (offset < x.walked);
-        // By arithmetic, not "?:", which the compiler may make branches of,
-        // guessed wrong as often as the kind of instruction changes.
         const std::uint64_t o = offset & (0 - static_cast<std::uint64_t>(in_range));
-        const std::uint64_t at_start = test(x.starts, o), second = test(x.starts, o - (o != 0));
-        const std::uint64_t back = (1 - at_start) * (2 - second);
-        start = x.org + static_cast<std::uint32_t>(o - back);
+        start = x.org + static_cast<std::uint32_t>(o - back_to_start(x.starts, o));
         named = in_range & (piece(start) == x.base);
     }
-    if (is_branch & !named & (piece(target) != x.base))
+    if (is_branch & !named & (piece(target) != x.base)) {
+        *p++ = '\t';
         return put_break(far_branch(p, x.d, t, op, static_cast<int>(first), rest[0], address, target));
-    const std::uint32_t word = static_cast<std::uint32_t>(rest[0] | rest[1] << 8);
-    const std::uint32_t values[] = {0, rest[0], word, target & 0xFFFF};
-    const std::uint32_t value = values[static_cast<std::size_t>(op.operand)];
+    }
+    // The operand's bytes, or a branch's target; picked by a mask, since an
+    // array to index went through memory, and the line waited for it.
+    const std::uint32_t branch_mask = 0 - static_cast<std::uint32_t>(is_branch);
+    const std::uint32_t value = (target & 0xFFFF & branch_mask) |
+                                (static_cast<std::uint32_t>(rest[0] | rest[1] << 8) & op.value_mask & ~branch_mask);
     // A named target's low bits are the value's: the label stands for the
     // number, so the number tells whether the mark is wanted.
     const bool forced = op.forceable & (value < 0x100);
-    p = put(p, op.heads[forced]);
-    // The number is written in any case, and a label over it: one store
-    // after the other, where a pick between two copies made the line wait
-    // for them.
-    // The high digits stored in any case, then the low ones after them or
-    // over them: the operand's length changes too often for a branch.
-    std::memcpy(p + 1, &x.pairs[value >> 8 & 255], 2);
-    std::memcpy(p + 1 + op.low_at, &x.pairs[value & 255], 2);
-    *p = '$';
-    char* end = p + op.number;
-    if (named) end = put_label(p, start, target - start);
-    p = end;
-    p = put(p, op.tail);
-    p = put_break(p);
-    // The blank line after a run's end stored in any case, and kept or not.
-    put_break(p);
-    return p + 2 * op.ends_run;
+    p = put(p, op.lines[forced]);
+    // "$" and four digits, or two with the high ones shifted out.
+    const std::uint64_t digits = digit_pair(x.pairs, value >> 8) | digit_pair(x.pairs, value) << 16;
+    std::uint64_t operand = '$' | (digits >> op.drop) << 8;
+    std::size_t operand_length = op.number;
+    if (labels) {
+        // The label's first word, or the number's: the second word is
+        // stored in any case, past a number's end, where the tail goes.
+        const std::uint64_t keep = 0 - static_cast<std::uint64_t>(named);
+        const std::uint32_t offset = target - start;
+        const std::uint64_t rest_digits = digit_pair(kit::upper_hex, start >> 8) |
+                                          digit_pair(kit::upper_hex, start) << 16 |
+                                          std::uint64_t{static_cast<unsigned>('+' | ('0' + offset) << 8)} << 32;
+        const std::uint64_t low = x.labels.head | rest_digits << x.labels.shift;
+        store_word(p + 8, rest_digits >> (64 - x.labels.shift));
+        operand = (low & keep) | (operand & ~keep);
+        const std::size_t named_length = x.labels.shift / 8 + 4 + 2 * (offset != 0);
+        operand_length = (named_length & keep) | (operand_length & ~keep);
+    }
+    store_word(p, operand);
+    p += operand_length;
+    store_word(p, op.tail_word);
+    return p + op.tail_length;
 }
 
 // The room asked of the writer at once, for many items' lines.
@@ -518,25 +628,41 @@ std::size_t put_items(Lines& lines, kit::TextWriter& out, const unsigned char* g
         const std::uint32_t address = x.org + static_cast<std::uint32_t>(at + i);
         if (piece(address) != x.base) {
             p = put_origin(x.t, p, address);
-            x.base = piece(address);
+            enter_piece(x, piece(address));
         }
         const std::size_t stop = std::min<std::size_t>(last, i + (piece(address) + 0x10000u - address));
         while (i < stop) {
-            if (p > limit) [[unlikely]] {
-                out.commit(p);
-                p = out.reserve(batch_room);
-                limit = p + (batch_room - line_room);
+            // With labels, the items go in runs up to the next that has a
+            // label line, found in its marks: whether an item has one
+            // changes too often for a test per item to be guessed, and
+            // costs more than the run's end guessed wrong.
+            std::size_t run_end = stop;
+            if (labels) {
+                std::uint64_t next = next_labelled(x, at + i, at + stop);
+                if (next == at + i) {
+                    p = put_label_line(x, p, x.org + static_cast<std::uint32_t>(at + i));
+                    next = next_labelled(x, at + i + 1, at + stop);
+                }
+                run_end = static_cast<std::size_t>(next - at);
             }
-            // Taken before the lines are stored, which the compiler cannot
-            // tell from the bytes read.
-            const unsigned char item[3] = {g[i], g[i + 1], g[i + 2]};
-            const unsigned flag = c[i];
-            p = put_item<labels>(x, p, item, flag, at + i);
-            i += item_length(item[0], flag);
+            do {
+                if (p > limit) [[unlikely]] {
+                    out.commit(p);
+                    p = out.reserve(batch_room);
+                    limit = p + (batch_room - line_room);
+                }
+                // Taken before the lines are stored, which the compiler cannot
+                // tell from the bytes read.
+                const unsigned char item[3] = {g[i], g[i + 1], g[i + 2]};
+                const unsigned flag = c[i];
+                p = put_item<labels>(x, p, item, flag, at + i);
+                i += item_length(item[0], flag);
+            } while (i < run_end);
         }
     }
     out.commit(p);
     lines.base = x.base;
+    lines.labels = x.labels;
     return i;
 }
 
@@ -614,7 +740,8 @@ WalkEnd write_source(const SourceRun& run, kit::TextWriter& out, std::FILE* cons
         out.commit(put_break(put_break(p)));
     }
 
-    Lines lines{d, t, *t.pairs, starts.words(), targets.words(), org, walked, base, console};
+    Lines lines{d, t, *t.pairs, starts.words(), targets.words(), org, walked, base, console, {}};
+    enter_piece(lines, base);
     Walk w{ByteReader(run.game), ByteReader(run.cdl), org};
     const auto put_all = run.labels ? put_items<true> : put_items<false>;
     Item item{};
@@ -639,9 +766,10 @@ WalkEnd write_source(const SourceRun& run, kit::TextWriter& out, std::FILE* cons
         char* p = out.reserve(line_room);
         if (piece(address) != lines.base) {
             p = put_origin(t, p, address);
-            lines.base = piece(address);
+            enter_piece(lines, piece(address));
         }
         const auto flag = static_cast<unsigned>(item.flag);
+        if (run.labels && at < walked && test(lines.labelled, at)) p = put_label_line(lines, p, address);
         out.commit(run.labels ? put_item<true>(lines, p, g, flag, at) : put_item<false>(lines, p, g, flag, at));
     }
     out.write(t.end);
