@@ -309,8 +309,8 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     kit::TextWriter asm_out(asm_file);
     WalkEnd walked{};
     if (options.dialect) {
-        walked = write_source({*options.dialect, options.labels, out_path, game, cdl, game_start, cdl_start, count,
-                               static_cast<std::uint32_t>(org)},
+        walked = write_source({*options.dialect, options.labels, out_path, game_path, cdl_path, game, cdl, game_start,
+                               cdl_start, count, static_cast<std::uint32_t>(org)},
                               asm_out, out);
     } else {
         walked = walk_to(asm_out, game, cdl, count, org, listing, out);

@@ -4,11 +4,19 @@
 #include <array>
 #include <bit>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stop_token>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "common/failure.h"
+#include "common/openfile.h"
 #include "seamwalk/hexfmt.h"
 #include "seamwalk/lineparts.h"
 #include "seamwalk/walk.h"
@@ -182,12 +190,14 @@ public:
     // Two words more than the size needs, for the looks past the last bit
     // that a word's neighbour takes, and one before the first, for the
     // look back from a bit that reads the eight bytes below it.
-    explicit Bits(std::size_t size) : words_((size + 63) / 64 + 3) {}
+    explicit Bits(std::size_t size) : size_(size), words_((size + 63) / 64 + 3) {}
+    std::size_t size() const { return size_; }
     void set(std::uint64_t i) { words()[i / 64] |= std::uint64_t{1} << (i % 64); }
     std::uint64_t* words() { return words_.data() + 1; }
     const std::uint64_t* words() const { return words_.data() + 1; }
 
 private:
+    std::size_t size_;
     std::vector<std::uint64_t> words_;
 };
 
@@ -195,22 +205,97 @@ private:
 // word at a time: an item starting at a byte holds the target there, at the
 // byte after it when that starts no item, and at the one after that when
 // neither does. The second walk then tests one bit per item, not its bytes.
-// Targets at or past `walked`, where no item was taken whole, are dropped
-// first.
-void label_items(Bits& targets, const Bits& starts, std::uint64_t walked) {
+// Turns the words from `from` up to `to`.
+void label_words(Bits& targets, const Bits& starts, std::size_t from, std::size_t to) {
     std::uint64_t* t = targets.words();
     const std::uint64_t* s = starts.words();
-    const std::size_t words = static_cast<std::size_t>(walked / 64) + 1;
-    t[words - 1] &= (std::uint64_t{1} << (walked % 64)) - 1;
-    t[words] = 0;
     // Each word is worked out from itself and the next, which is still as
     // the first walk left it.
-    for (std::size_t i = 0; i < words; ++i) {
+    for (std::size_t i = from; i < to; ++i) {
         const std::uint64_t t1 = t[i] >> 1 | t[i + 1] << 63, t2 = t[i] >> 2 | t[i + 1] << 62;
         const std::uint64_t s1 = s[i] >> 1 | s[i + 1] << 63, s2 = s[i] >> 2 | s[i + 1] << 62;
         t[i] = s[i] & (t[i] | (t1 & ~s1) | (t2 & ~s1 & ~s2));
     }
 }
+
+// Turns the words from `from` on to the end of the walk. Targets at or past
+// `walked`, where no item was taken whole, are dropped first.
+void label_rest(Bits& targets, const Bits& starts, std::size_t from, std::uint64_t walked) {
+    std::uint64_t* t = targets.words();
+    const std::size_t words = static_cast<std::size_t>(walked / 64) + 1;
+    t[words - 1] &= (std::uint64_t{1} << (walked % 64)) - 1;
+    t[words] = 0;
+    label_words(targets, starts, from, words);
+}
+
+// Inputs of the first walk's own, closed at the end.
+struct Inputs {
+    std::FILE* game = nullptr;
+    std::FILE* cdl = nullptr;
+    Inputs() = default;
+    Inputs(const Inputs&) = delete;
+    Inputs& operator=(const Inputs&) = delete;
+    ~Inputs() {
+        if (game) std::fclose(game);
+        if (cdl) std::fclose(cdl);
+    }
+};
+
+// The first walk's marks, and how far they hold. An instruction's targets
+// lie in its own 64 KiB piece, and the item that holds one starts at most
+// two bytes before it, so the marks of a piece hold once the walk has
+// passed the piece after it: the second walk, which writes, can follow a
+// piece behind the first, on a thread of its own.
+class Marks {
+public:
+    explicit Marks(std::size_t room) : starts(room), targets(room) {}
+    Bits starts, targets;
+
+    struct State {
+        std::uint64_t ready = 0;  // the marks below this offset hold
+        bool done = false;
+        std::uint64_t walked = 0;  // once done: the offset after the last whole item
+        int error = 0;             // once done: the walk's read error, or 0
+    };
+
+    void advance(std::uint64_t ready) {
+        {
+            std::lock_guard lock(mutex_);
+            state_.ready = ready;
+        }
+        changed_.notify_all();
+    }
+    void finish(std::uint64_t walked, int error) {
+        {
+            std::lock_guard lock(mutex_);
+            state_.done = true;
+            state_.walked = walked;
+            state_.error = error;
+        }
+        changed_.notify_all();
+    }
+    // Waits until the marks below `need` hold or the walk is done.
+    State wait(std::uint64_t need) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return state_.done || state_.ready >= need; });
+        return state_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    State state_;
+};
+
+// The offset at which the piece of the item at `at` ends.
+std::int64_t piece_end(std::uint32_t org, std::uint64_t at) {
+    return static_cast<std::int64_t>(at) + 0x10000 - ((org + static_cast<std::uint32_t>(at)) & 0xFFFF);
+}
+
+// How far the marks must hold for the items of a piece that ends at `end`:
+// a word past it, for the look back from a target at its end and for the
+// words that are turned whole.
+std::uint64_t marks_needed(std::int64_t end) { return static_cast<std::uint64_t>((end + 63) / 64 * 64 + 64); }
 
 // The name a command in the head comment gives the source and its binary:
 // the out-file as typed, with no byte that would end the comment line.
@@ -366,6 +451,58 @@ inline bool next_item(Walk& w, Item& item, std::uint8_t* rest) {
         ++w.counter;
     }
     return true;
+}
+
+// The first walk, from where the inputs stand, over at most `count` bytes
+// and no more than the maps hold, telling `marks` how far they hold as it
+// goes. It ends early when `stop` is asked.
+void first_walk(std::stop_token stop, std::FILE* game, std::FILE* cdl, std::uint32_t org, std::int64_t count,
+                Marks& marks) {
+    const auto room = static_cast<std::uint64_t>(marks.starts.size());
+    std::uint64_t walked = 0;  // the offset after the last whole item
+    std::size_t turned = 0;    // the words of targets already turned into items' marks
+    const auto walk = std::make_unique<Walk>(Walk{ByteReader(game), ByteReader(cdl), org});
+    Walk& w = *walk;
+    Item item{};
+    std::uint8_t rest[2];
+    const auto marker = std::make_unique<Marker>(marks.starts, marks.targets, org, room);
+    // The maps end where the ROM did when it was measured: a file that
+    // grows, or one that has no size, gets labels only as far.
+    const std::int64_t end = std::min<std::int64_t>(count, static_cast<std::int64_t>(room));
+    while (w.counter < end && !stop.stop_requested()) {
+        // Straight from both buffers while they hold whole items.
+        const std::size_t held = std::min(w.game.buffered(), w.cdl.buffered());
+        if (held >= 3) {
+            const unsigned char* g = w.game.view();
+            const unsigned char* c = w.cdl.view();
+            const auto at = static_cast<std::uint64_t>(w.counter);
+            const std::size_t last = static_cast<std::size_t>(
+                std::min<std::uint64_t>(held - 2, static_cast<std::uint64_t>(end - w.counter)));
+            const std::size_t i = marker->mark(g, c, last, at);
+            w.game.skip(i);
+            w.cdl.skip(i);
+            w.counter += static_cast<std::int64_t>(i);
+            walked = static_cast<std::uint64_t>(w.counter);
+            // The piece before the one before the walk's holds now.
+            const std::int64_t before = piece_end(org, walked) - 2 * 0x10000;
+            if (before > 0 && marks_needed(before) / 64 > turned) {
+                const std::size_t ready = static_cast<std::size_t>(marks_needed(before) / 64);
+                label_words(marks.targets, marks.starts, turned, ready);
+                turned = ready;
+                marks.advance(turned * std::uint64_t{64});
+            }
+            continue;
+        }
+        const auto at = static_cast<std::uint64_t>(w.counter);
+        if (!next_item(w, item, rest)) break;
+        const unsigned char g[3] = {static_cast<unsigned char>(item.first), rest[0], rest[1]};
+        const unsigned char c[3] = {static_cast<unsigned char>(item.flag), 0, 0};
+        marker->mark(g, c, 1, at);
+        walked = static_cast<std::uint64_t>(w.counter);
+    }
+    const int error = w.read_error();
+    if (error == 0) label_rest(marks.targets, marks.starts, turned, walked);
+    marks.finish(walked, error);
 }
 
 // The address an instruction refers to, when it refers to one: a branch's
@@ -676,9 +813,9 @@ WalkEnd write_source(const SourceRun& run, kit::TextWriter& out, std::FILE* cons
 
     // The first walk, with labels: where every item starts and which bytes
     // are targets. The maps cover no more than the ROM holds.
-    std::uint64_t walked = 0;  // the offset after the last whole item
     std::size_t room = 0;
-    if (run.labels && count > 0) {
+    const bool marking = run.labels && count > 0;
+    if (marking) {
         long here = std::ftell(run.game);
         std::int64_t left = 0;
         if (here >= 0 && std::fseek(run.game, 0, SEEK_END) == 0) left = std::ftell(run.game) - here;
@@ -686,43 +823,30 @@ WalkEnd write_source(const SourceRun& run, kit::TextWriter& out, std::FILE* cons
             static_cast<std::size_t>(std::clamp<std::int64_t>(std::min<std::int64_t>(left, count + 2), 0, count + 2));
         rewind_to(run.game, run.game_start);
     }
-    Bits starts(room), targets(room);
-    if (run.labels && count > 0) {
-        Walk w{ByteReader(run.game), ByteReader(run.cdl), org};
-        Item item{};
-        std::uint8_t rest[2];
-        Marker marker(starts, targets, org, room);
-        // The maps end where the ROM did when it was measured: a file that
-        // grows, or one that has no size, gets labels only as far.
-        const std::int64_t end = std::min<std::int64_t>(count, static_cast<std::int64_t>(room));
-        while (w.counter < end) {
-            // Straight from both buffers while they hold whole items.
-            const std::size_t held = std::min(w.game.buffered(), w.cdl.buffered());
-            if (held >= 3) {
-                const unsigned char* g = w.game.view();
-                const unsigned char* c = w.cdl.view();
-                const auto at = static_cast<std::uint64_t>(w.counter);
-                const std::size_t last = static_cast<std::size_t>(
-                    std::min<std::uint64_t>(held - 2, static_cast<std::uint64_t>(end - w.counter)));
-                const std::size_t i = marker.mark(g, c, last, at);
-                w.game.skip(i);
-                w.cdl.skip(i);
-                w.counter += static_cast<std::int64_t>(i);
-                walked = static_cast<std::uint64_t>(w.counter);
-                continue;
-            }
-            const auto at = static_cast<std::uint64_t>(w.counter);
-            if (!next_item(w, item, rest)) break;
-            const unsigned char g[3] = {static_cast<unsigned char>(item.first), rest[0], rest[1]};
-            const unsigned char c[3] = {static_cast<unsigned char>(item.flag), 0, 0};
-            marker.mark(g, c, 1, at);
-            walked = static_cast<std::uint64_t>(w.counter);
+    Marks marks(room);
+    // Beside the second walk, over inputs of its own, opened again by name;
+    // where they cannot be, or no thread starts, before it.
+    Inputs own;
+    std::jthread beside;
+    if (marking && !run.game_path.empty() && !run.cdl_path.empty()) {
+        own.game = kit::open_file(std::string(run.game_path).c_str(), "rb");
+        own.cdl = own.game ? kit::open_file(std::string(run.cdl_path).c_str(), "rb") : nullptr;
+        if (own.cdl) {
+            rewind_to(own.game, run.game_start);
+            rewind_to(own.cdl, run.cdl_start);
+            try {
+                beside = std::jthread(first_walk, own.game, own.cdl, org, count, std::ref(marks));
+            } catch (const std::system_error&) {}
         }
-        if (int e = w.read_error()) return {w.counter, e};
-        label_items(targets, starts, walked);
+    }
+    if (marking && !beside.joinable()) {
+        first_walk({}, run.game, run.cdl, org, count, marks);
+        const Marks::State done = marks.wait(0);
+        if (done.error != 0) return {static_cast<std::int64_t>(done.walked), done.error};
         rewind_to(run.game, run.game_start);
         rewind_to(run.cdl, run.cdl_start);
     }
+    Marks::State seen = marking ? marks.wait(0) : Marks::State{0, true, 0, 0};  // as the second walk last saw them
 
     // The head: how to assemble it, then the first origin.
     const Names names = make_names(run.out_name);
@@ -740,26 +864,32 @@ WalkEnd write_source(const SourceRun& run, kit::TextWriter& out, std::FILE* cons
         out.commit(put_break(put_break(p)));
     }
 
-    Lines lines{d, t, *t.pairs, starts.words(), targets.words(), org, walked, base, console, {}};
+    Lines lines{d, t, *t.pairs, marks.starts.words(), marks.targets.words(), org, 0, base, console, {}};
     enter_piece(lines, base);
     Walk w{ByteReader(run.game), ByteReader(run.cdl), org};
     const auto put_all = run.labels ? put_items<true> : put_items<false>;
     Item item{};
     std::uint8_t rest[2];
     while (w.counter < count) {
+        const auto at = static_cast<std::uint64_t>(w.counter);
+        // With the first walk beside, the items of a piece wait for its
+        // marks; a read error of that walk ends this one.
+        if (!seen.done && seen.ready < marks_needed(piece_end(org, at)))
+            seen = marks.wait(marks_needed(piece_end(org, at)));
+        if (seen.error != 0) break;
+        lines.walked = seen.done ? seen.walked : seen.ready;
         // Straight from both buffers while they hold whole items.
         const std::size_t held = std::min(w.game.buffered(), w.cdl.buffered());
         if (held >= 3) {
-            const std::size_t last = static_cast<std::size_t>(
-                std::min<std::int64_t>(static_cast<std::int64_t>(held - 2), count - w.counter));
-            const std::size_t i =
-                put_all(lines, out, w.game.view(), w.cdl.view(), last, static_cast<std::uint64_t>(w.counter));
+            std::int64_t left = std::min<std::int64_t>(static_cast<std::int64_t>(held - 2), count - w.counter);
+            if (!seen.done) left = std::min(left, piece_end(org, at) - w.counter);
+            const std::size_t last = static_cast<std::size_t>(left);
+            const std::size_t i = put_all(lines, out, w.game.view(), w.cdl.view(), last, at);
             w.game.skip(i);
             w.cdl.skip(i);
             w.counter += static_cast<std::int64_t>(i);
             continue;
         }
-        const auto at = static_cast<std::uint64_t>(w.counter);
         if (!next_item(w, item, rest)) break;
         const unsigned char g[3] = {static_cast<unsigned char>(item.first), rest[0], rest[1]};
         const std::uint32_t address = org + static_cast<std::uint32_t>(at);
@@ -769,9 +899,10 @@ WalkEnd write_source(const SourceRun& run, kit::TextWriter& out, std::FILE* cons
             enter_piece(lines, piece(address));
         }
         const auto flag = static_cast<unsigned>(item.flag);
-        if (run.labels && at < walked && test(lines.labelled, at)) p = put_label_line(lines, p, address);
+        if (run.labels && at < lines.walked && test(lines.labelled, at)) p = put_label_line(lines, p, address);
         out.commit(run.labels ? put_item<true>(lines, p, g, flag, at) : put_item<false>(lines, p, g, flag, at));
     }
+    if (seen.error != 0) return {w.counter, seen.error};
     out.write(t.end);
     return {w.counter, w.read_error()};
 }

@@ -16,6 +16,10 @@ struct SourceRun {
     const Dialect& dialect;
     bool labels;
     std::string_view out_name;  // for the command in the head comment
+    // The inputs' names, for a walk beside the other over inputs of its
+    // own; empty, the walks go one after the other.
+    std::string_view game_path;
+    std::string_view cdl_path;
     std::FILE* game;
     std::FILE* cdl;
     std::int32_t game_start;
