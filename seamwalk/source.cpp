@@ -204,8 +204,9 @@ private:
 // Turns the marks of the targets into marks of the items that hold one, a
 // word at a time: an item starting at a byte holds the target there, at the
 // byte after it when that starts no item, and at the one after that when
-// neither does. The second walk then tests one bit per item, not its bytes.
-// Turns the words from `from` up to `to`.
+// neither does. The second walk then finds the next item with a label line
+// in these marks, not in its bytes. This turns the words from `from` up to
+// `to`.
 void label_words(Bits& targets, const Bits& starts, std::size_t from, std::size_t to) {
     std::uint64_t* t = targets.words();
     const std::uint64_t* s = starts.words();
@@ -662,10 +663,11 @@ std::uint64_t next_labelled(const Lines& x, std::uint64_t from, std::uint64_t to
 
 // Builds the lines of the item whose bytes are `g` (three of them, those
 // past its length unused) at `p`, and gives their end; its label line is
-// the caller's. The item starts in the piece of the last origin written. Each part of a line is put
-// together in a register and stored whole, or stored in any case and kept
-// or not: items change kind too often for a branch on them to be guessed,
-// and their stores, not their sums, set the pace.
+// the caller's. The item starts in the piece of the last origin written.
+// Each part of a line is put together in a register and stored whole, or
+// stored in any case and kept or not: items change kind too often for a
+// branch on them to be guessed, and their stores, not their sums, set the
+// pace.
 template <bool labels>
 [[gnu::always_inline]] inline char* put_item(Lines& x, char* p, const unsigned char (&g)[3], unsigned flag,
                                              std::uint64_t at) {
