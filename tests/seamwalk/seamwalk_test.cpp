@@ -397,6 +397,21 @@ const std::vector<Case> cases = [] {
          .out = opened("rom.bin", "/proc/self/mem"),
          .reports = {{"Error reading file!\n", EIO}},
          .expect = {{"out.asm", crlf("\t$ = $8000\n\n")}}},
+        // With labels the log is read first for the targets: its read error
+        // ends the run after the head, before any item.
+        {.name = "labels_cdl_read_error",
+         .args = with({"--syntax", "ca65", "--labels"},
+                      {"rom.bin", "0", "/proc/self/mem", "0", "1", "out.asm", "n", "8000"}),
+         .files = nop,
+         .exit_code = 4,
+         .out = opened("rom.bin", "/proc/self/mem"),
+         .reports = {{"Error reading file!\n", EIO}},
+         .expect = {{"out.asm",
+                     crlf("; assemble with ca65 out.asm -o out.o && ld65 -t none -D __STACKSTART__=0x7FFFFFFF -o "
+                          "out.bin out.o\n"
+                          "; ld65 -t none needs no config file, and gives the bytes from the first .org on and "
+                          "nothing else; the large __STACKSTART__ makes its memory area room for any length\n\n"
+                          "\t.org $8000\n\n")}}},
 
         // The mode is chosen by a lower-case y alone, and an old out-file is emptied.
         {.name = "mode_yes",
