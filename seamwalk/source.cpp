@@ -7,7 +7,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <stop_token>
 #include <string>
@@ -98,14 +97,14 @@ inline std::uint64_t digit_pair(const kit::HexPairs& pairs, unsigned byte) {
 
 // One opcode's text around its operand, in the dialect's letters.
 struct Piece {
-    // The mnemonic, and a blank and the opening when there is an operand;
-    // then the same with the mark that keeps the operand absolute. Indexed
-    // by whether the mark is wanted, not picked by "?:", which the compiler
-    // made a branch of, guessed wrong as often as the operands change.
-    Text<16> heads[2];
-    // The same heads after the line's tab, and the tail with the line break
-    // and the blank line after a run's end, as a text word: each goes out in
-    // one store, since the stores of an item, not its sums, set the pace.
+    // The mnemonic, and a blank and the opening when there is an operand.
+    Text<16> head;
+    // The line's tab and the head; then the same with the mark that keeps
+    // the operand absolute. Indexed by whether the mark is wanted, not
+    // picked by "?:", which the compiler made a branch of, guessed wrong as
+    // often as the operands change. Then the tail with the line break and
+    // the blank line after a run's end, as a text word: each goes out in one
+    // store, since the stores of an item, not its sums, set the pace.
     Text<16> lines[2];
     std::uint64_t tail_word;
     std::uint32_t tail_length;
@@ -114,7 +113,6 @@ struct Piece {
     Operand operand;
     bool forceable;        // an absolute mode that has a zero-page twin in some mnemonic
     bool refers;           // a jump, a call, a branch or a read: its address may be a target
-    bool ends_run;         // a blank line after it
     bool invalid;          // outside the instruction set: a data byte
     std::uint32_t number;  // the operand's room as a number, its "$" included
 };
@@ -148,8 +146,7 @@ Table make_table(const Dialect& d) {
             lower(forced.data(), forced.size());
             lower(tail.data(), tail.size());
         }
-        p.heads[0] = Text<16>(head);
-        p.heads[1] = Text<16>(forced);
+        p.head = Text<16>(head);
         p.lines[0] = Text<16>("\t" + head);
         p.lines[1] = Text<16>("\t" + forced);
         p.operand = f.operand;
@@ -158,8 +155,9 @@ Table make_table(const Dialect& d) {
         p.invalid = op.mode == Mode::invalid;
         const std::uint32_t digits = f.operand == Operand::byte ? 2 : f.operand == Operand::none ? 0 : 4;
         p.number = digits == 0 ? 0 : 1 + digits;
-        p.ends_run = op.mode == Mode::ret || op.mode == Mode::jump || op.mode == Mode::jump_indirect;
-        const std::string ending = tail + (p.ends_run ? "\r\n\r\n" : "\r\n");
+        // A blank line after the end of a run.
+        const bool ends_run = op.mode == Mode::ret || op.mode == Mode::jump || op.mode == Mode::jump_indirect;
+        const std::string ending = tail + (ends_run ? "\r\n\r\n" : "\r\n");
         p.tail_word = text_word(ending);
         p.tail_length = static_cast<std::uint32_t>(ending.size());
         p.drop = digits == 2 ? 16 : 0;
@@ -275,6 +273,10 @@ public:
         }
         changed_.notify_all();
     }
+    State state() {
+        std::lock_guard lock(mutex_);
+        return state_;
+    }
     // Waits until the marks below `need` hold or the walk is done.
     State wait(std::uint64_t need) {
         std::unique_lock lock(mutex_);
@@ -379,8 +381,8 @@ constexpr std::size_t stretch = 4096;
 // bench/README.md).
 class Marker {
 public:
-    Marker(Bits& starts, Bits& targets, std::uint32_t org, std::uint64_t room)
-        : starts_(starts), targets_(targets), org_(org), room_(room) {}
+    Marker(Bits& starts, Bits& targets, std::uint32_t org)
+        : starts_(starts), targets_(targets), org_(org), room_(starts.size()) {}
 
     // Marks the items that start below `last` in `g` (the ROM's bytes, two
     // more than that held) and `c` (their flags), the first at offset `at`;
@@ -459,17 +461,15 @@ inline bool next_item(Walk& w, Item& item, std::uint8_t* rest) {
 // goes. It ends early when `stop` is asked.
 void first_walk(std::stop_token stop, std::FILE* game, std::FILE* cdl, std::uint32_t org, std::int64_t count,
                 Marks& marks) {
-    const auto room = static_cast<std::uint64_t>(marks.starts.size());
     std::uint64_t walked = 0;  // the offset after the last whole item
     std::size_t turned = 0;    // the words of targets already turned into items' marks
-    const auto walk = std::make_unique<Walk>(Walk{ByteReader(game), ByteReader(cdl), org});
-    Walk& w = *walk;
+    Walk w{ByteReader(game), ByteReader(cdl), org};
     Item item{};
     std::uint8_t rest[2];
-    const auto marker = std::make_unique<Marker>(marks.starts, marks.targets, org, room);
+    Marker marker(marks.starts, marks.targets, org);
     // The maps end where the ROM did when it was measured: a file that
     // grows, or one that has no size, gets labels only as far.
-    const std::int64_t end = std::min<std::int64_t>(count, static_cast<std::int64_t>(room));
+    const std::int64_t end = std::min<std::int64_t>(count, static_cast<std::int64_t>(marks.starts.size()));
     while (w.counter < end && !stop.stop_requested()) {
         // Straight from both buffers while they hold whole items.
         const std::size_t held = std::min(w.game.buffered(), w.cdl.buffered());
@@ -479,7 +479,7 @@ void first_walk(std::stop_token stop, std::FILE* game, std::FILE* cdl, std::uint
             const auto at = static_cast<std::uint64_t>(w.counter);
             const std::size_t last = static_cast<std::size_t>(
                 std::min<std::uint64_t>(held - 2, static_cast<std::uint64_t>(end - w.counter)));
-            const std::size_t i = marker->mark(g, c, last, at);
+            const std::size_t i = marker.mark(g, c, last, at);
             w.game.skip(i);
             w.cdl.skip(i);
             w.counter += static_cast<std::int64_t>(i);
@@ -498,7 +498,7 @@ void first_walk(std::stop_token stop, std::FILE* game, std::FILE* cdl, std::uint
         if (!next_item(w, item, rest)) break;
         const unsigned char g[3] = {static_cast<unsigned char>(item.first), rest[0], rest[1]};
         const unsigned char c[3] = {static_cast<unsigned char>(item.flag), 0, 0};
-        marker->mark(g, c, 1, at);
+        marker.mark(g, c, 1, at);
         walked = static_cast<std::uint64_t>(w.counter);
     }
     const int error = w.read_error();
@@ -533,12 +533,12 @@ void first_walk(std::stop_token stop, std::FILE* game, std::FILE* cdl, std::uint
         *p++ = '\t';
         *p++ = d.comment;
         *p++ = ' ';
-        p = put(p, op.heads[0]);
+        p = put(p, op.head);
         *p++ = '$';
         return put_hex(p, target & 0xFFFF, 4, *t.pairs);
     }
     const auto distance = static_cast<std::int32_t>(target - address);
-    p = put(p, op.heads[0]);
+    p = put(p, op.head);
     p = put(p, d.here);
     *p++ = distance < 0 ? '-' : '+';
     *p++ = '$';
@@ -587,7 +587,7 @@ struct Lines {
     const std::uint64_t* starts;
     const std::uint64_t* labelled;  // the items that hold a target
     std::uint32_t org;
-    std::uint64_t walked;  // the offset after the first walk's last whole item
+    std::uint64_t walked;  // how far the marks hold: once the first walk is done, the offset after its last whole item
     std::uint32_t base;    // the piece of the last origin written
     std::FILE* console;
     LabelTexts labels;  // the piece's
@@ -641,7 +641,7 @@ char* put_origin(const Table& t, char* p, std::uint32_t address) {
     return put_break(put_break(p));
 }
 
-// The label line of the item at offset `at`, which starts at `address`.
+// The label line of the item at `address`.
 char* put_label_line(const Lines& x, char* p, std::uint32_t address) {
     put_label_words(p, x.labels, address, x.labels.line_end);
     return p + x.labels.line_length;
@@ -843,12 +843,12 @@ WalkEnd write_source(const SourceRun& run, kit::TextWriter& out, std::FILE* cons
     }
     if (marking && !beside.joinable()) {
         first_walk({}, run.game, run.cdl, org, count, marks);
-        const Marks::State done = marks.wait(0);
+        const Marks::State done = marks.state();
         if (done.error != 0) return {static_cast<std::int64_t>(done.walked), done.error};
         rewind_to(run.game, run.game_start);
         rewind_to(run.cdl, run.cdl_start);
     }
-    Marks::State seen = marking ? marks.wait(0) : Marks::State{0, true, 0, 0};  // as the second walk last saw them
+    Marks::State seen = marking ? marks.state() : Marks::State{0, true, 0, 0};  // as the second walk last saw them
 
     // The head: how to assemble it, then the first origin.
     const Names names = make_names(run.out_name);
@@ -876,8 +876,8 @@ WalkEnd write_source(const SourceRun& run, kit::TextWriter& out, std::FILE* cons
         const auto at = static_cast<std::uint64_t>(w.counter);
         // With the first walk beside, the items of a piece wait for its
         // marks; a read error of that walk ends this one.
-        if (!seen.done && seen.ready < marks_needed(piece_end(org, at)))
-            seen = marks.wait(marks_needed(piece_end(org, at)));
+        if (const std::uint64_t need = marks_needed(piece_end(org, at)); !seen.done && seen.ready < need)
+            seen = marks.wait(need);
         if (seen.error != 0) break;
         lines.walked = seen.done ? seen.walked : seen.ready;
         // Straight from both buffers while they hold whole items.
@@ -901,7 +901,7 @@ WalkEnd write_source(const SourceRun& run, kit::TextWriter& out, std::FILE* cons
             enter_piece(lines, piece(address));
         }
         const auto flag = static_cast<unsigned>(item.flag);
-        if (run.labels && at < lines.walked && test(lines.labelled, at)) p = put_label_line(lines, p, address);
+        if (run.labels && next_labelled(lines, at, at + 1) == at) p = put_label_line(lines, p, address);
         out.commit(run.labels ? put_item<true>(lines, p, g, flag, at) : put_item<false>(lines, p, g, flag, at));
     }
     if (seen.error != 0) return {w.counter, seen.error};
