@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -19,6 +20,7 @@
 #include "common/openfile.h"
 #include "common/pathname.h"
 #include "common/report.h"
+#include "common/textwriter.h"
 #include "fdsdisk/layout.h"
 #include "fdsdisk/names.h"
 #include "fdsdisk/walk.h"
@@ -78,7 +80,7 @@ public:
     Unpack(const char* image, const char* dir, Console console) : image_(image), dir_(dir), c_(console) {}
     ~Unpack() {
         if (file_) std::fclose(file_);
-        if (manifest_) std::fclose(manifest_);
+        manifest_.reset();
         if (!part_.empty()) {
             std::error_code ec;
             fs::remove(kit::native_path(part_), ec);
@@ -104,22 +106,12 @@ private:
     int check_form();
     int make_directory();
     int unpack_side(std::size_t index, json& entry);
-    // A text file of the kit: CR LF line ends. A failed write is found at
-    // the close, by the stream's error flag.
-    void put_text(std::string_view text) {
-        for (char ch : text) {
-            if (ch == '\n') std::fputc('\r', manifest_);
-            std::fputc(ch, manifest_);
-        }
-        if (std::ferror(manifest_)) manifest_whole_ = false;
-    }
 
     const char* image_;
     std::string dir_;
     Console c_;
     std::FILE* file_ = nullptr;
-    std::FILE* manifest_ = nullptr;
-    bool manifest_whole_ = true;
+    std::optional<kit::TextWriter> manifest_;
     std::string manifest_path_, part_;
     Form form_ = Form::fwnes;
     std::array<unsigned char, fdsdisk::header_size> head_{};
@@ -251,8 +243,9 @@ int Unpack::run() {
     // plainly no finished unpack.
     manifest_path_ = dir_ + "/" + std::string(manifest_name);
     part_ = manifest_path_ + ".part";
-    manifest_ = kit::open_file(part_.c_str(), "wb");
-    if (!manifest_) return failed_write(manifest_path_);
+    std::FILE* manifest = kit::open_file(part_.c_str(), "wb");
+    if (!manifest) return failed_write(manifest_path_);
+    manifest_.emplace(manifest);
     json head = json::object();
     head["form"] = form_ == Form::fwnes ? "fwnes" : "headerless";
     head["container"] =
@@ -261,7 +254,7 @@ int Unpack::run() {
     // The head as the whole would print it, up to the sides' array.
     std::string text = head.dump(2, ' ', true);
     text.resize(text.size() - std::string_view("[]\n}").size());
-    put_text(text + (sides_ == 0 ? "[]" : "["));
+    manifest_->write(text + (sides_ == 0 ? "[]" : "["));
     for (std::size_t s = 0; s < sides_; ++s) {
         json side;
         if (int failed = unpack_side(s, side)) return failed;
@@ -272,16 +265,14 @@ int Unpack::run() {
             indented.push_back(ch);
             if (ch == '\n') indented += "    ";
         }
-        put_text(indented);
+        manifest_->write(indented);
     }
-    put_text(sides_ == 0 ? "\n}\n" : "\n  ]\n}\n");
+    manifest_->write(sides_ == 0 ? "\n}\n" : "\n  ]\n}\n");
 
     std::FILE* image = file_;
     file_ = nullptr;
     if (std::fclose(image) != 0) return read_failed();
-    std::FILE* manifest = manifest_;
-    manifest_ = nullptr;
-    if (!kit::close_written(manifest) || !manifest_whole_) return failed_write(manifest_path_);
+    if (!manifest_->close()) return failed_write(manifest_path_);
     std::error_code ec;
     fs::rename(kit::native_path(part_), kit::native_path(manifest_path_), ec);
     if (ec) {
