@@ -601,8 +601,6 @@ void enter_piece(Lines& x, std::uint32_t base) {
 // The room one item's lines take at most: an origin, a label and the line.
 constexpr std::size_t line_room = 192;
 
-bool test(const std::uint64_t* words, std::uint64_t i) { return (words[i / 64] >> (i % 64) & 1) != 0; }
-
 // How far back from byte `o` the item that holds it starts, from the start
 // marks: 0, 1 or 2. On a little-endian machine the marks of the eight bytes
 // up to o's are read as one word, and the distance is its leading zeros.
@@ -614,7 +612,8 @@ inline std::uint64_t back_to_start(const std::uint64_t* starts, std::uint64_t o)
     } else {
         // By arithmetic, not "?:", which the compiler may make branches of,
         // guessed wrong as often as the kind of instruction changes.
-        const std::uint64_t at_start = test(starts, o), second = test(starts, o - (o != 0));
+        const auto test = [starts](std::uint64_t i) -> std::uint64_t { return starts[i / 64] >> (i % 64) & 1; };
+        const std::uint64_t at_start = test(o), second = test(o - (o != 0));
         return (1 - at_start) * (2 - second);
     }
 }
