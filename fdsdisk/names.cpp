@@ -1,6 +1,7 @@
 #include "fdsdisk/names.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 
 #include "common/cspace.h"
@@ -55,6 +56,31 @@ std::string name_key(std::string_view name) {
     std::string key(name);
     for (char& c : key) c = upper(c);
     return key;
+}
+
+std::string side_directory_name(std::size_t index) {
+    char name[32];
+    std::snprintf(name, sizeof name, "DISK_%02zX", index);
+    return name;
+}
+
+std::string SideFileNames::key(std::string_view name) const { return fold_case_ ? name_key(name) : std::string(name); }
+
+std::string SideFileNames::take(const std::string& stem) {
+    std::string name = stem + ".BIN";
+    if (taken_.contains(key(name))) {
+        int& next = next_suffix_.try_emplace(key(stem), 2).first->second;
+        do {
+            name = stem + "_" + std::to_string(next++) + ".BIN";
+        } while (taken_.contains(key(name)));
+    }
+    taken_.insert(key(name));
+    return name;
+}
+
+void SideFileNames::clear() {
+    taken_.clear();
+    next_suffix_.clear();
 }
 
 }  // namespace fdsdisk

@@ -4,8 +4,11 @@
 // that writes a disk's files out keeps to, so that a tree written by one
 // opens where another would write it.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace fdsdisk {
 
@@ -28,5 +31,32 @@ std::string portable_file_stem(std::string_view name);
 // How names are told apart where letters' case is not: two names of one key
 // are one file on Windows.
 std::string name_key(std::string_view name);
+
+// The directory of side `index`: "DISK_" and the index in two or more
+// hexadecimal digits.
+std::string side_directory_name(std::size_t index);
+
+// The names of one side's files, each one new on the side: a stem's first
+// file is "<stem>.BIN", a later one the first free of "<stem>_2.BIN",
+// "<stem>_3.BIN", ... With `fold_case`, names apart only in letters' case
+// are one name, as on Windows.
+class SideFileNames {
+public:
+    explicit SideFileNames(bool fold_case) : fold_case_(fold_case) {}
+    // A new name for a file of this stem, taken from then on.
+    std::string take(const std::string& stem);
+    // For the next side.
+    void clear();
+
+private:
+    std::string key(std::string_view name) const;
+
+    bool fold_case_;
+    std::unordered_set<std::string> taken_;
+    // For each stem the next suffix worth trying: names are only ever added
+    // within a side, so the first free one never moves back and the search
+    // resumes where it stopped.
+    std::unordered_map<std::string, int> next_suffix_;
+};
 
 }  // namespace fdsdisk

@@ -39,9 +39,6 @@ namespace {
 struct PlannedFile {
     std::array<unsigned char, fdsdisk::file_header_size> header{};
     std::string data;  // relative to the directory
-    // Where the manifest names it, for a message: the list and the place.
-    bool hidden = false;
-    std::size_t place = 0;
 };
 
 struct PlannedSide {
@@ -362,8 +359,6 @@ bool Pack::plan_side(const json& side, const std::string& field) {
 bool Pack::plan_file(const json& file, const std::string& field, PlannedSide& side) {
     if (!file.is_object()) return checker_.fail(field, "an object", &file);
     PlannedFile plan;
-    plan.hidden = field.find(".hidden_files[") != std::string::npos;
-    plan.place = plan.hidden ? side.files.size() - side.shown : side.files.size();
     auto& h = plan.header;
     h[0] = fdsdisk::file_header;
     unsigned number = 0, id = 0, address = 0, size = 0, type = 0;
@@ -479,14 +474,17 @@ int Pack::build_side(std::size_t index) {
         ++blocks;
         block_bytes += fdsdisk::file_amount_size;
     }
-    for (const auto& file : side.files) {
+    for (std::size_t f = 0; f < side.files.size(); ++f) {
+        const PlannedFile& file = side.files[f];
         const std::size_t header_at = at_;
         put(file.header.data(), file.header.size());
         const unsigned char code_byte = fdsdisk::file_data;
         put(&code_byte, 1);
         std::size_t length = 0;
-        const std::string field =
-            side_field(index) + (file.hidden ? ".hidden_files[" : ".files[") + std::to_string(file.place) + "].data";
+        // Where the manifest names it: the shown files, then the hidden ones.
+        const bool hidden = f >= side.shown;
+        const std::string field = side_field(index) + (hidden ? ".hidden_files[" : ".files[") +
+                                  std::to_string(hidden ? f - side.shown : f) + "].data";
         if (int failed = append_file(file.data, field, 0xFFFF, length)) return failed;
         if (header_at + fdsdisk::file_header_size <= side_.size()) {
             side_[header_at + fdsdisk::size_offset] = static_cast<unsigned char>(length & 0xFF);

@@ -5,9 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -41,11 +39,11 @@ bool write_file(const std::string& path, Bytes bytes) {
     std::FILE* file = kit::open_file(path.c_str(), "wb");
     if (!file) return false;
     errno = 0;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const int cause = written ? 0 : kit::failure_cause();
-    const bool closed = kit::close_written(file);
-    if (!written) errno = cause;
-    return written && closed;
+    kit::FirstFailure failure;
+    failure.check(std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size());
+    failure.check(kit::close_written(file));
+    if (failure.failed()) errno = failure.cause();
+    return !failure.failed();
 }
 
 json info_json(Bytes side) {
@@ -105,6 +103,7 @@ private:
     }
     int check_form();
     int make_directory();
+    int new_directory(const std::string& path);
     int unpack_side(std::size_t index, json& entry);
 
     const char* image_;
@@ -159,9 +158,14 @@ int Unpack::make_directory() {
         }
         return kit::exit_code(Exit::finished);
     }
-    if (!fs::create_directory(dir, ec)) {
+    return new_directory(dir_);
+}
+
+int Unpack::new_directory(const std::string& path) {
+    std::error_code ec;
+    if (!fs::create_directory(kit::native_path(path), ec)) {
         if (!ec) ec = std::make_error_code(std::errc::file_exists);
-        kit::reportf(c_.err, ec.value(), "sidepack: cannot make the directory %s", dir_.c_str());
+        kit::reportf(c_.err, ec.value(), "sidepack: cannot make the directory %s", path.c_str());
         return kit::exit_code(Exit::write_failed);
     }
     return kit::exit_code(Exit::finished);
@@ -176,39 +180,21 @@ int Unpack::unpack_side(std::size_t index, json& entry) {
     const Bytes side(side_);
     const fdsdisk::SideWalk walk = fdsdisk::walk_side(side);
 
-    char name[16];
-    std::snprintf(name, sizeof name, "DISK_%02X", static_cast<unsigned>(index));
-    const std::string directory = name;
+    const std::string directory = fdsdisk::side_directory_name(index);
     const std::string path = dir_ + "/" + directory;
-    std::error_code ec;
-    if (!fs::create_directory(kit::native_path(path), ec)) {
-        if (!ec) ec = std::make_error_code(std::errc::file_exists);
-        kit::reportf(c_.err, ec.value(), "sidepack: cannot make the directory %s", path.c_str());
-        return kit::exit_code(Exit::write_failed);
-    }
+    if (int failed = new_directory(path)) return failed;
 
     entry = json::object();
     entry["info"] = walk.info ? info_json(side) : json(nullptr);
     entry["file_amount"] = walk.amount ? json(side[fdsdisk::disk_header_size + 1]) : json(nullptr);
     const std::size_t shown = walk.amount ? side[fdsdisk::disk_header_size + 1] : 0;
     json files = json::array(), hidden = json::array();
-    std::set<std::string> taken;
-    // For each stem the next suffix worth trying: names are only added
-    // within a side, so the first free one never moves back.
-    std::map<std::string, int> next_suffix;
+    // As sidereel names a file again on its side, here whatever the
+    // letters' case.
+    fdsdisk::SideFileNames names(true);
     for (const auto& f : walk.files) {
-        // As sidereel names a file again on its side: "_2", "_3", ... before
-        // the extension; here whatever the letters' case.
-        const std::string stem = fdsdisk::portable_file_stem(
-            std::string_view(reinterpret_cast<const char*>(&side[f.at + fdsdisk::name_offset]), fdsdisk::name_size));
-        std::string file = stem + ".BIN";
-        if (taken.contains(fdsdisk::name_key(file))) {
-            int& n = next_suffix.try_emplace(fdsdisk::name_key(stem), 2).first->second;
-            do {
-                file = stem + "_" + std::to_string(n++) + ".BIN";
-            } while (taken.contains(fdsdisk::name_key(file)));
-        }
-        taken.insert(fdsdisk::name_key(file));
+        const std::string file = names.take(fdsdisk::portable_file_stem(
+            std::string_view(reinterpret_cast<const char*>(&side[f.at + fdsdisk::name_offset]), fdsdisk::name_size)));
         if (!write_file(path + "/" + file, side.subspan(f.at + fdsdisk::file_header_size + 1, f.size)))
             return failed_write(path + "/" + file);
         (files.size() < shown ? files : hidden).push_back(file_json(side, f, directory + "/" + file));

@@ -34,30 +34,6 @@ bool make_directory(const fs::path& path, std::error_code& ec) {
     return false;
 }
 
-// How a written name is remembered: Windows' file names ignore the case of
-// letters, so there two names apart only in case are one file.
-std::string name_key(std::string name) {
-#ifdef _WIN32
-    name = fdsdisk::name_key(name);
-#endif
-    return name;
-}
-
-// "%s.BIN", or for a name already written on this side the first free
-// "%s_%i.BIN" from 2 on.
-std::string unused_file_name(Extraction& x, const Side& side) {
-    std::string stem = file_stem(std::string_view(side.pending_name.data(), fdsdisk::name_size));
-    std::string name = stem + ".BIN";
-    if (!x.written.contains(name_key(name))) return name;
-    // Names are only ever added within a side, so the first free suffix of
-    // a stem never moves back and the search can resume where it stopped.
-    int& next = x.next_suffix.try_emplace(name_key(stem), 2).first->second;
-    do {
-        name = stem + '_' + std::to_string(next++) + ".BIN";
-    } while (x.written.contains(name_key(name)));
-    return name;
-}
-
 // A file name made of a disk's bytes, as the kit's open takes a name. The
 // bytes are no text of the system's: on Windows each is read as code page
 // 1252, the usual ANSI one, whatever the system's, so that every byte is
@@ -157,8 +133,7 @@ void enter_side_directory(Extraction& x, int side) {
             kit::report(x.err, "Error coming out of directory.  Cannot write files.\n", ec.value());
         }
     }
-    char name[16];
-    std::snprintf(name, sizeof name, "DISK_%02X", static_cast<unsigned>(side));
+    const std::string name = fdsdisk::side_directory_name(static_cast<std::size_t>(side));
     const fs::path directory = kit::native_path(name);
     change_directory(x, directory, ec);
     bool entered = !ec;
@@ -168,17 +143,16 @@ void enter_side_directory(Extraction& x, int side) {
     }
     if (!entered) {
         give_up(x);
-        kit::reportf(x.err, ec.value(), "Cannot create directory %s!  Cannot write files.\n", name);
+        kit::reportf(x.err, ec.value(), "Cannot create directory %s!  Cannot write files.\n", name.c_str());
     }
     x.side_directory = true;
-    x.written.clear();
-    x.next_suffix.clear();
+    x.names.clear();
 }
 
 Status write_file(Extraction& x, const Side& side, const unsigned char* bytes) {
     if (!x.write_out) return Status::carry_on;
     std::fprintf(x.out, "Printing file from disk %i...\n", side.index);
-    std::string name = unused_file_name(x, side);
+    const std::string name = x.names.take(file_stem(std::string_view(side.pending_name.data(), fdsdisk::name_size)));
     std::FILE* file = kit::open_file(name_to_open(name).c_str(), "wb");
     if (!file) {
         int errnum = errno;
@@ -199,7 +173,6 @@ Status write_file(Extraction& x, const Side& side, const unsigned char* bytes) {
         return Status::abort_run;
     }
     std::fprintf(x.out, "File write to %s successful!\n", name.c_str());
-    x.written.insert(name_key(std::move(name)));
     return Status::carry_on;
 }
 

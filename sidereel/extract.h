@@ -7,8 +7,6 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "fdsdisk/names.h"
 #include "sidereel/walk.h"
@@ -33,11 +31,15 @@ struct Extraction {
     // Set once the working directory was changed.
     bool moved = false;
     std::filesystem::path home{};
-    // File names written in the current side's directory, and for each name
-    // stem the next "_%i" suffix worth trying, so that a later file of the
-    // same name never overwrites an earlier one.
-    std::unordered_set<std::string> written{};
-    std::unordered_map<std::string, int> next_suffix{};
+    // File names written in the current side's directory, so that a later
+    // file of the same name never overwrites an earlier one. Windows' file
+    // names ignore the case of letters, so there two names apart only in
+    // case are one file.
+#ifdef _WIN32
+    fdsdisk::SideFileNames names{true};
+#else
+    fdsdisk::SideFileNames names{false};
+#endif
 };
 
 // Changes into the base directory, making it if need be.
