@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <span>
 
-#include "seamwalk/lower.h"
 
 namespace seamwalk {
 
