@@ -23,37 +23,46 @@ public:
 
     // Marks the items that start below `last` in `g` (the ROM's bytes, two
     // more than that held) and `c` (their flags), the first at `address`;
-    // gives the index past the last. The targets of its instructions are
-    // marked too.
+    // gives the index past the last. What each instruction refers to is
+    // kept for finish().
     std::size_t mark(const unsigned char* g, const unsigned char* c, std::size_t last, std::uint32_t address);
 
     // Before finish(): whether a target lies below `place`, in bytes that
     // the last item of the piece before may hold.
-    bool target_below(std::size_t place) const {
-        return (labelled_[1] & ((std::uint64_t{1} << place) - 1)) != 0;
-    }
+    bool target_below(std::size_t place) const;
     // Gives the item at `place` a label line: it holds a target of the
     // piece after.
     void label(std::size_t place) { labelled_[1 + place / 64] |= std::uint64_t{1} << (place % 64); }
 
-    // Once every item of the piece is marked: drops the targets at `walked`
-    // (a place, at most piece_size + 2) and after it, where no item was
-    // taken whole, then turns the targets into marks of the items that
-    // hold one.
-    void finish(std::size_t walked);
+    // Once every item of the piece is marked, the walked range in it being
+    // the places from `from` up to `walked` (at most piece_size + 2): marks
+    // the items that hold a target in that range, and works out how each
+    // instruction names its target.
+    void finish(std::size_t from, std::size_t walked);
 
-    // The marks' words, the first of the piece's place 0; a word of zeros
-    // before it and some after, for the looks past either end.
-    const std::uint64_t* starts() const { return starts_.data() + 1; }
+    // Whether an item starts at `place`.
+    bool starts_at(std::size_t place) const { return (starts_[1 + place / 64] >> (place % 64) & 1) != 0; }
+    // The items that hold a target, a bit per place; a word of zeros before
+    // the first and some after, for the looks past either end.
     const std::uint64_t* labelled() const { return labelled_.data() + 1; }
+    // By an instruction's place, once finished: 0 when its operand stays a
+    // number, else 1 and how far into its item the target lies, so that
+    // the line writer's lines wait on no look of their own at the marks.
+    const std::uint8_t* naming() const { return naming_.data(); }
 
 private:
     static constexpr std::size_t words = piece_size / 64 + 4;
     std::array<std::uint64_t, words> starts_{};
-    std::array<std::uint64_t, words> labelled_{};  // the targets, until finish()
-    // The stretch of bytes whose targets are gathered before they are marked.
-    static constexpr std::size_t stretch = 4096;
-    std::array<std::uint16_t, stretch> found_{};
+    std::array<std::uint64_t, words> labelled_{};
+    // Each instruction that refers, by its place and its target's (a place
+    // of the piece, or past it for a branch out of it).
+    struct Reference {
+        std::uint16_t source;
+        std::uint32_t target;
+    };
+    std::array<Reference, piece_size / 2 + item_most> references_{};
+    std::size_t count_ = 0;
+    std::array<std::uint8_t, piece_size> naming_{};
 };
 
 // How far back from place `o` the item that holds it starts, from the start

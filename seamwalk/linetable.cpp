@@ -28,10 +28,9 @@ LineTable make_line_table(const Syntax& s) {
         const std::string open(f.head);
         const std::string after = open.substr(open.empty() ? 0 : 1);
         const std::string head = lowered(std::string(op.mnemonic) + open, s.letters);
-        const std::string forced =
-            lowered(std::string(op.mnemonic) + std::string(s.mnemonic_mark) + (open.empty() ? "" : " ") + after +
-                        std::string(s.operand_mark),
-                    s.letters);
+        const std::string forced = lowered(std::string(op.mnemonic) + std::string(s.mnemonic_mark) +
+                                               (open.empty() ? "" : " ") + after + std::string(s.operand_mark),
+                                           s.letters);
         p.head = Text<16>(head);
         p.lines[0] = Text<16>("\t" + head);
         p.lines[1] = Text<16>("\t" + forced);

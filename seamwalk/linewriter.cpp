@@ -54,10 +54,8 @@ inline void store_label(char* p, const LabelTexts& l, std::uint32_t address, std
 struct Lines {
     const LineTable& t;
     const kit::HexPairs& pairs;
-    const std::uint64_t* starts;
+    const std::uint8_t* naming;
     const std::uint64_t* labelled;
-    std::uint32_t org;
-    std::uint64_t walked;
     std::uint32_t base;  // the piece of the last origin written
     std::FILE* console;
     LabelTexts labels;  // the piece's
@@ -143,7 +141,7 @@ inline char* put_prefix(char* p, std::uint32_t address) {
 // the caller's. The item starts in the piece last entered.
 template <bool prefix, bool labels>
 [[gnu::always_inline]] inline char* put_item(Lines& x, char* p, const unsigned char (&g)[3], unsigned flag,
-                                             std::uint32_t address) {
+                                             std::uint32_t address, std::size_t place) {
     const LineTable& t = x.t;
     const unsigned first = g[0];
     const std::size_t length = item_length(first, flag);
@@ -171,9 +169,9 @@ template <bool prefix, bool labels>
     bool named = false;
     std::uint32_t start = 0;
     if (labels) {
-        const bool in_range = refers & (std::uint64_t{target - x.org} < x.walked);
-        start = target - back_to_start(x.starts, target & 0xFFFF);
-        named = in_range & (piece(start) == x.base);
+        const unsigned naming = x.naming[place];
+        named = refers & (naming != 0);
+        start = target - (naming - 1);
     }
     if (is_branch & !named & (piece(target) != x.base)) {
         *p++ = '\t';
@@ -252,7 +250,7 @@ std::size_t put_run(Lines& lines, kit::TextWriter& out, const unsigned char* g, 
             // tell from the bytes read.
             const unsigned char item[3] = {g[i], g[i + 1], g[i + 2]};
             const unsigned flag = c[i];
-            p = put_item<prefix, labels>(x, p, item, flag, address + static_cast<std::uint32_t>(i));
+            p = put_item<prefix, labels>(x, p, item, flag, address + static_cast<std::uint32_t>(i), place + i);
             i += item_length(item[0], flag);
         } while (i < run_end);
     }
@@ -289,10 +287,8 @@ void LineWriter::enter_piece(kit::TextWriter& out, std::uint32_t address) {
 }
 
 std::size_t LineWriter::put_items(kit::TextWriter& out, const unsigned char* g, const unsigned char* c,
-                                  std::size_t last, std::uint32_t address, const LabelMarks* marks,
-                                  std::uint64_t walked) {
-    Lines lines{table_,  *table_.pairs, marks ? marks->starts() : nullptr, marks ? marks->labelled() : nullptr,
-                org_,    walked,        base_,
+                                  std::size_t last, std::uint32_t address, const LabelMarks* marks) {
+    Lines lines{table_,   *table_.pairs, marks ? marks->naming() : nullptr, marks ? marks->labelled() : nullptr, base_,
                 console_, label_texts_};
     if (table_.syntax->address_prefix) return put_run<true, false>(lines, out, g, c, last, address);
     if (labels_ && marks) return put_run<false, true>(lines, out, g, c, last, address);

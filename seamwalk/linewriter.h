@@ -42,10 +42,9 @@ public:
     // Writes the lines of the items that start below `last` in `g` (the
     // ROM's bytes, two more than that held) and `c` (their flags), the first
     // at `address`, all in the piece last entered; gives the index past the
-    // last. With labels, `marks` are the piece's and `walked` the offset
-    // after the last whole item of the walk so far.
+    // last. With labels, `marks` are the piece's, finished.
     std::size_t put_items(kit::TextWriter& out, const unsigned char* g, const unsigned char* c, std::size_t last,
-                          std::uint32_t address, const LabelMarks* marks, std::uint64_t walked);
+                          std::uint32_t address, const LabelMarks* marks);
 
     // Where the walk stopped for want of an item's bytes: a listing keeps
     // that item's address.

@@ -138,9 +138,9 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
 
     kit::TextWriter asm_out(asm_file);
     const Syntax& syntax = options.syntax ? *options.syntax : listing ? listing_syntax : plain_source;
-    const WalkEnd walked = walk({syntax, options.labels, out_path, game, cdl, game_start, cdl_start, count,
-                                 static_cast<std::uint32_t>(org)},
-                                asm_out, out);
+    const WalkEnd walked = walk(
+        {syntax, options.labels, out_path, game, cdl, game_start, cdl_start, count, static_cast<std::uint32_t>(org)},
+        asm_out, out);
 
     const int read_error = walked.read_error;
     kit::FirstFailure closing;

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <span>
 
-
 namespace seamwalk {
 
 // The whole program over its arguments (those after the program's name) and

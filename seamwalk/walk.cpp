@@ -25,10 +25,10 @@ struct EdgeItem {
 struct Edge {
     EdgeItem items[item_most];
     std::size_t count = 0;
-    std::size_t end = 0;     // the index after the last whole item
-    bool stopped = false;    // an input ran out before an item was whole
-    std::size_t taken = 0;   // when stopped: the index after the last byte taken, as the counter counts
-    int error = 0;           // when stopped: the read error of the input that ran out, or 0
+    std::size_t end = 0;    // the index after the last whole item
+    bool stopped = false;   // an input ran out before an item was whole
+    std::size_t taken = 0;  // when stopped: the index after the last byte taken, as the counter counts
+    int error = 0;          // when stopped: the read error of the input that ran out, or 0
 };
 
 Edge take_edge(const PieceInput& game, const PieceInput& cdl, std::size_t i, std::size_t stop) {
@@ -98,14 +98,13 @@ WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
     LabelMarks* here = marks ? &marks[0] : nullptr;
     LabelMarks* before = marks ? &marks[1] : nullptr;
     Spill spill;
-    std::uint64_t walked = 0;  // with labels: the offset after the last whole item
     const auto put_spill = [&](const LabelMarks* next) {
         if (!spill.waiting) return;
         spill.waiting = false;
         const std::size_t place = spill.address & 0xFFFF;
         if (next && next->target_below(place + item_length(spill.item.g[0], spill.item.c[0]) - piece_size))
             before->label(place);
-        lines.put_items(out, spill.item.g, spill.item.c, 1, spill.address, before, walked);
+        lines.put_items(out, spill.item.g, spill.item.c, 1, spill.address, before);
     };
 
     std::int64_t at = 0;  // the offset of the piece's first item
@@ -115,7 +114,8 @@ WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
         // Items start below the piece's end and the count's; the last may
         // take two bytes past either.
         const std::size_t piece_left = piece_size - (address & 0xFFFF);
-        const auto stop = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(piece_left), count - at));
+        const auto stop =
+            static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(piece_left), count - at));
         game.fill(stop + item_most - 1);
         cdl.fill(stop + item_most - 1);
         const unsigned char* g = game.bytes();
@@ -133,22 +133,20 @@ WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
             edge = take_edge(game, cdl, i, stop);
             for (std::size_t k = 0; k < edge.count; ++k)
                 here->mark(edge.items[k].g, edge.items[k].c, 1, address + static_cast<std::uint32_t>(edge.items[k].at));
-            walked = static_cast<std::uint64_t>(at) + edge.end;
             put_spill(here);
-            here->finish((address & 0xFFFF) + edge.end);
+            here->finish(address & 0xFFFF, (address & 0xFFFF) + edge.end);
             if (edge.end > piece_left) {
                 const std::size_t place = (address & 0xFFFF) + (piece_left - 1);
-                const bool last = (here->starts()[place / 64] >> (place % 64) & 1) != 0;
-                spill_at = piece_left - (last ? 1 : 2);
+                spill_at = piece_left - (here->starts_at(place) ? 1 : 2);
             }
         }
         lines.enter_piece(out, address);
-        const std::size_t i = lines.put_items(out, g, c, std::min(whole, spill_at), address, here, walked);
+        const std::size_t i = lines.put_items(out, g, c, std::min(whole, spill_at), address, here);
         if (!here) edge = take_edge(game, cdl, i, stop);
         for (std::size_t k = 0; k < edge.count; ++k) {
             const EdgeItem& item = edge.items[k];
             if (item.at >= spill_at) continue;
-            lines.put_items(out, item.g, item.c, 1, address + static_cast<std::uint32_t>(item.at), here, walked);
+            lines.put_items(out, item.g, item.c, 1, address + static_cast<std::uint32_t>(item.at), here);
         }
         if (spill_at < piece_size) {
             // The spill is the last whole item, in the buffers or in the edge.

@@ -81,8 +81,8 @@ std::string drain(std::FILE* f) {
 Outcome run(const std::vector<std::string>& args, const std::string& piped) {
     const kit::test::ScratchDir dir;
     std::thread feeder;
-    for (const auto& [name, bytes] : {std::pair<std::string, const std::string&>{"rom.bin", inputs.rom},
-                                      {"rom.cdl", inputs.cdl}}) {
+    for (const auto& [name, bytes] :
+         {std::pair<std::string, const std::string&>{"rom.bin", inputs.rom}, {"rom.cdl", inputs.cdl}}) {
         if (name != piped) {
             dir.write(name, bytes);
             continue;
@@ -153,9 +153,9 @@ TEST_P(PipedInput, GivesWhatAFileGives) {
     std::vector<std::string> args = r.options;
     const std::string game_start = r.piped == "rom.bin" ? r.start : "10";
     const std::string cdl_start = r.piped == "rom.cdl" ? r.start : "7";
-    for (const std::string& a : {std::string("rom.bin"), game_start, std::string("rom.cdl"), cdl_start,
-                                 std::string("13000"), std::string("out.asm"), std::string(listing ? "y" : "n"),
-                                 std::string("F000")})
+    for (const std::string& a :
+         {std::string("rom.bin"), game_start, std::string("rom.cdl"), cdl_start, std::string("13000"),
+          std::string("out.asm"), std::string(listing ? "y" : "n"), std::string("F000")})
         args.push_back(a);
     const Outcome file = run(args, "");
     const Outcome pipe = run(args, r.piped);

@@ -34,10 +34,10 @@ const std::string option_usage =
     "  --labels       with --syntax: a label at every branch, jump and read target in the walked range\n";
 
 // The comment at the top of ca65 source for out.asm.
-const std::string ca65_head =
-    crlf("; assemble with ca65 out.asm -o out.o && ld65 -t none -D __STACKSTART__=0x7FFFFFFF -o out.bin out.o\n"
-         "; ld65 -t none needs no config file, and gives the bytes from the first .org on and nothing else; the "
-         "large __STACKSTART__ makes its memory area room for any length\n\n");
+const std::string ca65_head = crlf(
+    "; assemble with ca65 out.asm -o out.o && ld65 -t none -D __STACKSTART__=0x7FFFFFFF -o out.bin out.o\n"
+    "; ld65 -t none needs no config file, and gives the bytes from the first .org on and nothing else; the "
+    "large __STACKSTART__ makes its memory area room for any length\n\n");
 
 // With options in front of the usual eight.
 std::vector<std::string> with(std::vector<std::string> options, const std::vector<std::string>& walk) {
@@ -230,9 +230,10 @@ const std::vector<Case> cases = [] {
          .exit_code = 0,
          .out = opened() + "bad opcode at 8013!\n" + finished("16"),
          .expect = {{"out.asm",
-                     ca65_head + crlf("\t.org $8000\n\n"
-                          "L8000:\n\tlda #$10\n\tbne L8000\n\tlda L8007+1\nL8007:\n\tjmp L8000+1\n\n"
-                          "\tsta $8000\n\tlda a:$0012\n\tjsr $9000\n\t.byte $02\t; bad op\n\n\t.word $1234\n")}}},
+                     ca65_head +
+                         crlf("\t.org $8000\n\n"
+                              "L8000:\n\tlda #$10\n\tbne L8000\n\tlda L8007+1\nL8007:\n\tjmp L8000+1\n\n"
+                              "\tsta $8000\n\tlda a:$0012\n\tjsr $9000\n\t.byte $02\t; bad op\n\n\t.word $1234\n")}}},
         // The label column: a store keeps its number, an absolute,Y read
         // takes a label.
         {.name = "labels_stores_keep_numbers",
@@ -285,13 +286,12 @@ const std::vector<Case> cases = [] {
          .files = {{"rom.cdl", std::string(0x100, '\0')}},
          .exit_code = 0,
          .out = opened("/dev/zero") + finished("100"),
-         .expect = {{"out.asm",
-                     ca65_head + crlf("\t.org $8000\n\n") +
-                         [] {
-                             std::string lines;
-                             for (int i = 0; i < 0x100; ++i) lines += crlf("\t.byte $00\n");
-                             return lines;
-                         }()}}},
+         .expect = {{"out.asm", ca65_head + crlf("\t.org $8000\n\n") +
+                                    [] {
+                                        std::string lines;
+                                        for (int i = 0; i < 0x100; ++i) lines += crlf("\t.byte $00\n");
+                                        return lines;
+                                    }()}}},
         // A target just past the range is marked, since the ROM goes on,
         // but names no item: the last item before it gets no label.
         {.name = "labels_target_past_the_range",
@@ -299,8 +299,7 @@ const std::vector<Case> cases = [] {
          .files = inputs(bytes({0xD0, 0x01, 0xEA, 0xEA, 0xEA}), bytes({0x01, 0x01, 0x01, 0x01, 0x01})),
          .exit_code = 0,
          .out = opened() + finished("3"),
-         .expect = {{"out.asm",
-                     ca65_head + crlf("\t.org $8000\n\n\tbne $8003\n\tnop\n")}}},
+         .expect = {{"out.asm", ca65_head + crlf("\t.org $8000\n\n\tbne $8003\n\tnop\n")}}},
         // A log as an emulator writes it: bit 0 on every byte it ran,
         // operands too, bit 1 on data it read, bit 7 never.
         {.name = "emulator_log",
@@ -418,8 +417,7 @@ const std::vector<Case> cases = [] {
          .exit_code = 4,
          .out = opened("rom.bin", "/proc/self/mem"),
          .reports = {{"Error reading file!\n", EIO}},
-         .expect = {{"out.asm",
-                     ca65_head + crlf("\t.org $8000\n\n")}}},
+         .expect = {{"out.asm", ca65_head + crlf("\t.org $8000\n\n")}}},
 
         // The mode is chosen by a lower-case y alone, and an old out-file is emptied.
         {.name = "mode_yes",
