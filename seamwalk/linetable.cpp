@@ -57,7 +57,12 @@ LineTable make_line_table(const Syntax& s) {
     t.end = lowered(s.end, s.letters);
     t.data[0] = Text<16>(lowered(s.byte, s.letters));
     t.data[1] = Text<16>(lowered(s.word, s.letters));
-    for (std::size_t i = 0; i < 2; ++i) t.data_lines[i] = Text<16>("\t" + std::string(t.data[i].view()) + " $");
+    for (std::size_t i = 0; i < 2; ++i) {
+        std::string line = "\t";
+        line += t.data[i].view();
+        line += " $";
+        t.data_lines[i] = Text<16>(line);
+    }
     t.bad_op = Text<16>(s.bad_op.empty() ? std::string(t.data_lines[0].view()) : "\t" + lowered(s.bad_op, s.letters));
     t.label_end = Text<16>(s.label_end);
     t.pairs = s.letters == Letters::small ? &kit::lower_hex : &kit::upper_hex;
