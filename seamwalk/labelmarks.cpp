@@ -49,8 +49,8 @@ std::size_t LabelMarks::mark(const unsigned char* g, const unsigned char* c, std
         const std::uint32_t branch =
             at + static_cast<std::uint32_t>(length) + static_cast<std::uint32_t>(static_cast<std::int8_t>(g[i + 1]));
         const std::uint32_t absolute = static_cast<std::uint32_t>(g[i + 1] | g[i + 2] << 8);
-        // Picked by a mask, and kept or not by the count, without a branch:
-        // whether an item refers changes too often for one to be guessed.
+        // Picked by a mask, and kept or not by the count (see
+        // linewriter.cpp).
         const std::uint32_t pick = 0u - static_cast<std::uint32_t>(refers == Refers::branch);
         found[n] = {static_cast<std::uint16_t>(at), (branch & pick) | (absolute & ~pick)};
         n += static_cast<std::size_t>(refers != Refers::none);

@@ -93,7 +93,7 @@ std::string line_of(std::uint8_t opcode, std::uint8_t lo, std::uint8_t hi, std::
     std::FILE* game = std::fopen((dir.path() + "/rom.bin").c_str(), "rb");
     std::FILE* cdl = std::fopen((dir.path() + "/rom.cdl").c_str(), "rb");
     std::FILE* out = std::fopen((dir.path() + "/out.asm").c_str(), "wb");
-    std::FILE* console = std::tmpfile();
+    std::FILE* console = std::fopen((dir.path() + "/console.txt").c_str(), "wb");
     if (!game || !cdl || !out || !console) {
         ADD_FAILURE() << "cannot open the files of the run";
         return {};

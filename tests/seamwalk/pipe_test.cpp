@@ -20,6 +20,7 @@
 
 #include "seamwalk/seamwalk.h"
 #include "tests/harness/harness.h"
+#include "tests/harness/platform.h"
 
 namespace {
 
@@ -96,8 +97,8 @@ Outcome run(const std::vector<std::string>& args, const std::string& piped) {
     }
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
+    std::FILE* out = kit::test::platform::temporary_file();
+    std::FILE* err = kit::test::platform::temporary_file();
     Outcome o{};
     {
         kit::test::WorkingDirectory inside(dir.path());
