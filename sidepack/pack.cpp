@@ -1,6 +1,6 @@
 // pack: the manifest read and checked whole, then the image built side by
 // side into a temporary file beside the target, which takes the target's
-// name only once it is complete.
+// name only once it is complete (kit::ReplaceFile).
 
 #include <algorithm>
 #include <array>
@@ -15,15 +15,11 @@
 
 #include <nlohmann/json.hpp>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
-#include "common/closefile.h"
 #include "common/commandline.h"
 #include "common/failure.h"
 #include "common/openfile.h"
 #include "common/pathname.h"
+#include "common/replacefile.h"
 #include "common/report.h"
 #include "common/samefile.h"
 #include "fdsdisk/layout.h"
@@ -182,7 +178,6 @@ class Pack {
 public:
     Pack(const char* dir, const char* image, const Form* form, Console console)
         : dir_(dir), image_(image), form_option_(form), c_(console) {}
-    ~Pack() { discard(); }
     Pack(const Pack&) = delete;
     Pack& operator=(const Pack&) = delete;
     int run();
@@ -198,7 +193,6 @@ private:
     // no longer fit. `limit` is the most a file of its kind may hold.
     int append_file(const std::string& relative, const std::string& field, std::size_t limit, std::size_t& length);
     int finish();
-    void discard();
 
     int bad_manifest() {
         checker_.print(c_.err, manifest_path_);
@@ -222,7 +216,7 @@ private:
     Form form_ = Form::fwnes;
     std::array<unsigned char, fdsdisk::header_size - fdsdisk::side_count_offset - 1> container_{};
     std::vector<PlannedSide> sides_;
-    std::string temp_;
+    kit::ReplaceFile target_;
     std::FILE* out_ = nullptr;
     std::vector<unsigned char> side_ = std::vector<unsigned char>(fdsdisk::side_size);
     std::size_t at_ = 0;
@@ -400,16 +394,8 @@ int Pack::check_output() {
 }
 
 int Pack::open_output() {
-    // Beside the target, so that the rename stays on one file system.
-    temp_ = std::string(image_) + ".part";
-    std::error_code ec;
-    for (int n = 2; fs::exists(kit::native_path(temp_), ec) || ec; ++n)
-        temp_ = std::string(image_) + ".part" + std::to_string(n);
-    out_ = kit::open_file(temp_.c_str(), "wb");
-    if (!out_) {
-        temp_.clear();
-        return cannot_write();
-    }
+    out_ = target_.open(image_);
+    if (!out_) return cannot_write();
     if (form_ == Form::fwnes) {
         std::array<unsigned char, fdsdisk::header_size> head{};
         std::copy(fdsdisk::signature.begin(), fdsdisk::signature.end(), head.begin());
@@ -516,32 +502,9 @@ int Pack::build_side(std::size_t index) {
 }
 
 int Pack::finish() {
-    std::FILE* out = out_;
     out_ = nullptr;
-    if (!kit::close_written(out)) return cannot_write();
-#ifdef _WIN32
-    const bool renamed =
-        MoveFileExW(kit::native_path(temp_).c_str(), kit::native_path(image_).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-    if (!renamed) errno = EACCES;
-#else
-    std::error_code ec;
-    fs::rename(kit::native_path(temp_), kit::native_path(image_), ec);
-    const bool renamed = !ec;
-    if (!renamed) errno = ec.value();
-#endif
-    if (!renamed) return cannot_write();
-    temp_.clear();
+    if (!target_.commit()) return cannot_write();
     return kit::exit_code(Exit::finished);
-}
-
-// What a failed run leaves of its output: nothing.
-void Pack::discard() {
-    if (out_) std::fclose(out_);
-    out_ = nullptr;
-    if (temp_.empty()) return;
-    std::error_code ec;
-    fs::remove(kit::native_path(temp_), ec);
-    temp_.clear();
 }
 
 int Pack::run() {

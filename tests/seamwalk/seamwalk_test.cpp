@@ -389,16 +389,24 @@ const std::vector<Case> cases = [] {
          .exit_code = 4,
          .out = opened("/proc/self/mem"),
          .reports = {{"Error reading file!\n", EIO}},
-         .expect = {{"out.asm", "$008000:"}}},
+         .absent = {"out.asm"}},
         {.name = "cdl_read_error",
          .args = {"rom.bin", "0", "/proc/self/mem", "0", "1", "out.asm", "n", "8000"},
          .files = nop,
          .exit_code = 4,
          .out = opened("rom.bin", "/proc/self/mem"),
          .reports = {{"Error reading file!\n", EIO}},
-         .expect = {{"out.asm", crlf("\t$ = $8000\n\n")}}},
+         .absent = {"out.asm"}},
+        // A failed run leaves no out-file, and an old one as it was.
+        {.name = "read_error_keeps_an_old_out_file",
+         .args = {"rom.bin", "0", "/proc/self/mem", "0", "1", "out.asm", "n", "8000"},
+         .files = {nop[0], nop[1], {"out.asm", "an old listing\r\n"}},
+         .exit_code = 4,
+         .out = opened("rom.bin", "/proc/self/mem"),
+         .reports = {{"Error reading file!\n", EIO}},
+         .expect = {{"out.asm", "an old listing\r\n"}}},
         // With labels the log is read first for the targets: its read error
-        // ends the run after the head, before any item.
+        // ends the run too.
         {.name = "labels_cdl_read_error",
          .args = with({"--syntax", "ca65", "--labels"},
                       {"rom.bin", "0", "/proc/self/mem", "0", "1", "out.asm", "n", "8000"}),
@@ -406,12 +414,7 @@ const std::vector<Case> cases = [] {
          .exit_code = 4,
          .out = opened("rom.bin", "/proc/self/mem"),
          .reports = {{"Error reading file!\n", EIO}},
-         .expect = {{"out.asm",
-                     crlf("; assemble with ca65 out.asm -o out.o && ld65 -t none -D __STACKSTART__=0x7FFFFFFF -o "
-                          "out.bin out.o\n"
-                          "; ld65 -t none needs no config file, and gives the bytes from the first .org on and "
-                          "nothing else; the large __STACKSTART__ makes its memory area room for any length\n\n"
-                          "\t.org $8000\n\n")}}},
+         .absent = {"out.asm"}},
 
         // The mode is chosen by a lower-case y alone, and an old out-file is emptied.
         {.name = "mode_yes",

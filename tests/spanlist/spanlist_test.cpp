@@ -46,7 +46,8 @@ Case writes(std::string name, std::string list, std::vector<std::string> lines) 
             .expect = {{"spans.sh", crlf(lines)}}};
 }
 
-// A run that writes no script line: an old script is left empty.
+// A run that writes no script line: an old script is left empty when the
+// run succeeds, and as it was when it fails.
 Case empties(std::string name, std::string list, int exit_code, std::string out,
              std::vector<kit::test::Report> reports) {
     return {.name = std::move(name),
@@ -55,7 +56,7 @@ Case empties(std::string name, std::string list, int exit_code, std::string out,
             .exit_code = exit_code,
             .out = std::move(out),
             .reports = std::move(reports),
-            .expect = {{"spans.sh", ""}}};
+            .expect = {{"spans.sh", exit_code == 0 ? "" : "an old script\n"}}};
 }
 
 const std::string head = "rowdump game.bin tables.asm 7FF0";
@@ -159,7 +160,13 @@ const std::vector<Case> plain_rows = {
      .args = {"/proc/self/mem", "spans.sh"},
      .exit_code = 4,
      .reports = {{"Error reading file!\n", EIO}},
-     .expect = {{"spans.sh", ""}}},
+     .absent = {"spans.sh"}},
+    {.name = "a list that cannot be read leaves an old script as it was",
+     .args = {"/proc/self/mem", "spans.sh"},
+     .files = {{"spans.sh", "an old script\n"}},
+     .exit_code = 4,
+     .reports = {{"Error reading file!\n", EIO}},
+     .expect = {{"spans.sh", "an old script\n"}}},
 
     // Without a list, the file named as the script is not touched.
     {.name = "a missing list leaves an old script as it was",
