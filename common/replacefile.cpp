@@ -102,12 +102,9 @@ bool rename_over(const fs::path& from, const fs::path& to) {
 
 #else
 
-bool may_write(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
-}
+// Asked of the system rather than tried with an open, which would leave a
+// close whose failure means nothing.
+bool may_write(const fs::path& path) { return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
 
 // Made for the owner alone while the old file's bits are copied onto it; a
 // new output gets the bits fopen would give it (the umask and a default
