@@ -94,6 +94,17 @@ std::FILE* create_temporary(const fs::path& path) {
 
 bool sync(std::FILE* file) { return _commit(_fileno(file)) == 0; }
 
+// NUL, CON, COM1 and their like are devices in any directory, which the
+// file system's own status does not tell.
+bool device(const fs::path& path) {
+    HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool disk = GetFileType(handle) == FILE_TYPE_DISK;
+    CloseHandle(handle);
+    return !disk;
+}
+
 bool rename_over(const fs::path& from, const fs::path& to) {
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
     errno = errno_of(GetLastError());
@@ -138,6 +149,9 @@ std::FILE* create_temporary(const fs::path& path, const struct stat* old) {
 
 bool sync(std::FILE* file) { return fsync(fileno(file)) == 0; }
 
+// The status below tells a device from a file.
+bool device(const fs::path&) { return false; }
+
 bool rename_over(const fs::path& from, const fs::path& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
 
 #endif
@@ -156,7 +170,7 @@ std::FILE* ReplaceFile::open(const char* path) {
     // Devices, pipes and directories (which the open refuses) in place; so
     // too a name whose status cannot be had.
     if ((!exists && ec != std::errc::no_such_file_or_directory) || (exists && !fs::is_regular_file(status)) ||
-        !follow_links(target))
+        device(native) || !follow_links(target))
         return file_ = open_file(path, "wb");
     if (exists && !may_write(target)) return nullptr;
 

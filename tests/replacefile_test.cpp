@@ -118,6 +118,22 @@ TEST(ReplaceFile, RefusesAnOutputTheUserMayNotWrite) {
     EXPECT_EQ(names_in(dir), Names{"locked"});
 }
 
+TEST(ReplaceFile, WritesADeviceInPlace) {
+    kit::ReplaceFile file;
+    std::FILE* f = file.open(platform::choose("/dev/null", "NUL"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(file.replacing());
+    std::fputs("gone", f);
+    EXPECT_TRUE(file.commit());
+    if constexpr (platform::windows) return;
+    f = file.open("/dev/full");
+    ASSERT_NE(f, nullptr);
+    std::fputs("no room", f);
+    errno = 0;
+    EXPECT_FALSE(file.commit());
+    EXPECT_EQ(errno, ENOSPC);
+}
+
 #ifndef _WIN32
 TEST(ReplaceFile, WritesTheFileALinkNamesAndKeepsTheLink) {
     kit::test::ScratchDir dir;
@@ -151,21 +167,6 @@ TEST(ReplaceFile, KeepsThePermissionBits) {
     ::umask(mask);
     EXPECT_TRUE(replace(dir.path() + "/new.fds", "new"));
     EXPECT_EQ(mode_of(dir.path() + "/new.fds"), 0666u & ~mask);
-}
-
-TEST(ReplaceFile, WritesADeviceInPlace) {
-    kit::ReplaceFile file;
-    std::FILE* f = file.open("/dev/null");
-    ASSERT_NE(f, nullptr);
-    EXPECT_FALSE(file.replacing());
-    std::fputs("gone", f);
-    EXPECT_TRUE(file.commit());
-    f = file.open("/dev/full");
-    ASSERT_NE(f, nullptr);
-    std::fputs("no room", f);
-    errno = 0;
-    EXPECT_FALSE(file.commit());
-    EXPECT_EQ(errno, ENOSPC);
 }
 
 // Nothing can be made in /proc, yet a process's name there is a regular
