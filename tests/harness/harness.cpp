@@ -124,6 +124,12 @@ std::string reports_mismatch(const std::string& err, const std::vector<Report>& 
     std::size_t at = 0;
     for (const auto& r : reports) {
         const std::string& message = r.message;
+        if (r.plain) {
+            if (err.compare(at, message.size(), message) != 0)
+                return "expected the line \"" + visible(message) + "\" at byte " + std::to_string(at);
+            at += message.size();
+            continue;
+        }
         if (err.compare(at, message.size(), message) != 0 || err.compare(at + message.size(), 2, ": ") != 0)
             return "expected the report \"" + visible(message) + "\" at byte " + std::to_string(at);
         std::size_t text = at + message.size() + 2;

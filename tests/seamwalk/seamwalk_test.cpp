@@ -22,6 +22,7 @@ const kit::test::Core core = seamwalk::run;
 
 const std::string usage =
     "seamwalk <game-file> <game-startaddr> <cdl-file> <cdl-startaddr> <# bytes> <out-file> <print-addr> <org>\n";
+const kit::test::Report too_few = kit::test::Report::line("Too few arguments!\n");
 
 using kit::test::crlf;
 
@@ -173,7 +174,18 @@ const std::vector<Case> cases = [] {
 
         // Argument count.
         {.name = "no_arguments", .exit_code = 0, .out = usage},
-        {.name = "seven_arguments", .args = {"a", "b", "c", "d", "e", "f", "g"}, .exit_code = 0, .out = usage},
+        {.name = "seven_arguments",
+         .args = {"a", "b", "c", "d", "e", "f", "g"},
+         .exit_code = 1,
+         .out = usage,
+         .reports = {too_few}},
+        // The options count among the arguments: this call has some.
+        {.name = "options_and_too_few",
+         .args = {"--syntax", "ca65", "a", "b", "c"},
+         .exit_code = 1,
+         .out = usage,
+         .reports = {too_few}},
+        {.name = "one_argument", .args = {"--labels"}, .exit_code = 1, .out = usage, .reports = {too_few}},
         {.name = "nine_arguments",
          .args = std::vector<std::string>(9, "x"),
          .exit_code = 1,

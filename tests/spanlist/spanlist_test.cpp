@@ -70,6 +70,7 @@ const std::vector<std::string> example2_script = {head2 + " 8000 8020 Palette 1 
 const std::string unexpected_end = "Unexpected end of file found!\n";
 const std::string opening = "Error opening files!\n";
 const std::string nothing = "Ain't nothing to read.\n";
+const kit::test::Report too_few = kit::test::Report::line("Too few arguments!\n");
 const std::string long_head = head + " " + std::string(3000, 'h');
 const std::string long_tail = std::string(120, 't');
 const std::string long_entry = std::string(5000, 'e');
@@ -96,7 +97,12 @@ const std::vector<Case> plain_rows = {
     empties("one line: unexpected end", "h\n", 3, "", {{unexpected_end, 0}}),
     empties("empty list: unexpected end", "", 3, "", {{unexpected_end, 0}}),
     {.name = "no arguments", .exit_code = 0, .out = usage},
-    {.name = "one argument", .args = {"spans.lst"}, .exit_code = 0, .out = usage, .absent = {"spans.lst"}},
+    {.name = "one argument",
+     .args = {"spans.lst"},
+     .exit_code = 1,
+     .out = usage,
+     .reports = {too_few},
+     .absent = {"spans.lst"}},
     {.name = "three arguments",
      .args = {"a.lst", "b.lst", "spans.sh"},
      .files = {{"a.lst", example}, {"b.lst", example}},
@@ -206,7 +212,7 @@ const std::vector<Case> labelled_rows = {
            {"h " + long_entry + "1 8020 " + long_entry + " t"}),
     empties("only blank entry lines: nothing to read", "h\nt\n\n   \n\t\n", 3, nothing, {}),
     {.name = "no arguments", .exit_code = 0, .out = usage2},
-    {.name = "one argument", .args = {"spans.lst"}, .exit_code = 0, .out = usage2},
+    {.name = "one argument", .args = {"spans.lst"}, .exit_code = 1, .out = usage2, .reports = {too_few}},
     {.name = "three arguments",
      .args = {"a", "b", "c"},
      .exit_code = 1,
