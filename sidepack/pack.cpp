@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -43,9 +44,53 @@ struct PlannedSide {
     std::vector<PlannedFile> files;  // shown and hidden, in disk order
     std::string rest;                // empty: zeros to the side's end
     std::size_t shown = 0;           // files before the hidden ones
+    // The amount the manifest gave, where its files outnumber it.
+    std::optional<unsigned char> raised_from;
 };
 
 std::string side_field(std::size_t side) { return ".sides[" + std::to_string(side) + "]"; }
+
+// Where the parser is in the manifest: each open object's keys so far, and
+// each open array's count of elements, so that a key given twice in one
+// object is found (the tree would keep one of the two, or both arrays of
+// "sides", and another reader may take the other).
+class KeyTracker {
+public:
+    // The path of the key that stands a second time in its object, or
+    // nothing.
+    std::optional<std::string> take(json::parse_event_t event, const json& parsed) {
+        using E = json::parse_event_t;
+        if (event == E::key) {
+            Frame& top = frames_.back();
+            top.key = parsed.get<std::string>();
+            if (!top.keys.insert(top.key).second) return top.path + "." + top.key;
+            return std::nullopt;
+        }
+        if (event == E::object_end || event == E::array_end) {
+            frames_.pop_back();
+            return std::nullopt;
+        }
+        // A value, an object or an array begins: an element of its array.
+        std::string path;
+        if (!frames_.empty()) {
+            Frame& top = frames_.back();
+            path = top.array ? top.path + "[" + std::to_string(top.elements++) + "]" : top.path + "." + top.key;
+        }
+        if (event == E::object_start || event == E::array_start)
+            frames_.push_back({event == E::array_start, std::move(path), {}, {}, 0});
+        return std::nullopt;
+    }
+
+private:
+    struct Frame {
+        bool array;
+        std::string path;
+        std::set<std::string> keys;
+        std::string key;
+        std::size_t elements;
+    };
+    std::vector<Frame> frames_;
+};
 
 // The first thing wrong with the manifest: the field, what it must be, and
 // what it is.
@@ -246,8 +291,11 @@ int Pack::read_manifest() {
     std::string top_key;
     bool in_sides = false;
     std::size_t side_index = 0;
+    KeyTracker keys;
     auto each = [&](int depth, json::parse_event_t event, json& parsed) {
         using E = json::parse_event_t;
+        if (auto twice = keys.take(event, parsed))
+            checker_.fail_with(*twice, "each key once in its object", "it a second time");
         if (depth == 1 && event == E::key) top_key = parsed.get<std::string>();
         if (depth == 1 && top_key == "sides" && (event == E::array_start || event == E::array_end))
             in_sides = event == E::array_start;
@@ -344,6 +392,17 @@ bool Pack::plan_side(const json& side, const std::string& field) {
             return checker_.fail(path, "no files, as the side has no file amount block", files);
         for (std::size_t f = 0; f < files->size(); ++f)
             if (!plan_file((*files)[f], path + "[" + std::to_string(f) + "]", plan)) return false;
+    }
+    // A file the amount does not count is one the disk's loader never
+    // reads: a file added to the list is meant to be read, and a file meant
+    // to be past the amount stands in "hidden_files". A larger amount, as
+    // real disks have, stays as it is.
+    if (plan.amount && plan.shown > *plan.amount) {
+        if (plan.shown > 255)
+            return checker_.fail_with(field + ".files", "at most 255 files, as many as the file amount counts",
+                                      std::to_string(plan.shown));
+        plan.raised_from = plan.amount;
+        plan.amount = static_cast<unsigned char>(plan.shown);
     }
     if (!checker_.relative_path(side, field, "rest", true, plan.rest)) return false;
     sides_.push_back(std::move(plan));
@@ -454,6 +513,9 @@ int Pack::build_side(std::size_t index) {
         ++blocks;
         block_bytes += fdsdisk::disk_header_size;
     }
+    if (side.raised_from)
+        std::fprintf(c_.out, "side %zu: file amount %u raised to %u, the number of its files\n", index,
+                     unsigned{*side.raised_from}, unsigned{*side.amount});
     if (side.amount) {
         const unsigned char block[] = {fdsdisk::file_amount, *side.amount};
         put(block, sizeof block);

@@ -45,6 +45,34 @@ json& first_file(json& m) { return m["sides"][0]["files"][0]; }
 
 const std::string bad = "sidepack: d/disk.json: ";
 
+// The manifest of two_files() with one change to its text, which JSON as a
+// tree cannot make (a key given twice).
+std::function<void()> edited_text(std::string find, std::string put) {
+    return [find, put] {
+        unpacked(two_files());
+        std::string text = rows::read("d/disk.json");
+        const std::size_t at = text.find(find);
+        if (at == std::string::npos) throw std::runtime_error("no " + find + " in the manifest");
+        text.replace(at, find.size(), put);
+        rows::write("d/disk.json", text);
+    };
+}
+
+// two_files() with its first file of `size` bytes: a side whose blocks need
+// 33956 + 8 * size bits with the lead-in and the gaps.
+std::function<void()> first_file_of(std::size_t size) {
+    return [size] {
+        unpacked(two_files());
+        rows::write("d/DISK_00/FIRST___.BIN", std::string(size, 'x'));
+    };
+}
+
+// A side whose one file's data block ends at the side's last byte.
+std::string filled_side() {
+    return fixture::image({fixture::side({fixture::disk_header(), fixture::file_amount(1),
+                                          fixture::file(0, "FULL    ", std::string(65500 - 56 - 2 - 16 - 1, 'f'))})});
+}
+
 const std::vector<Case> table = {
     // The command line.
     {.name = "no arguments", .args = {}, .out = usage},
@@ -283,6 +311,58 @@ const std::vector<Case> table = {
                       ".sides[0].file_amount: expected null, as the side has no disk info block before it, found 2\n")},
      .absent = {"o.fds"},
      .setup = edited([](json& m) { m["sides"][0]["info"] = nullptr; })},
+    {.name = "a key twice at the top",
+     .args = {"pack", "d", "o.fds"},
+     .exit_code = 5,
+     .reports = {line(bad + ".form: expected each key once in its object, found it a second time\n")},
+     .absent = {"o.fds"},
+     .setup = edited_text("\"form\": \"fwnes\",", "\"form\": \"fwnes\", \"form\": \"headerless\",")},
+    // The tree would hold both arrays of sides, a reader whose last key wins
+    // only the second.
+    {.name = "the sides twice",
+     .args = {"pack", "d", "o.fds"},
+     .exit_code = 5,
+     .reports = {line(bad + ".sides: expected each key once in its object, found it a second time\n")},
+     .absent = {"o.fds"},
+     .setup = edited_text("\n}", ",\n  \"sides\": []\n}")},
+    {.name = "a key twice in a file",
+     .args = {"pack", "d", "o.fds"},
+     .exit_code = 5,
+     .reports = {line(bad + ".sides[0].files[1].id: expected each key once in its object, found it a second time\n")},
+     .absent = {"o.fds"},
+     .setup = edited_text("\"number\": 1,", "\"number\": 1, \"id\": 3, \"id\": 4,")},
+    {.name = "a key twice in a side's info",
+     .args = {"pack", "d", "o.fds"},
+     .exit_code = 5,
+     .reports = {line(bad +
+                      ".sides[0].info.side_number: expected each key once in its object, found it a second time\n")},
+     .absent = {"o.fds"},
+     .setup = edited_text("\"side_number\": 0,", "\"side_number\": 0, \"side_number\": 1,")},
+    {.name = "headerless image whose first side has no disk info block",
+     .args = {"pack", "d", "o.fds", "--headerless"},
+     .exit_code = 5,
+     .reports = {line(
+         bad + ".sides[0].info: expected a disk info block, which a headerless image begins with, found null\n")},
+     .absent = {"o.fds"},
+     .setup = edited([](json& m) {
+         json& side = m["sides"][0];
+         side["info"] = nullptr;
+         side["file_amount"] = nullptr;
+         side["files"] = json::array();
+     })},
+    {.name = "missing data file of the first hidden file",
+     .args = {"pack", "d", "o.fds"},
+     .exit_code = 5,
+     .reports = {line(bad + ".sides[0].hidden_files[0].data: expected a file that is there, found "
+                            "\"DISK_00/HIDDEN__.BIN\", which is not\n")},
+     .absent = {"o.fds"},
+     .setup =
+         [] {
+             unpacked(fixture::image(
+                 {fixture::side({fixture::disk_header(), fixture::file_amount(1), fixture::file(0, "SHOWN   ", "a"),
+                                 fixture::file(1, "HIDDEN  ", "b")})}));
+             fs::remove("d/DISK_00/HIDDEN__.BIN");
+         }},
     {.name = "headerless image of no sides",
      .args = {"pack", "d", "o.fds", "--headerless"},
      .exit_code = 5,
@@ -301,6 +381,17 @@ const std::vector<Case> table = {
              unpacked(two_files());
              rows::write("d/DISK_00/FIRST___.BIN", std::string(65500 - 56 - 2 - 17 - 16 - 6 + 1, 'x'));
          }},
+    // 33956 + 8 * 61256 is 4 bits more than a side holds; 61255, 4 less.
+    {.name = "side just too long for a real disk is warned about",
+     .args = {"pack", "d", "o.fds"},
+     .out = "Packed 1 side into o.fds\n",
+     .reports = {line("sidepack: warning: side 0 would not fit on a real disk: its blocks need about 524004 bits with "
+                      "the lead-in and the gaps between them, 4 more than the 524000 of a side\n")},
+     .setup = first_file_of(61256)},
+    {.name = "side just short enough for a real disk",
+     .args = {"pack", "d", "o.fds"},
+     .out = "Packed 1 side into o.fds\n",
+     .setup = first_file_of(61255)},
     {.name = "side too long for a real disk is only warned about",
      .args = {"pack", "d", "o.fds"},
      .out = "Packed 1 side into o.fds\n",  // 28300 + 8 * (56 + 2 + 16 + 65001 + 16 + 6) + 976 * 5
@@ -333,6 +424,16 @@ const std::vector<Case> table = {
      .expect = {{"d/DISK_00/FIRST___.BIN", "abc"}},
      .absent = {"d/DISK_00/FIRST___.BIN.part"},
      .setup = [] { unpacked(two_files()); }},
+    {.name = "output is a side's rest",
+     .args = {"pack", "d", "d/DISK_00/REST.RAW"},
+     .exit_code = 2,
+     .reports = {line(
+         "sidepack: d/DISK_00/REST.RAW is one of the inputs (d/DISK_00/REST.RAW): refusing to write over it\n")},
+     .expect = {{"d/DISK_00/REST.RAW", "rest"}},
+     .setup =
+         [] {
+             unpacked(fixture::image({fixture::side({fixture::disk_header(), fixture::file_amount(0), "rest"})}));
+         }},
     {.name = "output is the manifest",
      .args = {"pack", "d", "d/disk.json"},
      .exit_code = 2,
@@ -343,6 +444,29 @@ const std::vector<Case> table = {
      .exit_code = 3,
      .reports = {{"sidepack: cannot write d", EISDIR}},
      .setup = [] { unpacked(two_files()); }},
+    // A file added to the list is counted; a larger amount, as real disks
+    // store, is kept.
+    {.name = "file amount raised to the number of files",
+     .args = {"pack", "d", "o.fds"},
+     .out = "side 0: file amount 1 raised to 2, the number of its files\nPacked 1 side into o.fds\n",
+     .expect = {{"o.fds", two_files()}},
+     .setup = edited([](json& m) { m["sides"][0]["file_amount"] = 1; })},
+    {.name = "file amount larger than the files kept",
+     .args = {"pack", "d", "o.fds"},
+     .out = "Packed 1 side into o.fds\n",
+     .expect = {{"o.fds", fixture::image({fixture::side({fixture::disk_header(), fixture::file_amount(5),
+                                                         fixture::file(0, "FIRST   ", "abc")})})}},
+     .setup =
+         [] {
+             unpacked(fixture::image({fixture::side(
+                 {fixture::disk_header(), fixture::file_amount(5), fixture::file(0, "FIRST   ", "abc")})}));
+         }},
+    {.name = "a file that ends at the side's last byte is unpacked",
+     .args = {"unpack", "img.fds", "d"},
+     .out = "Unpacked 1 side and 1 file into d\n",
+     .expect = {{"d/DISK_00/FULL____.BIN", std::string(65500 - 56 - 2 - 16 - 1, 'f')}},
+     .absent = {"d/DISK_00/REST.RAW"},
+     .setup = [] { rows::write("img.fds", filled_side()); }},
     {.name = "pack over an existing image",
      .args = {"pack", "d", "o.fds"},
      .out = "Packed 1 side into o.fds\n",
