@@ -34,7 +34,10 @@ namespace {
 bool follow_links(fs::path& path) {
     for (int hop = 0; hop < 40; ++hop) {
         std::error_code ec;
-        if (!fs::is_symlink(path, ec)) return !ec || ec == std::errc::no_such_file_or_directory;
+        // A missing name is a file still to be made; a name that cannot be
+        // looked at is left to the open in place.
+        const fs::file_type type = fs::symlink_status(path, ec).type();
+        if (type != fs::file_type::symlink) return type != fs::file_type::none;
         fs::path link = fs::read_symlink(path, ec);
         if (ec) return false;
         path = link.is_absolute() ? link : path.parent_path() / link;
@@ -169,8 +172,8 @@ std::FILE* ReplaceFile::open(const char* path) {
     const bool exists = fs::exists(status);
     // Devices, pipes and directories (which the open refuses) in place; so
     // too a name whose status cannot be had.
-    if ((!exists && ec != std::errc::no_such_file_or_directory) || (exists && !fs::is_regular_file(status)) ||
-        device(native) || !follow_links(target))
+    if (status.type() == fs::file_type::none || (exists && !fs::is_regular_file(status)) || device(native) ||
+        !follow_links(target))
         return file_ = open_file(path, "wb");
     if (exists && !may_write(target)) return nullptr;
 
