@@ -176,6 +176,8 @@ std::FILE* ReplaceFile::open(const char* path) {
         !follow_links(target))
         return file_ = open_file(path, "wb");
     if (exists && !may_write(target)) return nullptr;
+    // A name without a file's last part ("", "dir/") is the open's to refuse.
+    if (!target.has_filename()) return file_ = open_file(path, "wb");
 
     fs::path::string_type stem = target.filename().native();
     // A name near the system's limit would leave no room for the suffix.

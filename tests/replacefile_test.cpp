@@ -70,6 +70,17 @@ TEST(ReplaceFile, LeavesAMissingOutputMissing) {
     EXPECT_EQ(dir.read("new.asm"), "made");
 }
 
+// A name that names no file is refused as fopen refuses it.
+TEST(ReplaceFile, RefusesAnEmptyName) {
+    kit::test::ScratchDir dir;
+    kit::test::WorkingDirectory inside(dir.path());
+    kit::ReplaceFile file;
+    errno = 0;
+    EXPECT_EQ(file.open(""), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(names_in(dir), Names{});
+}
+
 // A name in the system's own letters on either system.
 TEST(ReplaceFile, TakesAnyName) {
     kit::test::ScratchDir dir;
