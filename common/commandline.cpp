@@ -20,7 +20,9 @@ int refuse_call(const ArgumentRule& rule, std::string_view message, std::FILE* o
 std::optional<int> check_count(const ArgumentRule& rule, std::size_t count, std::FILE* out, std::FILE* err) {
     if (count < rule.fewest) {
         print_usage(rule, out);
-        return exit_finished;
+        if (count == 0) return exit_finished;
+        std::fputs("Too few arguments!\n", err);
+        return exit_refused_call;
     }
     if (count > rule.most) return refuse_call(rule, rule.too_many, out, err);
     return std::nullopt;

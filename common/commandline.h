@@ -8,7 +8,7 @@
 namespace kit {
 
 // The exit codes every program shares; each core names the rest.
-inline constexpr int exit_finished = 0;  // also a call with too few arguments
+inline constexpr int exit_finished = 0;  // also a call without arguments
 inline constexpr int exit_refused_call = 1;
 
 // What a core returns for one of its exit codes, which it names once in an
@@ -23,8 +23,11 @@ constexpr int exit_code(Exit e) {
 // follow from it.
 struct ArgumentRule {
     std::string_view usage;
-    std::size_t fewest;  // fewer: the usage on the console, and exit 0
-    std::size_t most;    // more: the usage, then `too_many`, and exit 1
+    // Fewer: the usage on the console, and exit 0 for a call without
+    // arguments; for one with some, then "Too few arguments!" on the error
+    // stream and exit 1, since a call that did nothing is no success.
+    std::size_t fewest;
+    std::size_t most;  // more: the usage, then `too_many`, and exit 1
     std::string_view too_many;
     // Whether a refusal's message is a report on the error stream, in the
     // perror manner, rather than a line on the console after the usage.

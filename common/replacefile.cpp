@@ -34,7 +34,10 @@ namespace {
 bool follow_links(fs::path& path) {
     for (int hop = 0; hop < 40; ++hop) {
         std::error_code ec;
-        if (!fs::is_symlink(path, ec)) return !ec || ec == std::errc::no_such_file_or_directory;
+        // A missing name is a file still to be made; a name that cannot be
+        // looked at is left to the open in place.
+        const fs::file_type type = fs::symlink_status(path, ec).type();
+        if (type != fs::file_type::symlink) return type != fs::file_type::none;
         fs::path link = fs::read_symlink(path, ec);
         if (ec) return false;
         path = link.is_absolute() ? link : path.parent_path() / link;
@@ -94,6 +97,17 @@ std::FILE* create_temporary(const fs::path& path) {
 
 bool sync(std::FILE* file) { return _commit(_fileno(file)) == 0; }
 
+// NUL, CON, COM1 and their like are devices in any directory, which the
+// file system's own status does not tell.
+bool device(const fs::path& path) {
+    HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool disk = GetFileType(handle) == FILE_TYPE_DISK;
+    CloseHandle(handle);
+    return !disk;
+}
+
 bool rename_over(const fs::path& from, const fs::path& to) {
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
     errno = errno_of(GetLastError());
@@ -102,12 +116,9 @@ bool rename_over(const fs::path& from, const fs::path& to) {
 
 #else
 
-bool may_write(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
-}
+// Asked of the system rather than tried with an open, which would leave a
+// close whose failure means nothing.
+bool may_write(const fs::path& path) { return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
 
 // Made for the owner alone while the old file's bits are copied onto it; a
 // new output gets the bits fopen would give it (the umask and a default
@@ -141,6 +152,9 @@ std::FILE* create_temporary(const fs::path& path, const struct stat* old) {
 
 bool sync(std::FILE* file) { return fsync(fileno(file)) == 0; }
 
+// The status below tells a device from a file.
+bool device(const fs::path&) { return false; }
+
 bool rename_over(const fs::path& from, const fs::path& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
 
 #endif
@@ -158,10 +172,12 @@ std::FILE* ReplaceFile::open(const char* path) {
     const bool exists = fs::exists(status);
     // Devices, pipes and directories (which the open refuses) in place; so
     // too a name whose status cannot be had.
-    if ((!exists && ec != std::errc::no_such_file_or_directory) || (exists && !fs::is_regular_file(status)) ||
+    if (status.type() == fs::file_type::none || (exists && !fs::is_regular_file(status)) || device(native) ||
         !follow_links(target))
         return file_ = open_file(path, "wb");
     if (exists && !may_write(target)) return nullptr;
+    // A name without a file's last part ("", "dir/") is the open's to refuse.
+    if (!target.has_filename()) return file_ = open_file(path, "wb");
 
     fs::path::string_type stem = target.filename().native();
     // A name near the system's limit would leave no room for the suffix.

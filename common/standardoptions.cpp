@@ -42,6 +42,13 @@ bool process_arguments(int argc, char** argv) {
 
 void print_version(const char* name, std::FILE* out) { std::fprintf(out, "%s (famikit) %s\n", name, KIT_VERSION); }
 
+void print_count_help(std::FILE* out) {
+    std::fputs(
+        "Without arguments: this usage, exit status 0. With some but too few: the usage, then\n"
+        "\"Too few arguments!\" on standard error, exit status 1.\n",
+        out);
+}
+
 #ifdef _WIN32
 
 std::span<const char* const> command_arguments(int argc, char** argv) {

@@ -11,7 +11,7 @@
 namespace kit {
 
 TextWriter::~TextWriter() {
-    if (file_) close();
+    if (file_ && owner_ == Owner::writer) close();
 }
 
 void TextWriter::write(std::string_view text) {
@@ -57,6 +57,13 @@ void TextWriter::flush() {
 bool TextWriter::close() {
     flush();
     failure_.check(close_written(file_));
+    file_ = nullptr;
+    if (failure_.failed()) errno = failure_.cause();
+    return !failure_.failed();
+}
+
+bool TextWriter::release() {
+    flush();
     file_ = nullptr;
     if (failure_.failed()) errno = failure_.cause();
     return !failure_.failed();

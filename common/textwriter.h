@@ -13,7 +13,10 @@ namespace kit {
 // write, so that the final close can tell a full disk from a good run.
 class TextWriter {
 public:
-    explicit TextWriter(std::FILE* file) noexcept : file_(file) {}
+    // Who closes the file: the writer, or its caller, whose stream it is (a
+    // ReplaceFile's, which only a finished run commits).
+    enum class Owner { writer, caller };
+    explicit TextWriter(std::FILE* file, Owner owner = Owner::writer) noexcept : file_(file), owner_(owner) {}
     TextWriter(const TextWriter&) = delete;
     TextWriter& operator=(const TextWriter&) = delete;
     ~TextWriter();
@@ -43,6 +46,9 @@ public:
     // Flushes and closes the file. False when the close or any write before
     // it failed; errno then holds the first cause.
     bool close();
+    // Flushes what the writer holds and hands the file back unclosed. False
+    // when any write failed; errno then holds the first cause.
+    bool release();
 
 private:
     void put_raw(char c) {
@@ -52,6 +58,7 @@ private:
     void flush();
 
     std::FILE* file_;
+    Owner owner_;
     std::array<char, 1 << 16> buffer_{};
     static_assert(reserve_limit <= sizeof buffer_, "an empty buffer holds any room reserved");
     std::size_t used_ = 0;

@@ -141,7 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(crlf_only(script), "the script has a line break without CR");
         if (code == 0)
             require(script == script_of(list, two), "a line is not head, two entries in a row (and the label), tail");
-        if (code == 3) require(script.empty(), "a list without two entries left script lines");
+        // The script is written whole or not at all, and there was none.
+        if (code != 0) require(!fs::exists(dir / "script"), "a failed run left a script");
     }
     // Refused before either file is opened: the list is as it was.
     if (in_form == 3 && !(form & out_directory))

@@ -10,6 +10,7 @@
 #include "common/commandline.h"
 #include "common/failure.h"
 #include "common/openfile.h"
+#include "common/replacefile.h"
 #include "common/report.h"
 #include "common/samefile.h"
 #include "common/scanhex.h"
@@ -120,13 +121,15 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     std::FILE* cdl = kit::open_file(cdl_path, "rb");
     if (!cdl) return cannot_open(game, nullptr);
     std::fprintf(out, "Loaded %s\n", cdl_path);
-    // Opening the out-file empties it, so it must not be one of the inputs,
+    // The out-file is replaced, so it must not be one of the inputs,
     // nor a binary file (an input of another run, named in the wrong place).
     if (kit::same_file(out_path, game_path) || kit::same_file(out_path, cdl_path) || kit::binary_file(out_path)) {
         errno = EINVAL;
         return cannot_open(game, cdl);
     }
-    std::FILE* asm_file = kit::open_file(out_path, "wb");
+    // Written whole or not at all: a failed run leaves the file as it was.
+    kit::ReplaceFile asm_target;
+    std::FILE* asm_file = asm_target.open(out_path);
     if (!asm_file) return cannot_open(game, cdl);
     std::fprintf(out, "Writing %s\n", out_path);
     std::fputs("Working...\n", out);
@@ -136,7 +139,7 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     const std::int32_t count = kit::scanhex(args[4]);
     const std::int32_t org = kit::scanhex(args[7]);
 
-    kit::TextWriter asm_out(asm_file);
+    kit::TextWriter asm_out(asm_file, kit::TextWriter::Owner::caller);
     const Syntax& syntax = options.syntax ? *options.syntax : listing ? listing_syntax : plain_source;
     const WalkEnd walked = walk(
         {syntax, options.labels, out_path, game, cdl, game_start, cdl_start, count, static_cast<std::uint32_t>(org)},
@@ -145,12 +148,13 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     const int read_error = walked.read_error;
     kit::FirstFailure closing;
     closing.check(std::fclose(game) == 0);
-    closing.check(asm_out.close());
+    closing.check(asm_out.release());
     closing.check(std::fclose(cdl) == 0);
     if (read_error != 0) {
         kit::report(err, "Error reading file!\n", read_error);
         return kit::exit_code(Exit::read_failed);
     }
+    if (!closing.failed()) closing.check(asm_target.commit());
     if (closing.failed()) {
         kit::report(err, "Error closing files!\n", closing.cause());
         return kit::exit_code(Exit::close_failed);

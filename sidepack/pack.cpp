@@ -1,6 +1,6 @@
 // pack: the manifest read and checked whole, then the image built side by
 // side into a temporary file beside the target, which takes the target's
-// name only once it is complete.
+// name only once it is complete (kit::ReplaceFile).
 
 #include <algorithm>
 #include <array>
@@ -9,21 +9,18 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
-#include "common/closefile.h"
 #include "common/commandline.h"
 #include "common/failure.h"
 #include "common/openfile.h"
 #include "common/pathname.h"
+#include "common/replacefile.h"
 #include "common/report.h"
 #include "common/samefile.h"
 #include "fdsdisk/layout.h"
@@ -47,9 +44,53 @@ struct PlannedSide {
     std::vector<PlannedFile> files;  // shown and hidden, in disk order
     std::string rest;                // empty: zeros to the side's end
     std::size_t shown = 0;           // files before the hidden ones
+    // The amount the manifest gave, where its files outnumber it.
+    std::optional<unsigned char> raised_from;
 };
 
 std::string side_field(std::size_t side) { return ".sides[" + std::to_string(side) + "]"; }
+
+// Where the parser is in the manifest: each open object's keys so far, and
+// each open array's count of elements, so that a key given twice in one
+// object is found (the tree would keep one of the two, or both arrays of
+// "sides", and another reader may take the other).
+class KeyTracker {
+public:
+    // The path of the key that stands a second time in its object, or
+    // nothing.
+    std::optional<std::string> take(json::parse_event_t event, const json& parsed) {
+        using E = json::parse_event_t;
+        if (event == E::key) {
+            Frame& top = frames_.back();
+            top.key = parsed.get<std::string>();
+            if (!top.keys.insert(top.key).second) return top.path + "." + top.key;
+            return std::nullopt;
+        }
+        if (event == E::object_end || event == E::array_end) {
+            frames_.pop_back();
+            return std::nullopt;
+        }
+        // A value, an object or an array begins: an element of its array.
+        std::string path;
+        if (!frames_.empty()) {
+            Frame& top = frames_.back();
+            path = top.array ? top.path + "[" + std::to_string(top.elements++) + "]" : top.path + "." + top.key;
+        }
+        if (event == E::object_start || event == E::array_start)
+            frames_.push_back({event == E::array_start, std::move(path), {}, {}, 0});
+        return std::nullopt;
+    }
+
+private:
+    struct Frame {
+        bool array;
+        std::string path;
+        std::set<std::string> keys;
+        std::string key;
+        std::size_t elements;
+    };
+    std::vector<Frame> frames_;
+};
 
 // The first thing wrong with the manifest: the field, what it must be, and
 // what it is.
@@ -182,7 +223,6 @@ class Pack {
 public:
     Pack(const char* dir, const char* image, const Form* form, Console console)
         : dir_(dir), image_(image), form_option_(form), c_(console) {}
-    ~Pack() { discard(); }
     Pack(const Pack&) = delete;
     Pack& operator=(const Pack&) = delete;
     int run();
@@ -198,7 +238,6 @@ private:
     // no longer fit. `limit` is the most a file of its kind may hold.
     int append_file(const std::string& relative, const std::string& field, std::size_t limit, std::size_t& length);
     int finish();
-    void discard();
 
     int bad_manifest() {
         checker_.print(c_.err, manifest_path_);
@@ -222,7 +261,7 @@ private:
     Form form_ = Form::fwnes;
     std::array<unsigned char, fdsdisk::header_size - fdsdisk::side_count_offset - 1> container_{};
     std::vector<PlannedSide> sides_;
-    std::string temp_;
+    kit::ReplaceFile target_;
     std::FILE* out_ = nullptr;
     std::vector<unsigned char> side_ = std::vector<unsigned char>(fdsdisk::side_size);
     std::size_t at_ = 0;
@@ -252,8 +291,11 @@ int Pack::read_manifest() {
     std::string top_key;
     bool in_sides = false;
     std::size_t side_index = 0;
+    KeyTracker keys;
     auto each = [&](int depth, json::parse_event_t event, json& parsed) {
         using E = json::parse_event_t;
+        if (auto twice = keys.take(event, parsed))
+            checker_.fail_with(*twice, "each key once in its object", "it a second time");
         if (depth == 1 && event == E::key) top_key = parsed.get<std::string>();
         if (depth == 1 && top_key == "sides" && (event == E::array_start || event == E::array_end))
             in_sides = event == E::array_start;
@@ -351,6 +393,17 @@ bool Pack::plan_side(const json& side, const std::string& field) {
         for (std::size_t f = 0; f < files->size(); ++f)
             if (!plan_file((*files)[f], path + "[" + std::to_string(f) + "]", plan)) return false;
     }
+    // A file the amount does not count is one the disk's loader never
+    // reads: a file added to the list is meant to be read, and a file meant
+    // to be past the amount stands in "hidden_files". A larger amount, as
+    // real disks have, stays as it is.
+    if (plan.amount && plan.shown > *plan.amount) {
+        if (plan.shown > 255)
+            return checker_.fail_with(field + ".files", "at most 255 files, as many as the file amount counts",
+                                      std::to_string(plan.shown));
+        plan.raised_from = plan.amount;
+        plan.amount = static_cast<unsigned char>(plan.shown);
+    }
     if (!checker_.relative_path(side, field, "rest", true, plan.rest)) return false;
     sides_.push_back(std::move(plan));
     return true;
@@ -400,16 +453,8 @@ int Pack::check_output() {
 }
 
 int Pack::open_output() {
-    // Beside the target, so that the rename stays on one file system.
-    temp_ = std::string(image_) + ".part";
-    std::error_code ec;
-    for (int n = 2; fs::exists(kit::native_path(temp_), ec) || ec; ++n)
-        temp_ = std::string(image_) + ".part" + std::to_string(n);
-    out_ = kit::open_file(temp_.c_str(), "wb");
-    if (!out_) {
-        temp_.clear();
-        return cannot_write();
-    }
+    out_ = target_.open(image_);
+    if (!out_) return cannot_write();
     if (form_ == Form::fwnes) {
         std::array<unsigned char, fdsdisk::header_size> head{};
         std::copy(fdsdisk::signature.begin(), fdsdisk::signature.end(), head.begin());
@@ -468,6 +513,9 @@ int Pack::build_side(std::size_t index) {
         ++blocks;
         block_bytes += fdsdisk::disk_header_size;
     }
+    if (side.raised_from)
+        std::fprintf(c_.out, "side %zu: file amount %u raised to %u, the number of its files\n", index,
+                     unsigned{*side.raised_from}, unsigned{*side.amount});
     if (side.amount) {
         const unsigned char block[] = {fdsdisk::file_amount, *side.amount};
         put(block, sizeof block);
@@ -516,32 +564,9 @@ int Pack::build_side(std::size_t index) {
 }
 
 int Pack::finish() {
-    std::FILE* out = out_;
     out_ = nullptr;
-    if (!kit::close_written(out)) return cannot_write();
-#ifdef _WIN32
-    const bool renamed =
-        MoveFileExW(kit::native_path(temp_).c_str(), kit::native_path(image_).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-    if (!renamed) errno = EACCES;
-#else
-    std::error_code ec;
-    fs::rename(kit::native_path(temp_), kit::native_path(image_), ec);
-    const bool renamed = !ec;
-    if (!renamed) errno = ec.value();
-#endif
-    if (!renamed) return cannot_write();
-    temp_.clear();
+    if (!target_.commit()) return cannot_write();
     return kit::exit_code(Exit::finished);
-}
-
-// What a failed run leaves of its output: nothing.
-void Pack::discard() {
-    if (out_) std::fclose(out_);
-    out_ = nullptr;
-    if (temp_.empty()) return;
-    std::error_code ec;
-    fs::remove(kit::native_path(temp_), ec);
-    temp_.clear();
 }
 
 int Pack::run() {

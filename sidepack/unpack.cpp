@@ -17,6 +17,7 @@
 #include "common/failure.h"
 #include "common/openfile.h"
 #include "common/pathname.h"
+#include "common/replacefile.h"
 #include "common/report.h"
 #include "common/textwriter.h"
 #include "fdsdisk/layout.h"
@@ -78,11 +79,6 @@ public:
     Unpack(const char* image, const char* dir, Console console) : image_(image), dir_(dir), c_(console) {}
     ~Unpack() {
         if (file_) std::fclose(file_);
-        manifest_.reset();
-        if (!part_.empty()) {
-            std::error_code ec;
-            fs::remove(kit::native_path(part_), ec);
-        }
     }
     Unpack(const Unpack&) = delete;
     Unpack& operator=(const Unpack&) = delete;
@@ -110,8 +106,10 @@ private:
     std::string dir_;
     Console c_;
     std::FILE* file_ = nullptr;
+    // The writer ends before the file it writes, which a failed run discards.
+    kit::ReplaceFile manifest_file_;
     std::optional<kit::TextWriter> manifest_;
-    std::string manifest_path_, part_;
+    std::string manifest_path_;
     Form form_ = Form::fwnes;
     std::array<unsigned char, fdsdisk::header_size> head_{};
     std::size_t sides_ = 0;
@@ -224,14 +222,13 @@ int Unpack::run() {
     if (int failed = check_form()) return failed;
     if (int failed = make_directory()) return failed;
 
-    // The manifest goes out side by side, as the sides are read, under a
-    // name of its own until it is whole: a directory without disk.json is
-    // plainly no finished unpack.
+    // The manifest goes out side by side, as the sides are read, written
+    // whole or not at all: a directory without disk.json is plainly no
+    // finished unpack.
     manifest_path_ = dir_ + "/" + std::string(manifest_name);
-    part_ = manifest_path_ + ".part";
-    std::FILE* manifest = kit::open_file(part_.c_str(), "wb");
+    std::FILE* manifest = manifest_file_.open(manifest_path_.c_str());
     if (!manifest) return failed_write(manifest_path_);
-    manifest_.emplace(manifest);
+    manifest_.emplace(manifest, kit::TextWriter::Owner::caller);
     json head = json::object();
     head["form"] = form_ == Form::fwnes ? "fwnes" : "headerless";
     head["container"] =
@@ -258,14 +255,7 @@ int Unpack::run() {
     std::FILE* image = file_;
     file_ = nullptr;
     if (std::fclose(image) != 0) return read_failed();
-    if (!manifest_->close()) return failed_write(manifest_path_);
-    std::error_code ec;
-    fs::rename(kit::native_path(part_), kit::native_path(manifest_path_), ec);
-    if (ec) {
-        errno = ec.value();
-        return failed_write(manifest_path_);
-    }
-    part_.clear();
+    if (!manifest_->release() || !manifest_file_.commit()) return failed_write(manifest_path_);
     std::fprintf(c_.out, "Unpacked %zu side%s and %zu file%s into %s\n", sides_, sides_ == 1 ? "" : "s", files_,
                  files_ == 1 ? "" : "s", dir_.c_str());
     return kit::exit_code(Exit::finished);

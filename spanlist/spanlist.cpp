@@ -12,6 +12,7 @@
 #include "common/failure.h"
 #include "common/openfile.h"
 #include "common/readline.h"
+#include "common/replacefile.h"
 #include "common/report.h"
 #include "common/samefile.h"
 #include "common/textwriter.h"
@@ -136,26 +137,28 @@ int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std
     std::FILE* list = kit::open_file(args[0], "rb");
     int open_cause = list ? 0 : errno;
     std::FILE* file = nullptr;
+    // Written whole or not at all: a run that ends otherwise than with
+    // success, even on an empty list, leaves the script as it was.
+    kit::ReplaceFile target;
     // Without a list the script is left alone: the two names may just be
     // swapped, and the second one the user's own list.
     if (list) {
-        // Opening the list for writing would empty it before it is read; a
+        // Replacing the list would lose it before it is read; a
         // binary file is some other input, named where the script should be.
         if (kit::same_file(args[0], args[1]) || kit::binary_file(args[1])) {
             open_cause = EINVAL;
         } else {
-            file = kit::open_file(args[1], "wb");
+            file = target.open(args[1]);
             if (!file) open_cause = errno;
         }
     }
     if (!list || !file) {
         if (list) std::fclose(list);
-        if (file) std::fclose(file);
         kit::report(err, "Error opening files!\n", open_cause);
         return kit::exit_code(Exit::open_failed);
     }
 
-    kit::TextWriter script(file);
+    kit::TextWriter script(file, kit::TextWriter::Owner::caller);
     std::int32_t lines = 0;
     kit::FirstFailure reading;
     Outcome outcome = make_script(v, list, script, lines, reading);
@@ -164,7 +167,7 @@ int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std
     // the first failure is the one reported.
     kit::FirstFailure closing;
     closing.check(std::fclose(list) == 0);
-    closing.check(script.close());
+    closing.check(script.release());
 
     switch (outcome) {
     case Outcome::read_error:
@@ -177,6 +180,7 @@ int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std
     case Outcome::no_entries: std::fputs("Ain't nothing to read.\n", out); return kit::exit_code(Exit::empty_list);
     case Outcome::done: break;
     }
+    if (!closing.failed()) closing.check(target.commit());
     if (closing.failed()) {
         kit::report(err, "Error closing files!\n", closing.cause());
         return kit::exit_code(Exit::close_failed);

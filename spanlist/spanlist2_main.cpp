@@ -5,8 +5,10 @@
 #include "spanlist/spanlist.h"
 
 int main(int argc, char** argv) {
-    return kit::run_main("spanlist2", argc, argv,
-                         [](std::span<const char* const> args, std::FILE* out, std::FILE* err) {
-                             return spanlist::run(spanlist::labelled, args, out, err);
-                         });
+    return kit::run_main(
+        "spanlist2", argc, argv,
+        [](std::span<const char* const> args, std::FILE* out, std::FILE* err) {
+            return spanlist::run(spanlist::labelled, args, out, err);
+        },
+        true);
 }

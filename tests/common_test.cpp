@@ -267,6 +267,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, BinaryFile, ::testing::Values(
     kit::test::RowName{});
 // clang-format on
 
+// "--version" alone is answered with one whole line.
+TEST(PrintVersion, IsOneLine) {
+    EXPECT_EQ(written_by([](std::FILE* f) { kit::print_version("spanlist", f); }),
+              std::string("spanlist (famikit) ") + KIT_VERSION + "\n");
+}
+
 // A program's main as it is built: "--help" and "--version" are answered
 // only alone. The core writes on the row's console, where the main would
 // give it the process's own.

@@ -70,6 +70,17 @@ TEST(ReplaceFile, LeavesAMissingOutputMissing) {
     EXPECT_EQ(dir.read("new.asm"), "made");
 }
 
+// A name that names no file is refused as fopen refuses it.
+TEST(ReplaceFile, RefusesAnEmptyName) {
+    kit::test::ScratchDir dir;
+    kit::test::WorkingDirectory inside(dir.path());
+    kit::ReplaceFile file;
+    errno = 0;
+    EXPECT_EQ(file.open(""), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(names_in(dir), Names{});
+}
+
 // A name in the system's own letters on either system.
 TEST(ReplaceFile, TakesAnyName) {
     kit::test::ScratchDir dir;
@@ -118,6 +129,22 @@ TEST(ReplaceFile, RefusesAnOutputTheUserMayNotWrite) {
     EXPECT_EQ(names_in(dir), Names{"locked"});
 }
 
+TEST(ReplaceFile, WritesADeviceInPlace) {
+    kit::ReplaceFile file;
+    std::FILE* f = file.open(platform::choose("/dev/null", "NUL"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(file.replacing());
+    std::fputs("gone", f);
+    EXPECT_TRUE(file.commit());
+    if constexpr (platform::windows) return;
+    f = file.open("/dev/full");
+    ASSERT_NE(f, nullptr);
+    std::fputs("no room", f);
+    errno = 0;
+    EXPECT_FALSE(file.commit());
+    EXPECT_EQ(errno, ENOSPC);
+}
+
 #ifndef _WIN32
 TEST(ReplaceFile, WritesTheFileALinkNamesAndKeepsTheLink) {
     kit::test::ScratchDir dir;
@@ -151,21 +178,6 @@ TEST(ReplaceFile, KeepsThePermissionBits) {
     ::umask(mask);
     EXPECT_TRUE(replace(dir.path() + "/new.fds", "new"));
     EXPECT_EQ(mode_of(dir.path() + "/new.fds"), 0666u & ~mask);
-}
-
-TEST(ReplaceFile, WritesADeviceInPlace) {
-    kit::ReplaceFile file;
-    std::FILE* f = file.open("/dev/null");
-    ASSERT_NE(f, nullptr);
-    EXPECT_FALSE(file.replacing());
-    std::fputs("gone", f);
-    EXPECT_TRUE(file.commit());
-    f = file.open("/dev/full");
-    ASSERT_NE(f, nullptr);
-    std::fputs("no room", f);
-    errno = 0;
-    EXPECT_FALSE(file.commit());
-    EXPECT_EQ(errno, ENOSPC);
 }
 
 // Nothing can be made in /proc, yet a process's name there is a regular

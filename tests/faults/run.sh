@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # I/O fault injection over whole runs of the built programs. For a few
 # representative runs of each program, every I/O system call the run makes
-# after start-up (read, write, open, close, mkdir, chdir) is made to fail in
-# turn, one call per run, with strace: EIO for reads and closes, ENOSPC for
-# writes and mkdir, EACCES for opens and chdir. Then the preloaded shim cuts
+# after start-up (read, write, open, close, mkdir, chdir, fsync, rename,
+# unlink) is made to fail in turn, one call per run, with strace: EIO for
+# reads, closes, fsyncs and renames, ENOSPC for writes and mkdir, EACCES for
+# opens, chdir and unlinks. Then the preloaded shim cuts
 # each fread short in turn (the file ended after its size was checked) and
 # fails each fclose in turn after the close. Every such run is judged:
 #   - no crash, no sanitizer report, no hang;
 #   - the inputs unchanged, an appended listing still holding what it held;
+#   - an output that was there before a run that fails still as it was (a
+#     failed run that changes it has lost the user's data), and no
+#     temporary file left beside it;
 #   - exit 0 only when every file written, and sidereel's listing, equals
 #     the clean run's byte for byte; else a report on standard error;
 #   - a failed close of a file the run wrote (its data may never have
@@ -57,12 +61,12 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 limit=60  # seconds a run may take before it counts as hung
 
 # (open and mkdir are the older calls, which not every architecture has.)
-traced=read,write,?open,openat,close,?mkdir,mkdirat,chdir
+traced=read,write,?open,openat,close,?mkdir,mkdirat,chdir,fsync,?fdatasync,?rename,renameat,?renameat2,?unlink,unlinkat
 errno_of() {
     case $1 in
-        read | close) echo EIO ;;
+        read | close | fsync | fdatasync | rename | renameat | renameat2) echo EIO ;;
         write | mkdir | mkdirat) echo ENOSPC ;;
-        open | openat | chdir) echo EACCES ;;
+        open | openat | chdir | unlink | unlinkat) echo EACCES ;;
     esac
 }
 
@@ -85,6 +89,8 @@ mkdir "$samples"
 sed 's/$/\r/' "$samples/spans.lst" >"$samples/spans-crlf.lst"
 sed 's/$/\r/' "$samples/tables.lst" >"$samples/tables-crlf.lst"
 printf '; kept from before\r\n' >"$samples/old.asm"
+printf 'echo kept from before\r\n' >"$samples/old.sh"
+printf 'an image kept from before' >"$samples/old.fds"
 # The sample's code and its log, doubled until they pass two read blocks.
 tail -c 42 "$samples/sample.rom" >"$samples/big.rom"
 cp "$samples/sample.cdl" "$samples/big.cdl"
@@ -92,15 +98,15 @@ for _ in 1 2 3 4 5 6 7 8 9 10 11; do
     for f in big.rom big.cdl; do cat "$samples/$f" "$samples/$f" >"$work/double" && mv "$work/double" "$samples/$f"; done
 done
 
-# The runs, "program.name|program|inputs|listing|short reads|close fails|arguments"
+# The runs, "program.name|program|inputs|listing|replaced|short reads|close fails|arguments"
 # each, from the table's rows.
 runs=()
 while IFS='|' read -r program name rest; do
     case $program in '' | '#'*) continue ;; esac
     [ -n "${path[$program]:-}" ] || { echo "run.sh: $program has runs in the table but no $program= given" >&2; exit 2; }
-    IFS='|' read -r _ _ _ closing _ <<<"$rest"
+    IFS='|' read -r _ _ _ _ closing _ <<<"$rest"
     case $closing in
-    '' | *[!0-9]*) echo "run.sh: $program|$name gives no exit code for a failed close (the sixth column)" >&2; exit 2 ;;
+    '' | *[!0-9]*) echo "run.sh: $program|$name gives no exit code for a failed close (the seventh column)" >&2; exit 2 ;;
     esac
     runs+=("$program.$name|$program|$rest")
 done <"${path[runs]}"
@@ -130,12 +136,12 @@ closed_a_written_file() {
         END { exit !found }' "$1"
 }
 
-# judge what rc program inputs appended written closing: the run in
-# $work/run against the clean run in $work/clean; `written` says whether a
-# close of a file it wrote was made to fail, `closing` what the run must
+# judge what rc program inputs appended replaced written closing: the run
+# in $work/run against the clean run in $work/clean; `written` says whether
+# a close of a file it wrote was made to fail, `closing` what the run must
 # then end with.
 judge() {
-    local what=$1 rc=$2 program=$3 inputs=$4 appended=$5 written=$6 closing=$7
+    local what=$1 rc=$2 program=$3 inputs=$4 appended=$5 replaced=$6 written=$7 closing=$8
     local dir=$work/run
     [ "$written" = yes ] && written_closes[$program]=$((written_closes[$program] + 1))
     [ -n "${KIT_FAULTS_VERBOSE:-}" ] && echo "$what: exit $rc $(head -c 160 "$work/run.err" | tr '\n' ' ')"
@@ -156,6 +162,15 @@ judge() {
         cmp -s -n "$(stat -c %s "$samples/$appended")" "$samples/$appended" "$dir/$appended" ||
             fail "$what: $appended lost what it held"
     fi
+    if [ "$rc" -ne 0 ] && [ "$replaced" != - ]; then
+        cmp -s "$samples/$replaced" "$dir/$replaced" || fail "$what: data lost: the run failed, yet $replaced changed"
+    fi
+    # A temporary file is named with a dot first; the clean run has none.
+    local left
+    left=$(cd "$dir" && find . -name '.?*' | while IFS= read -r f; do
+        [ -e "$work/clean/$f" ] || echo "$f"
+    done)
+    [ -z "$left" ] || fail "$what: left behind: $left"
     if [ "$written" = yes ] && [ "$rc" -ne "$closing" ]; then
         fail "$what: a file it wrote failed to close, but it ended with $rc, not $closing"
     fi
@@ -200,11 +215,12 @@ tally() { # program rc counter
 
 started=$SECONDS
 for entry in "${runs[@]}"; do
-    IFS='|' read -r label program inputs appended shorts closing args <<<"$entry"
+    IFS='|' read -r label program inputs appended replaced shorts closing args <<<"$entry"
     exe=${path[$program]}
     read -ra argv <<<"$args"
     files="$inputs"
     [ "$appended" != - ] && files="$files $appended"
+    [ "$replaced" != - ] && files="$files $replaced"
 
     # The clean run, traced the same way.
     fresh "$work/clean" $files
@@ -235,7 +251,7 @@ for entry in "${runs[@]}"; do
             grep -q INJECTED "$work/run.trace" || fail "$what: the call was never made"
             written=no
             [ "$syscall" = close ] && closed_a_written_file "$work/run.trace" && written=yes
-            judge "$what" $rc "$program" "$inputs" "$appended" $written "$closing"
+            judge "$what" $rc "$program" "$inputs" "$appended" "$replaced" $written "$closing"
             tally "$program" $rc by_strace
         done
     done
@@ -257,7 +273,7 @@ for entry in "${runs[@]}"; do
             written=no
             grep -qx written "$work/fault.log" 2>/dev/null && written=yes
             judge "$label: ${mode#*:} #$k $( [ "${mode#*:}" = fread ] && echo cut short || echo failing)" \
-                $rc "$program" "$inputs" "$appended" $written "$closing"
+                $rc "$program" "$inputs" "$appended" "$replaced" $written "$closing"
             tally "$program" $rc by_shim
         done
     done

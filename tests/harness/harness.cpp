@@ -1,5 +1,6 @@
 #include "tests/harness/harness.h"
 
+#include "common/pathname.h"
 #include "fixtures/descriptors.h"
 #include "tests/harness/platform.h"
 
@@ -123,6 +124,12 @@ std::string reports_mismatch(const std::string& err, const std::vector<Report>& 
     std::size_t at = 0;
     for (const auto& r : reports) {
         const std::string& message = r.message;
+        if (r.plain) {
+            if (err.compare(at, message.size(), message) != 0)
+                return "expected the line \"" + visible(message) + "\" at byte " + std::to_string(at);
+            at += message.size();
+            continue;
+        }
         if (err.compare(at, message.size(), message) != 0 || err.compare(at + message.size(), 2, ": ") != 0)
             return "expected the report \"" + visible(message) + "\" at byte " + std::to_string(at);
         std::size_t text = at + message.size() + 2;
@@ -160,6 +167,18 @@ void check(const Core& core, const Case& c) {
         expect_bytes(dir.read(f.path), f.bytes, "file " + f.path);
     }
     for (const auto& p : c.absent) EXPECT_FALSE(dir.exists(p)) << p << " should not exist";
+    // An output is written through a temporary file beside it, named with a
+    // dot first; no run, failed or not, leaves one behind.
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir.path(), ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (it->is_symlink(ec)) it.disable_recursion_pending();
+        const fs::path relative = it->path().lexically_relative(fs::path(dir.path())).lexically_normal();
+        const bool expected = std::any_of(c.expect.begin(), c.expect.end(), [&](const File& f) {
+            return platform::file_path(f.path).lexically_normal() == relative;
+        });
+        EXPECT_TRUE(!name_of(relative.filename()).starts_with(".") || expected) << "left behind: " << name_of(relative);
+    }
 }
 
 std::string test_name(std::string_view text, std::size_t index) {

@@ -36,8 +36,15 @@ struct Report {
     Report(const char* message) : message(message) {}
     Report(std::string message) : message(std::move(message)) {}
     Report(std::string message, int errnum) : message(std::move(message)), errnum(errnum) {}
+    // A line of its own, without a system's text: "Too few arguments!\n".
+    static Report line(std::string text) {
+        Report r(std::move(text));
+        r.plain = true;
+        return r;
+    }
     std::string message;
     int errnum = any;
+    bool plain = false;
 };
 
 // Rows name their fields; every field left out is empty.

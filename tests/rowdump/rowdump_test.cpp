@@ -28,6 +28,7 @@ int dump2(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
 using kit::test::crlf;
 
 const std::string usage = "rowdump <in> <out> <org> <start> <end> <dsize> <rowsize>\n\n";
+const kit::test::Report too_few = kit::test::Report::line("Too few arguments!\n");
 const std::string usage2 = "rowdump2 <in> <out> <org> <start> <end> <label> <dsize> <rowsize>\n\n";
 const std::string range_message = "Either end comes before start or nothing to be read\n\n";
 const std::string range_message2 = "End comes before start\n\n";
@@ -184,7 +185,7 @@ std::vector<Case> rowdump_rows() {
         every_byte_value(),
 
         {.name = "no arguments", .exit_code = 0, .out = usage},
-        refused("too few arguments", {"data.bin", "out.asm", "0", "0", "5", "1"}, 0, usage),
+        refused("too few arguments", {"data.bin", "out.asm", "0", "0", "5", "1"}, 1, usage, {too_few}),
         refused("too many arguments", {"data.bin", "out.asm", "0", "0", "5", "1", "2", "3"}, 1,
                 usage + "Too many parameters!\n"),
         refused("start equal to end", {"data.bin", "out.asm", "0", "3", "3", "1", "2"}, 3, range_message),
@@ -349,7 +350,7 @@ std::vector<Case> rowdump2_rows() {
          .out = "Finished! ^_^  2 bytes done!",
          .expect = {{"out.asm", crlf("first:\n\t.byte $01, $02\n\nsecond:\n\t.byte $03, $04\n\n")}}},
 
-        refused("too few arguments", {"data.bin", "out.asm", "0", "0", "5", "1", "2"}, 0, usage2),
+        refused("too few arguments", {"data.bin", "out.asm", "0", "0", "5", "1", "2"}, 1, usage2, {too_few}),
         refused("too many arguments", {"data.bin", "out.asm", "0", "0", "5", "tbl", "1", "2", "3"}, 1,
                 usage2 + "Too many parameters!\n"),
         refused("end before start", {"data.bin", "out.asm", "0", "3", "2", "tbl", "1", "2"}, 3, range_message2),

@@ -22,6 +22,7 @@ const kit::test::Core core = seamwalk::run;
 
 const std::string usage =
     "seamwalk <game-file> <game-startaddr> <cdl-file> <cdl-startaddr> <# bytes> <out-file> <print-addr> <org>\n";
+const kit::test::Report too_few = kit::test::Report::line("Too few arguments!\n");
 
 using kit::test::crlf;
 
@@ -179,7 +180,18 @@ const std::vector<Case> cases = [] {
 
         // Argument count.
         {.name = "no_arguments", .exit_code = 0, .out = usage},
-        {.name = "seven_arguments", .args = {"a", "b", "c", "d", "e", "f", "g"}, .exit_code = 0, .out = usage},
+        {.name = "seven_arguments",
+         .args = {"a", "b", "c", "d", "e", "f", "g"},
+         .exit_code = 1,
+         .out = usage,
+         .reports = {too_few}},
+        // The options count among the arguments: this call has some.
+        {.name = "options_and_too_few",
+         .args = {"--syntax", "ca65", "a", "b", "c"},
+         .exit_code = 1,
+         .out = usage,
+         .reports = {too_few}},
+        {.name = "one_argument", .args = {"--labels"}, .exit_code = 1, .out = usage, .reports = {too_few}},
         {.name = "nine_arguments",
          .args = std::vector<std::string>(9, "x"),
          .exit_code = 1,
@@ -401,14 +413,22 @@ const std::vector<Case> cases = [] {
          .exit_code = 4,
          .out = opened("/proc/self/mem"),
          .reports = {{"Error reading file!\n", EIO}},
-         .expect = {{"out.asm", "$008000:"}}},
+         .absent = {"out.asm"}},
         {.name = "cdl_read_error",
          .args = {"rom.bin", "0", "/proc/self/mem", "0", "1", "out.asm", "n", "8000"},
          .files = nop,
          .exit_code = 4,
          .out = opened("rom.bin", "/proc/self/mem"),
          .reports = {{"Error reading file!\n", EIO}},
-         .expect = {{"out.asm", crlf("\t$ = $8000\n\n")}}},
+         .absent = {"out.asm"}},
+        // A failed run leaves no out-file, and an old one as it was.
+        {.name = "read_error_keeps_an_old_out_file",
+         .args = {"rom.bin", "0", "/proc/self/mem", "0", "1", "out.asm", "n", "8000"},
+         .files = {nop[0], nop[1], {"out.asm", "an old listing\r\n"}},
+         .exit_code = 4,
+         .out = opened("rom.bin", "/proc/self/mem"),
+         .reports = {{"Error reading file!\n", EIO}},
+         .expect = {{"out.asm", "an old listing\r\n"}}},
         // With labels too, a read error of the log ends the run.
         {.name = "labels_cdl_read_error",
          .args = with({"--syntax", "ca65", "--labels"},
@@ -417,7 +437,7 @@ const std::vector<Case> cases = [] {
          .exit_code = 4,
          .out = opened("rom.bin", "/proc/self/mem"),
          .reports = {{"Error reading file!\n", EIO}},
-         .expect = {{"out.asm", ca65_head + crlf("\t.org $8000\n\n")}}},
+         .absent = {"out.asm"}},
 
         // The mode is chosen by a lower-case y alone, and an old out-file is emptied.
         {.name = "mode_yes",

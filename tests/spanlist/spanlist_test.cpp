@@ -46,7 +46,8 @@ Case writes(std::string name, std::string list, std::vector<std::string> lines) 
             .expect = {{"spans.sh", crlf(lines)}}};
 }
 
-// A run that writes no script line: an old script is left empty.
+// A run that writes no script line: an old script is left empty when the
+// run succeeds, and as it was when it fails.
 Case empties(std::string name, std::string list, int exit_code, std::string out,
              std::vector<kit::test::Report> reports) {
     return {.name = std::move(name),
@@ -55,7 +56,7 @@ Case empties(std::string name, std::string list, int exit_code, std::string out,
             .exit_code = exit_code,
             .out = std::move(out),
             .reports = std::move(reports),
-            .expect = {{"spans.sh", ""}}};
+            .expect = {{"spans.sh", exit_code == 0 ? "" : "an old script\n"}}};
 }
 
 const std::string head = "rowdump game.bin tables.asm 7FF0";
@@ -69,6 +70,7 @@ const std::vector<std::string> example2_script = {head2 + " 8000 8020 Palette 1 
 const std::string unexpected_end = "Unexpected end of file found!\n";
 const std::string opening = "Error opening files!\n";
 const std::string nothing = "Ain't nothing to read.\n";
+const kit::test::Report too_few = kit::test::Report::line("Too few arguments!\n");
 const std::string long_head = head + " " + std::string(3000, 'h');
 const std::string long_tail = std::string(120, 't');
 const std::string long_entry = std::string(5000, 'e');
@@ -95,7 +97,12 @@ const std::vector<Case> plain_rows = {
     empties("one line: unexpected end", "h\n", 3, "", {{unexpected_end, 0}}),
     empties("empty list: unexpected end", "", 3, "", {{unexpected_end, 0}}),
     {.name = "no arguments", .exit_code = 0, .out = usage},
-    {.name = "one argument", .args = {"spans.lst"}, .exit_code = 0, .out = usage, .absent = {"spans.lst"}},
+    {.name = "one argument",
+     .args = {"spans.lst"},
+     .exit_code = 1,
+     .out = usage,
+     .reports = {too_few},
+     .absent = {"spans.lst"}},
     {.name = "three arguments",
      .args = {"a.lst", "b.lst", "spans.sh"},
      .files = {{"a.lst", example}, {"b.lst", example}},
@@ -159,7 +166,13 @@ const std::vector<Case> plain_rows = {
      .args = {"/proc/self/mem", "spans.sh"},
      .exit_code = 4,
      .reports = {{"Error reading file!\n", EIO}},
-     .expect = {{"spans.sh", ""}}},
+     .absent = {"spans.sh"}},
+    {.name = "a list that cannot be read leaves an old script as it was",
+     .args = {"/proc/self/mem", "spans.sh"},
+     .files = {{"spans.sh", "an old script\n"}},
+     .exit_code = 4,
+     .reports = {{"Error reading file!\n", EIO}},
+     .expect = {{"spans.sh", "an old script\n"}}},
 
     // Without a list, the file named as the script is not touched.
     {.name = "a missing list leaves an old script as it was",
@@ -199,7 +212,7 @@ const std::vector<Case> labelled_rows = {
            {"h " + long_entry + "1 8020 " + long_entry + " t"}),
     empties("only blank entry lines: nothing to read", "h\nt\n\n   \n\t\n", 3, nothing, {}),
     {.name = "no arguments", .exit_code = 0, .out = usage2},
-    {.name = "one argument", .args = {"spans.lst"}, .exit_code = 0, .out = usage2},
+    {.name = "one argument", .args = {"spans.lst"}, .exit_code = 1, .out = usage2, .reports = {too_few}},
     {.name = "three arguments",
      .args = {"a", "b", "c"},
      .exit_code = 1,

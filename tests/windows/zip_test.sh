@@ -41,6 +41,13 @@ diff "$scratch/expected" "$scratch/listed" >"$scratch/diff" || { cat "$scratch/d
 
 mkdir "$scratch/unzipped"
 (cd "$scratch/unzipped" && unzip -q "../$top.zip") || fail "unzip"
+# Every line of the texts ends with CR LF, for Notepad.
+for f in README.md LICENSE; do
+    text=$scratch/unzipped/$top/$f
+    [ -f "$text" ] || continue
+    [ "$(tr -cd '\n' <"$text" | wc -c)" = "$(grep -c "$(printf '\r')\$" "$text")" ] ||
+        fail "$f has a line without CR LF"
+done
 for p in $programs; do
     page=$scratch/unzipped/$top/man/$p.txt
     grep -q "^$(echo "$p" | tr a-z A-Z)(1)" "$page" || fail "$p.txt is not the rendered man page"
