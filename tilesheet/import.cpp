@@ -22,7 +22,7 @@ namespace {
 // The most tiles one picture may hold.
 constexpr std::uint64_t tile_limit = (std::uint64_t(16) << 20) / tile_size;
 
-[[gnu::format(printf, 3, 4)]] int bad_picture(Console c, const char* path, const char* format, ...) {
+TILESHEET_PRINTF(3, 4) int bad_picture(Console c, const char* path, const char* format, ...) {
     std::fprintf(c.err, "tilesheet: %s: ", path);
     std::va_list args;
     va_start(args, format);

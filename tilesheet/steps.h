@@ -12,6 +12,14 @@
 #include "common/commandline.h"
 #include "tilesheet/nes.h"
 
+// printf's format as the compiler is to check it: mingw-w64 prints through
+// its own C99 printf (%zu, %llu), which its headers name.
+#ifdef __MINGW_PRINTF_FORMAT
+#define TILESHEET_PRINTF(format, first) [[gnu::format(__MINGW_PRINTF_FORMAT, format, first)]]
+#else
+#define TILESHEET_PRINTF(format, first) [[gnu::format(printf, format, first)]]
+#endif
+
 namespace tilesheet {
 
 // The exit codes, as the README's table gives them.
@@ -53,7 +61,7 @@ int draw_screen(const Call& call, Console console);
 int failed_open(Console c, const char* path);
 int failed_read(Console c, const char* path);
 int failed_write(Console c, const char* path);
-[[gnu::format(printf, 3, 4)]] int bad_input(Console c, const char* path, const char* format, ...);
+TILESHEET_PRINTF(3, 4) int bad_input(Console c, const char* path, const char* format, ...);
 
 // The 64 colours: the built-in ones, or those of --palette.
 int load_palette(const Call& call, Console c, Palette& palette);
