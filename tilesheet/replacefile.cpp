@@ -6,6 +6,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// Windows names a function of its own so.
+#undef ReplaceFile
 #endif
 
 #include "common/closefile.h"
