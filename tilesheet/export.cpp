@@ -7,10 +7,10 @@
 
 #include "common/failure.h"
 #include "common/openfile.h"
+#include "common/replacefile.h"
 #include "common/report.h"
 #include "common/samefile.h"
 #include "tilesheet/png.h"
-#include "tilesheet/replacefile.h"
 #include "tilesheet/steps.h"
 
 namespace tilesheet {
@@ -68,7 +68,7 @@ int export_tiles(const Call& call, Console c) {
     std::vector<unsigned char> row(static_cast<std::size_t>(width) * 2);
     if (!seek_to(in, range.offset)) return failed_read(c, call.tiles);
 
-    ReplaceFile output;
+    kit::ReplaceFile output;
     std::FILE* out = output.open(call.picture);
     if (!out) return failed_write(c, call.picture);
     std::array<Rgb, 4> colours;

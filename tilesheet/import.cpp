@@ -5,14 +5,15 @@
 #include <array>
 #include <cerrno>
 #include <cstdarg>
+#include <string>
 #include <vector>
 
 #include "common/failure.h"
 #include "common/openfile.h"
+#include "common/replacefile.h"
 #include "common/report.h"
 #include "common/samefile.h"
 #include "tilesheet/png.h"
-#include "tilesheet/replacefile.h"
 #include "tilesheet/steps.h"
 
 namespace tilesheet {
@@ -197,21 +198,14 @@ int Reader::read(std::FILE* file, bool every_cell, std::uint64_t range_tiles, st
     return kit::exit_code(Exit::finished);
 }
 
-// Copies `size` bytes from `in` to `out`; false with errno when either fails
-// or `in` ends early.
-bool copy_bytes(std::FILE* in, std::FILE* out, std::uint64_t size) {
-    std::array<unsigned char, 1 << 16> buffer;
-    while (size > 0) {
-        const std::size_t want = size < buffer.size() ? static_cast<std::size_t>(size) : buffer.size();
-        errno = 0;
-        if (std::fread(buffer.data(), 1, want, in) != want) {
-            if (!std::ferror(in)) errno = EIO;  // cut since its size was taken
-            return false;
-        }
-        if (std::fwrite(buffer.data(), 1, want, out) != want) return false;
-        size -= want;
-    }
-    return true;
+// `size` bytes of `in` from `offset` on; false with errno when they cannot
+// be read, the file ending early too.
+bool read_bytes(std::FILE* in, std::uint64_t offset, std::uint64_t size, std::string& bytes) {
+    bytes.resize(static_cast<std::size_t>(size));
+    errno = 0;
+    if (seek_to(in, offset) && std::fread(bytes.data(), 1, bytes.size(), in) == bytes.size()) return true;
+    if (!std::ferror(in)) errno = EIO;  // cut since its size was taken
+    return false;
 }
 
 }  // namespace
@@ -229,10 +223,19 @@ int import_tiles(const Call& call, Console c) {
     if (!tiles_file.f && (range_given || errno != ENOENT)) return failed_open(c, call.tiles);
     std::uint64_t size = 0;
     Range range;
-    if (tiles_file.f) {
+    // What lies before the range and after it, kept as it was: read now,
+    // as the output may be written where the file is (a device, or a
+    // directory where no file can be made beside it).
+    std::string before, after;
+    const bool existing = tiles_file.f != nullptr;
+    if (existing) {
         errno = 0;
         if (!file_size(tiles_file.f, size)) return failed_read(c, call.tiles);
         if (int failed = find_range(call, c, tiles_file.f, size, range)) return failed;
+        const std::uint64_t end = range.offset + range.tiles * tile_size;
+        if (!read_bytes(tiles_file.f, 0, range.offset, before) || !read_bytes(tiles_file.f, end, size - end, after))
+            return failed_read(c, call.tiles);
+        if (!tiles_file.close()) return failed_read(c, call.tiles);
     }
 
     Closer picture{kit::open_file(call.picture, "rb")};
@@ -241,26 +244,17 @@ int import_tiles(const Call& call, Console c) {
     for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = palette[call.colors[i]];
     std::vector<unsigned char> tiles;
     Reader reader(call, c, colours);
-    if (int failed = reader.read(picture.f, !tiles_file.f, range.tiles, tiles)) return failed;
+    if (int failed = reader.read(picture.f, !existing, range.tiles, tiles)) return failed;
     if (!picture.close()) return failed_read(c, call.picture);
 
-    ReplaceFile output;
+    kit::ReplaceFile output;
     std::FILE* out = output.open(call.tiles);
     if (!out) return failed_write(c, call.tiles);
-    if (tiles_file.f) {
-        // What lies before the range and after it, as it was.
-        const std::uint64_t end = range.offset + tiles.size();
-        if (!seek_to(tiles_file.f, 0) || !copy_bytes(tiles_file.f, out, range.offset) || !seek_to(tiles_file.f, end))
-            return std::ferror(out) ? failed_write(c, call.tiles) : failed_read(c, call.tiles);
-        errno = 0;
-        if (std::fwrite(tiles.data(), 1, tiles.size(), out) != tiles.size()) return failed_write(c, call.tiles);
-        if (!copy_bytes(tiles_file.f, out, size - end))
-            return std::ferror(out) ? failed_write(c, call.tiles) : failed_read(c, call.tiles);
-        if (!tiles_file.close()) return failed_read(c, call.tiles);
-    } else {
-        errno = 0;
-        if (std::fwrite(tiles.data(), 1, tiles.size(), out) != tiles.size()) return failed_write(c, call.tiles);
-    }
+    errno = 0;
+    if (std::fwrite(before.data(), 1, before.size(), out) != before.size() ||
+        std::fwrite(tiles.data(), 1, tiles.size(), out) != tiles.size() ||
+        std::fwrite(after.data(), 1, after.size(), out) != after.size())
+        return failed_write(c, call.tiles);
     if (!output.commit()) return failed_write(c, call.tiles);
     const std::size_t count = tiles.size() / tile_size;
     std::fprintf(c.out, "Imported %zu tile%s into %s at 0x%llX\n", count, count == 1 ? "" : "s", call.tiles,

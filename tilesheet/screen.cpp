@@ -8,9 +8,9 @@
 
 #include "common/failure.h"
 #include "common/openfile.h"
+#include "common/replacefile.h"
 #include "common/samefile.h"
 #include "tilesheet/png.h"
-#include "tilesheet/replacefile.h"
 #include "tilesheet/steps.h"
 
 namespace tilesheet {
@@ -104,7 +104,7 @@ int draw_screen(const Call& call, Console c) {
         for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = static_cast<unsigned char>(call.colors[i % 4]);
     }
 
-    ReplaceFile output;
+    kit::ReplaceFile output;
     std::FILE* out = output.open(call.picture);
     if (!out) return failed_write(c, call.picture);
     PngWriter png;

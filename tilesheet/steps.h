@@ -15,9 +15,9 @@
 // printf's format as the compiler is to check it: mingw-w64 prints through
 // its own C99 printf (%zu, %llu), which its headers name.
 #ifdef __MINGW_PRINTF_FORMAT
-#define TILESHEET_PRINTF(format, first) [[gnu::format(__MINGW_PRINTF_FORMAT, format, first)]]
+#define TILESHEET_PRINTF(at, first) [[gnu::format(__MINGW_PRINTF_FORMAT, at, first)]]
 #else
-#define TILESHEET_PRINTF(format, first) [[gnu::format(printf, format, first)]]
+#define TILESHEET_PRINTF(at, first) [[gnu::format(printf, at, first)]]
 #endif
 
 namespace tilesheet {
