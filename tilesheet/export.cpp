@@ -101,7 +101,7 @@ int export_tiles(const Call& call, Console c) {
             for (std::size_t x = 0; x < width; ++x) {
                 const std::size_t t = call.tall ? 2 * x + y / 8 : x;
                 const unsigned char* tile = &band[t * tile_size];
-                const unsigned pixels = spread[tile[r]] | spread[tile[r + 8]] << 1;
+                const unsigned pixels = unsigned{spread[tile[r]]} | unsigned{spread[tile[r + 8]]} << 1;
                 row[2 * x] = static_cast<unsigned char>(pixels >> 8);
                 row[2 * x + 1] = static_cast<unsigned char>(pixels);
             }
