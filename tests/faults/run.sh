@@ -129,11 +129,13 @@ fail() {
 }
 
 # Whether the close that strace made to fail, in the trace $1, was of a
-# descriptor opened for writing.
+# descriptor opened for writing that the run created, truncated or wrote to
+# (a file only opened to learn that it may be written holds nothing of the run).
 closed_a_written_file() {
     awk '{ sub(/^[0-9]+ +/, "") }
-        /^open(at)?\(/ && / = [0-9]+$/ { flags[$NF] = $0 }
-        /^close\(/ && /INJECTED/ { fd = $0; sub(/^close\(/, "", fd); sub(/\).*/, "", fd); if (flags[fd] ~ /O_WRONLY|O_RDWR/) found = 1 }
+        /^open(at)?\(/ && / = [0-9]+$/ { flags[$NF] = $0; wrote[$NF] = 0 }
+        /^write\(/ { fd = $0; sub(/^write\(/, "", fd); sub(/,.*/, "", fd); wrote[fd] = 1 }
+        /^close\(/ && /INJECTED/ { fd = $0; sub(/^close\(/, "", fd); sub(/\).*/, "", fd); if (flags[fd] ~ /O_WRONLY|O_RDWR/ && (flags[fd] ~ /O_CREAT|O_TRUNC/ || wrote[fd])) found = 1 }
         END { exit !found }' "$1"
 }
 
