@@ -140,6 +140,10 @@ TEST(SheetColours, ChosenFromThePalette) {
     EXPECT_EQ(p.palette[0].r, 1);
     EXPECT_EQ(p.palette[0].g, 65);
     EXPECT_EQ(p.palette[3].b, 128 + 63);
+    // Of eight palettes, one for each setting of the emphasis bits, the first.
+    write("eight.pal", pal + std::string(7 * 192, '\x7F'));
+    ASSERT_EQ(call({"export", "a.chr", "d.png", "--palette", "eight.pal", "--colors", "01,02,03,3F"}), 0);
+    EXPECT_EQ(rows::read("d.png"), rows::read("c.png"));
 }
 
 }  // namespace
