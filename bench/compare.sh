@@ -77,6 +77,10 @@ if [ -z "$romgen" ]; then
 fi
 "$romgen" 1048576 1.rom 1.cdl
 "$romgen" 16777216 16.rom 16.cdl
+# The benchmark's 32 KiB of code: the first of the 1 MiB ROM, every byte
+# flagged as code.
+head -c 32768 1.rom >code.rom
+head -c 32768 /dev/zero | tr '\000' '\001' >code.cdl
 # The benchmark's image, the largest the container holds: 255 sides of 40
 # files each.
 fdsgen=$(find_program "$new_dir" fdsgen fixtures)

@@ -5,9 +5,10 @@
 # Goals: listing mode at most 1.0 of xxd's time; on the 16 MiB ROM, source
 # mode at most 0.5 of xxd's time and no slower than listing mode (on 1 MiB
 # the start of the process weighs too much); the same peak under 4 MiB for
-# both sizes. Source for ca65 with labels (two walks) at most 1.5 times
-# source mode's time at 16 MiB, its peak under 8 MiB; and on a 32 KiB ROM
-# that is all code, faster than cc65's da65 (which makes labels itself).
+# both sizes. Source for ca65 with labels (each piece marked, then written)
+# at most 1.5 times source mode's time at 16 MiB, its peak under 4 MiB and
+# the same at both sizes; and on a 32 KiB ROM that is all code, faster than
+# cc65's da65 (which makes labels itself).
 # Usage: bench/seamwalk.sh [seamwalk binary] [romgen binary]
 #   (defaults below build/default; needs hyperfine, xxd and GNU time, and
 #   da65 from cc65 for the last comparison)
@@ -42,7 +43,7 @@ for mib in 1 16; do
     # shellcheck disable=SC2086
     echo "peak memory: listing $(bench_peak $listing) KiB, source $(bench_peak $source) KiB (goal < 4096 KiB, flat)"
     # shellcheck disable=SC2086
-    echo "peak memory: labelled ca65 $(bench_peak $labelled) KiB (goal < 8192 KiB)"
+    echo "peak memory: labelled ca65 $(bench_peak $labelled) KiB (goal < 4096 KiB, flat)"
 done
 
 if command -v da65 >/dev/null; then

@@ -1,9 +1,7 @@
 #include "seamwalk/seamwalk.h"
 
-#include <array>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,10 +14,7 @@
 #include "common/samefile.h"
 #include "common/scanhex.h"
 #include "common/textwriter.h"
-#include "seamwalk/hexfmt.h"
-#include "seamwalk/lineparts.h"
-#include "seamwalk/opcodes.h"
-#include "seamwalk/source.h"
+#include "seamwalk/syntax.h"
 #include "seamwalk/walk.h"
 
 namespace seamwalk {
@@ -35,192 +30,32 @@ enum class Exit {
     read_failed = 4,
 };
 
-struct DataKind {
-    std::string_view directive;
-    int digits;
-};
+// The positional command line, as it has always been; with the options
+// below it for --help and for a call whose options are refused, while a
+// call without options still gets it alone.
+constexpr std::string_view options_usage =
+    "seamwalk <game-file> <game-startaddr> <cdl-file> <cdl-startaddr> <# bytes> <out-file> <print-addr> <org>\n"
+    "seamwalk [--syntax ca65|acme|xa|dasm] [--labels] <game-file> ... <org>\n"
+    "  --syntax NAME  source for the assembler NAME (ca65, acme, xa or dasm), which assembles it back\n"
+    "                 to the bytes walked\n"
+    "  --labels       with --syntax: a label at every branch, jump and read target in the walked range\n";
 
-// Indexed by bit 7 of the item's flag byte.
-constexpr std::array<DataKind, 2> data_kinds{{
-    {".BYTE", 2},
-    {".WORD", 4},
-}};
-
-// Each kind's line up to its value, "\t%s $", padded for a copy of fixed size.
-struct DataHead {
-    char text[16];
-    std::size_t length;
-};
-
-using DataHeads = std::array<DataHead, 2>;
-
-constexpr DataHeads make_data_heads(Letters letters) {
-    DataHeads heads{};
-    for (std::size_t i = 0; i < heads.size(); ++i) {
-        std::size_t n = 0;
-        heads[i].text[n++] = '\t';
-        for (char c : data_kinds[i].directive) heads[i].text[n++] = c;
-        heads[i].text[n++] = ' ';
-        heads[i].text[n++] = '$';
-        heads[i].length = n;
-        if (letters == Letters::small) lower(heads[i].text, heads[i].length);
-    }
-    return heads;
-}
-
-// How a run writes its lines. Source mode has its own tables of small
-// letters, so that no line needs a second pass to lower its capitals.
-struct Style {
-    Letters letters;
-    const DataHeads& data_heads;
-    const kit::HexPairs& pairs;
-};
-
-constexpr DataHeads capital_heads = make_data_heads(Letters::capital);
-constexpr DataHeads small_heads = make_data_heads(Letters::small);
-constexpr Style listing_style{Letters::capital, capital_heads, kit::upper_hex};
-constexpr Style source_style{Letters::small, small_heads, kit::lower_hex};
-
-// No line, with its CR LF and the stores past its end that the builders
-// make, is longer than this.
-constexpr std::size_t line_room = 64;
-// The listing's address prefix: "$", eight stored digits, ":".
-constexpr std::size_t prefix_room = 1 + 8 + 1;
-static_assert(prefix_room + 1 + text_room <= line_room, "an instruction line fits");
-static_assert(prefix_room + sizeof DataHead::text <= line_room, "a data line fits");
-static_assert(
-    [] {
-        for (const DataHead& h : capital_heads)
-            if (h.length + 8 > sizeof h.text) return false;
-        return true;
-    }(),
-    "a data line's digits and CR LF fit its head's copy");
-static_assert(line_room <= kit::TextWriter::reserve_limit);
-
-// Gives the length of the instruction's text, or 0 when the input ran out.
-std::size_t instruction_step(Walk& w, int opcode, char* text, Letters letters, std::FILE* out) {
-    const std::size_t length = static_cast<std::size_t>(oplength[static_cast<std::size_t>(opcode)]);
-    const std::size_t operands = length > 1 ? length - 1 : 0;
-    std::uint8_t operand[2] = {0, 0};
-    if (w.game.buffered() >= 2 && w.cdl.buffered() >= 2) {
-        // Both inputs hold the operand bytes already: take them without a
-        // loop whose count changes from one instruction to the next
-        // (bench/README.md).
-        operand[0] = static_cast<std::uint8_t>(w.game.peek(0));
-        operand[1] = static_cast<std::uint8_t>(w.game.peek(1));
-        w.game.skip(operands);
-        w.cdl.skip(operands);
-        w.counter += static_cast<std::int64_t>(operands);
-    } else {
-        for (std::size_t i = 0; i < operands; ++i) {
-            int b = w.game.get();
-            if (b < 0 || !w.skip_flag()) return 0;
-            operand[i] = static_cast<std::uint8_t>(b);
-            ++w.counter;
-        }
-    }
-    if (length == 0) std::fprintf(out, "bad opcode at %X!\n", w.address() - 1);
-    return format_instruction(text, static_cast<std::uint8_t>(opcode), operand[0], operand[1], w.address(), letters);
-}
-
-// Builds the data line at `line` and gives its end, or nullptr when the
-// input ran out.
-char* data_step(Walk& w, int first, bool word, char* line, const Style& style) {
-    std::uint32_t value = static_cast<std::uint32_t>(first);
-    // Taking the high byte without a branch, from the buffers, bought
-    // nothing (bench/README.md).
-    if (word) {
-        if (!w.skip_flag()) return nullptr;
-        int high = w.game.get();
-        if (high < 0) return nullptr;
-        ++w.counter;
-        value |= static_cast<std::uint32_t>(high) << 8;
-    }
-    const DataHead& head = style.data_heads[word];
-    std::memcpy(line, head.text, sizeof head.text);
-    return put_break(
-        put_hex_exact(line + head.length, value, static_cast<std::uint32_t>(data_kinds[word].digits), style.pairs));
-}
-
-// Reads one item and builds its line at `p`; gives the line's end, or
-// nullptr when the input ran out before the item was whole.
-char* item_step(Walk& w, char* p, const Style& style, std::FILE* out) {
-    const int first = w.game.get();
-    if (first < 0) return nullptr;
-    // A ROM byte whose flag byte is missing is not taken, nor counted.
-    const int flag = w.cdl.get();
-    if (flag < 0) return nullptr;
-    ++w.counter;
-    if ((flag & 0x01) == 0) return data_step(w, first, (flag & 0x80) != 0, p, style);
-    *p++ = '\t';
-    const std::size_t length = instruction_step(w, first, p, style.letters, out);
-    if (length == 0) return nullptr;
-    p += length;
-    // An instruction's own line break, which leaves a blank line after the
-    // end of a run of code, can only be its text's last byte.
-    if (p[-1] == '\n') p = put_break(p - 1);
-    return put_break(p);
-}
-
-// The walk in seamwalk's own forms, a listing or source: the loop that the
-// benchmarks time.
-WalkEnd walk_to(kit::TextWriter& asm_out, std::FILE* game, std::FILE* cdl, std::int32_t count, std::int32_t org,
-                bool listing, std::FILE* out) {
-    if (!listing) {
-        // The origin line, "\t$ = $%04x\n\n".
-        char* p = put(asm_out.reserve(line_room), "\t$ = $");
-        p = put_hex(p, static_cast<std::uint32_t>(org), 4, kit::lower_hex);
-        asm_out.commit(put_break(put_break(p)));
-    }
-
-    const Style& style = listing ? listing_style : source_style;
-    Walk w{ByteReader(game), ByteReader(cdl), static_cast<std::uint32_t>(org)};
-    // Compared only before an item, so the last item is taken whole even
-    // when it reaches past the range, by up to two bytes.
-    while (w.counter < count) {
-        char* p = asm_out.reserve(line_room);
-        if (listing) {
-            // The address prefix, "$%06X:".
-            *p++ = '$';
-            p = put_hex(p, w.address(), 6);
-            *p++ = ':';
-        }
-        char* end = item_step(w, p, style, out);
-        // An item not taken still leaves its address prefix behind.
-        asm_out.commit(end ? end : p);
-        if (!end) break;
-    }
-
-    return {w.counter, w.read_error()};
-}
-
-// The positional command line, as it has always been.
 constexpr kit::ArgumentRule rule{
-    .usage =
-        "seamwalk <game-file> <game-startaddr> <cdl-file> <cdl-startaddr> <# bytes> <out-file> <print-addr> "
-        "<org>\n",
+    .usage = options_usage.substr(0, options_usage.find('\n') + 1),
     .fewest = 8,
     .most = 8,
     .too_many = "Too many arguments!\n",
 };
 
-// The same with the options, for --help and for a call whose options are
-// refused; a call without options still gets the line above alone.
 constexpr kit::ArgumentRule option_rule{
-    .usage =
-        "seamwalk <game-file> <game-startaddr> <cdl-file> <cdl-startaddr> <# bytes> <out-file> <print-addr> "
-        "<org>\n"
-        "seamwalk [--syntax ca65|acme|xa|dasm] [--labels] <game-file> ... <org>\n"
-        "  --syntax NAME  source for the assembler NAME (ca65, acme, xa or dasm), which assembles it back\n"
-        "                 to the bytes walked\n"
-        "  --labels       with --syntax: a label at every branch, jump and read target in the walked range\n",
+    .usage = options_usage,
     .fewest = 8,
     .most = 8,
     .too_many = "Too many arguments!\n",
 };
 
 struct Options {
-    const Dialect* dialect = nullptr;
+    const Syntax* syntax = nullptr;
     bool labels = false;
     std::size_t used = 0;  // arguments taken by the options
 };
@@ -238,8 +73,8 @@ std::optional<int> read_options(std::span<const char* const> args, Options& o, s
             if (args.size() - o.used - 2 < 8)
                 return kit::refuse_call(option_rule, "Option --syntax needs a name: ca65, acme, xa or dasm!\n", out,
                                         err);
-            o.dialect = find_dialect(args[o.used + 1]);
-            if (!o.dialect)
+            o.syntax = find_syntax(args[o.used + 1]);
+            if (!o.syntax)
                 return kit::refuse_call(
                     option_rule, "Unknown syntax " + std::string(args[o.used + 1]) + ": ca65, acme, xa or dasm!\n", out,
                     err);
@@ -248,7 +83,7 @@ std::optional<int> read_options(std::span<const char* const> args, Options& o, s
             return kit::refuse_call(option_rule, "Unknown option " + std::string(option) + "!\n", out, err);
         }
     }
-    if (o.labels && !o.dialect) return kit::refuse_call(option_rule, "Option --labels needs --syntax!\n", out, err);
+    if (o.labels && !o.syntax) return kit::refuse_call(option_rule, "Option --labels needs --syntax!\n", out, err);
     return std::nullopt;
 }
 
@@ -265,7 +100,7 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     args = args.subspan(options.used);
     if (auto refused = kit::check_count(rule, args.size(), out, err)) return *refused;
     const bool listing = args[6][0] == 'y';
-    if (listing && options.dialect)
+    if (listing && options.syntax)
         return kit::refuse_call(option_rule, "A listing (print-addr y) takes neither --syntax nor --labels!\n", out,
                                 err);
     const char* game_path = args[0];
@@ -301,20 +136,11 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     const std::int32_t count = kit::scanhex(args[4]);
     const std::int32_t org = kit::scanhex(args[7]);
 
-    // A failed positioning leaves the stream at the start of its file, which
-    // is where the walk then begins.
-    std::fseek(game, game_start, SEEK_SET);
-    std::fseek(cdl, cdl_start, SEEK_SET);
-
     kit::TextWriter asm_out(asm_file);
-    WalkEnd walked{};
-    if (options.dialect) {
-        walked = write_source({*options.dialect, options.labels, out_path, game_path, cdl_path, game, cdl, game_start,
-                               cdl_start, count, static_cast<std::uint32_t>(org)},
-                              asm_out, out);
-    } else {
-        walked = walk_to(asm_out, game, cdl, count, org, listing, out);
-    }
+    const Syntax& syntax = options.syntax ? *options.syntax : listing ? listing_syntax : plain_source;
+    const WalkEnd walked = walk(
+        {syntax, options.labels, out_path, game, cdl, game_start, cdl_start, count, static_cast<std::uint32_t>(org)},
+        asm_out, out);
 
     const int read_error = walked.read_error;
     kit::FirstFailure closing;

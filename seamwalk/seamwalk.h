@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <span>
 
-#include "seamwalk/lower.h"
-
 namespace seamwalk {
 
 // The whole program over its arguments (those after the program's name) and

@@ -1,28 +1,41 @@
 #pragma once
 
-#include <cstdint>
+// The walk through both inputs in step, a 64 KiB piece at a time: each
+// piece read once, its label marks set when labels are asked for, then its
+// lines written.
 
-#include "seamwalk/bytereader.h"
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+#include "common/textwriter.h"
+#include "seamwalk/syntax.h"
 
 namespace seamwalk {
 
-// The walk through both inputs in step. The byte counter is printed in 32
-// bits but held in more, so that the last item of a range that ends at
-// 7FFFFFFF, which may reach two bytes past it, cannot overflow it.
-struct Walk {
-    ByteReader game;
-    ByteReader cdl;
+struct WalkRun {
+    const Syntax& syntax;
+    bool labels;
+    std::string_view out_name;  // for the command in the comment at the top
+    std::FILE* game;
+    std::FILE* cdl;
+    // Where each input's walk begins; below 0, at its first byte.
+    std::int32_t game_start;
+    std::int32_t cdl_start;
+    std::int32_t count;
     std::uint32_t org;
-    std::int64_t counter = 0;
-
-    std::uint32_t address() const { return org + static_cast<std::uint32_t>(counter); }
-
-    // A flag byte read only to stay in step: its value, and even its absence,
-    // do not matter, but a read error does.
-    bool skip_flag() { return cdl.get() >= 0 || !cdl.failed(); }
-
-    // After the walk: the first read error of either input, or 0.
-    int read_error() const { return game.failed() ? game.error() : cdl.error(); }
 };
+
+struct WalkEnd {
+    // The byte counter, as the closing line prints it: held in more than
+    // 32 bits, so that the last item of a range that ends at 7FFFFFFF,
+    // which may reach two bytes past it, cannot overflow it.
+    std::int64_t counter;
+    int read_error;  // the first read error, or 0
+};
+
+// Walks from the starts and writes every line of the out-file; a bad
+// opcode is told on `console`.
+WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console);
 
 }  // namespace seamwalk

@@ -1,8 +1,9 @@
-// seamwalk's source, fed to each assembler it writes for, must give back the
-// very bytes the walk took, with labels and without; and with labels, an
-// instruction put in at the top must move every target in the walked range
-// and nothing else. Where an assembler is missing the rows skip, unless
-// KIT_ROUNDTRIP_REQUIRED=1 or CI=true says they may not.
+// seamwalk's source, fed to each assembler it writes for by the command in
+// its own comment at the top, must give back the very bytes the walk took,
+// with labels and without; and with labels, an instruction put in at the
+// top must move every target in the walked range and nothing else. Where an
+// assembler is missing the rows skip, unless KIT_ROUNDTRIP_REQUIRED=1 or
+// CI=true says they may not.
 
 #include <gtest/gtest.h>
 
@@ -232,15 +233,14 @@ Input sample_program() {
 struct Syntax {
     std::string name;
     std::string tool;
-    std::string assemble;  // run in the directory of s.asm, making s.bin
-    std::size_t most;      // the most bytes one run can make
+    std::size_t most;  // the most bytes one run can make
 };
 
 const std::vector<Syntax> syntaxes = {
-    {"ca65", "ca65", "ca65 s.asm -o s.o && ld65 -t none -D __STACKSTART__=0x7FFFFFFF -o s.bin s.o", 1u << 30},
-    {"acme", "acme", "acme --cpu 6502 -f plain -o s.bin s.asm", 0x10000},
-    {"xa", "xa", "xa -o s.bin s.asm", 0x10000},
-    {"dasm", "dasm", "dasm s.asm -f3 -os.bin > dasm.out", 1u << 30},
+    {"ca65", "ca65", 1u << 30},
+    {"acme", "acme", 0x10000},
+    {"xa", "xa", 0x10000},
+    {"dasm", "dasm", 1u << 30},
 };
 
 bool required() {
@@ -286,8 +286,22 @@ bool disassemble(const kit::test::ScratchDir& dir, const Syntax& s, bool labels,
     return std::system(run.c_str()) == 0;
 }
 
-bool assemble(const kit::test::ScratchDir& dir, const Syntax& s) {
-    std::string run = "cd '" + dir.path() + "' && rm -f s.bin && (" + s.assemble + ") > assembler.log 2>&1";
+// The command that the first line of the source gives, which makes s.bin:
+// the comment is tested with the source.
+std::string head_command(const std::string& source) {
+    const std::string lead = "; assemble with ";
+    const std::size_t end = source.find("\r\n");
+    if (source.compare(0, lead.size(), lead) != 0 || end == std::string::npos) return {};
+    return source.substr(lead.size(), end - lead.size());
+}
+
+bool assemble(const kit::test::ScratchDir& dir) {
+    const std::string command = head_command(dir.read("s.asm"));
+    if (command.empty()) {
+        ADD_FAILURE() << "no command at the top of the source";
+        return false;
+    }
+    std::string run = "cd '" + dir.path() + "' && rm -f s.bin && (" + command + ") > assembler.log 2>&1";
     return std::system(run.c_str()) == 0;
 }
 
@@ -336,7 +350,7 @@ TEST_P(RoundTrip, AssemblesToTheBytesWalked) {
     ASSERT_LE(expected.size(), s.most) << s.name << " makes no more in one run";
     kit::test::ScratchDir dir;
     ASSERT_TRUE(disassemble(dir, s, GetParam().labels, in)) << dir.read("seamwalk.log");
-    ASSERT_TRUE(assemble(dir, s)) << dir.read("assembler.log");
+    ASSERT_TRUE(assemble(dir)) << dir.read("assembler.log");
     const std::string back = dir.read("s.bin");
     EXPECT_TRUE(back == expected) << first_difference(expected, back);
 }
@@ -386,7 +400,7 @@ TEST_P(Relocation, AnInstructionAtTheTopMovesEveryTargetInRange) {
     std::string grown = original;
     grown.insert(top + 4, "\tnop\r\n");
     dir.write("s.asm", grown);
-    ASSERT_TRUE(assemble(dir, s)) << dir.read("assembler.log");
+    ASSERT_TRUE(assemble(dir)) << dir.read("assembler.log");
 
     Input again = in;
     again.rom = dir.read("s.bin");

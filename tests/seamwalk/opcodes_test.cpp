@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include "common/textwriter.h"
+#include "seamwalk/item.h"
+#include "seamwalk/lower.h"
 #include "seamwalk/opcodes.h"
-#include "seamwalk/seamwalk.h"
+#include "seamwalk/walk.h"
 #include "tests/harness/harness.h"
 
 namespace {
@@ -79,6 +82,44 @@ struct Expected {
     std::string text;
 };
 
+// The line the walk writes for one instruction whose operand bytes are
+// `lo` and `hi` and whose next instruction is at `next`, without the
+// listing's address prefix, its CR LFs as "\n"; in plain source's small
+// letters when `small`.
+std::string line_of(std::uint8_t opcode, std::uint8_t lo, std::uint8_t hi, std::uint32_t next, bool small = false) {
+    const kit::test::ScratchDir dir;
+    dir.write("rom.bin", std::string{static_cast<char>(opcode), static_cast<char>(lo), static_cast<char>(hi)});
+    dir.write("rom.cdl", kit::test::bytes({0x01, 0x00, 0x00}));
+    std::FILE* game = std::fopen((dir.path() + "/rom.bin").c_str(), "rb");
+    std::FILE* cdl = std::fopen((dir.path() + "/rom.cdl").c_str(), "rb");
+    std::FILE* out = std::fopen((dir.path() + "/out.asm").c_str(), "wb");
+    std::FILE* console = std::fopen((dir.path() + "/console.txt").c_str(), "wb");
+    if (!game || !cdl || !out || !console) {
+        ADD_FAILURE() << "cannot open the files of the run";
+        return {};
+    }
+    const std::uint32_t org = next - seamwalk::instruction_length[opcode];
+    {
+        kit::TextWriter writer(out);
+        seamwalk::walk(
+            {small ? seamwalk::plain_source : seamwalk::listing_syntax, false, "out.asm", game, cdl, 0, 0, 1, org},
+            writer, console);
+        EXPECT_TRUE(writer.close());
+    }
+    std::fclose(game);
+    std::fclose(cdl);
+    std::fclose(console);
+    std::string text = dir.read("out.asm");
+    // After the listing's "$%06X:" or plain source's origin line.
+    text.erase(0, small ? text.find("\r\n\r\n") + 4 : text.find(':') + 1);
+    std::string lines;
+    for (char c : text)
+        if (c != '\r') lines += c;
+    // The tab before the text, and the line feed after it.
+    if (lines.size() < 2 || lines.front() != '\t' || lines.back() != '\n') return "malformed: " + lines;
+    return lines.substr(1, lines.size() - 2);
+}
+
 // Fills the placeholders as the operand bytes and the address after the
 // instruction give them.
 Expected expect(std::string_view pattern, std::string_view lo, std::string_view word, std::string_view target) {
@@ -118,15 +159,12 @@ TEST_P(EveryOpcode, LengthAndText) {
         Expected e = documented[static_cast<std::size_t>(op)]
                          ? expect(documented[static_cast<std::size_t>(op)]->text, o.lo_text, o.word_text, o.target_text)
                          : Expected{0, "BAD OP\n"};
-        char text[seamwalk::text_room];
-        std::size_t n = seamwalk::format_instruction(text, static_cast<std::uint8_t>(op), o.lo, o.hi, o.next);
-        EXPECT_EQ(std::string(text, n), e.text) << "opcode " << std::hex << op;
+        EXPECT_EQ(line_of(static_cast<std::uint8_t>(op), o.lo, o.hi, o.next), e.text) << "opcode " << std::hex << op;
         // Source mode's text: the same in small letters, hex digits included.
         std::string small = e.text;
         seamwalk::lower(small.data(), small.size());
-        n = seamwalk::format_instruction(text, static_cast<std::uint8_t>(op), o.lo, o.hi, o.next,
-                                         seamwalk::Letters::small);
-        EXPECT_EQ(std::string(text, n), small) << "opcode " << std::hex << op;
+        EXPECT_EQ(line_of(static_cast<std::uint8_t>(op), o.lo, o.hi, o.next, true), small)
+            << "opcode " << std::hex << op;
         EXPECT_EQ(seamwalk::oplength[static_cast<std::size_t>(op)], e.length) << "opcode " << std::hex << op;
     }
 }
@@ -153,9 +191,7 @@ class BranchTarget : public ::testing::TestWithParam<Branch> {};
 
 TEST_P(BranchTarget, CountsFromTheNextInstruction) {
     const Branch& b = GetParam();
-    char text[seamwalk::text_room];
-    std::size_t n = seamwalk::format_instruction(text, 0xD0, b.displacement, 0xEE, b.next);
-    EXPECT_EQ(std::string(text, n), b.text);
+    EXPECT_EQ(line_of(0xD0, b.displacement, 0xEE, b.next), b.text);
 }
 
 // clang-format off

@@ -33,6 +33,12 @@ const std::string option_usage =
     "                 to the bytes walked\n"
     "  --labels       with --syntax: a label at every branch, jump and read target in the walked range\n";
 
+// The comment at the top of ca65 source for out.asm.
+const std::string ca65_head = crlf(
+    "; assemble with ca65 out.asm -o out.o && ld65 -t none -D __STACKSTART__=0x7FFFFFFF -o out.bin out.o\n"
+    "; ld65 -t none needs no config file, and gives the bytes from the first .org on and nothing else; the "
+    "large __STACKSTART__ makes its memory area room for any length\n\n");
+
 // With options in front of the usual eight.
 std::vector<std::string> with(std::vector<std::string> options, const std::vector<std::string>& walk) {
     options.insert(options.end(), walk.begin(), walk.end());
@@ -224,13 +230,29 @@ const std::vector<Case> cases = [] {
          .exit_code = 0,
          .out = opened() + "bad opcode at 8013!\n" + finished("16"),
          .expect = {{"out.asm",
-                     crlf("; assemble with ca65 out.asm -o out.o && ld65 -t none -D __STACKSTART__=0x7FFFFFFF -o "
-                          "out.bin out.o\n"
-                          "; ld65 -t none needs no config file, and gives the bytes from the first .org on and "
-                          "nothing else; the large __STACKSTART__ makes its memory area room for any length\n\n"
-                          "\t.org $8000\n\n"
-                          "L8000:\n\tlda #$10\n\tbne L8000\n\tlda L8007+1\nL8007:\n\tjmp L8000+1\n\n"
-                          "\tsta $8000\n\tlda a:$0012\n\tjsr $9000\n\t.byte $02\t; bad op\n\n\t.word $1234\n")}}},
+                     ca65_head +
+                         crlf("\t.org $8000\n\n"
+                              "L8000:\n\tlda #$10\n\tbne L8000\n\tlda L8007+1\nL8007:\n\tjmp L8000+1\n\n"
+                              "\tsta $8000\n\tlda a:$0012\n\tjsr $9000\n\t.byte $02\t; bad op\n\n\t.word $1234\n")}}},
+        // The label column: a store keeps its number, an absolute,Y read
+        // takes a label.
+        {.name = "labels_stores_keep_numbers",
+         .args = with({"--syntax", "ca65", "--labels"}, walk("0", "0", "B", "n", "8000")),
+         .files = inputs(bytes({0x8C, 0x06, 0x80, 0x8E, 0x06, 0x80, 0xEA, 0xB9, 0x0A, 0x80, 0xEA}),
+                         bytes({1, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1})),
+         .exit_code = 0,
+         .out = opened() + finished("B"),
+         .expect = {{"out.asm", ca65_head + crlf("\t.org $8000\n\n\tsty $8006\n\tstx $8006\n\tnop\n"
+                                                 "\tlda L800A,y\nL800A:\n\tnop\n")}}},
+        // acme keeps a four-digit number absolute by itself, but not a
+        // label below $100 that is defined before its use.
+        {.name = "acme_label_below_100_kept_absolute",
+         .args = with({"--syntax", "acme", "--labels"}, walk("0", "0", "4", "n", "0")),
+         .files = inputs(bytes({0xEA, 0xAD, 0x00, 0x00}), bytes({1, 1, 0, 0})),
+         .exit_code = 0,
+         .out = opened() + finished("4"),
+         .expect = {{"out.asm", crlf("; assemble with acme --cpu 6502 -f plain -o out.bin out.asm\n\n"
+                                     "\t* = $0000\n\t!pseudopc $0000 {\n\nL0000\n\tnop\n\tlda+2 L0000\n\t}\n")}}},
         {.name = "xa_plain",
          .args = with({"--syntax", "xa"}, walk("0", "0", "16", "n", "8000")),
          .files = targets,
@@ -256,25 +278,20 @@ const std::vector<Case> cases = [] {
          .expect = {{"out.asm", crlf("; assemble with acme --cpu 6502 -f plain -o out.bin out.asm\n\n"
                                      "\t* = $0000\n\t!pseudopc $fffc {\n\n\tnop\n\t!byte $d0, $04\t; bne $0003\n"
                                      "\tlda $1234\n\t}\n\t!pseudopc $0002 {\n\t!byte $f0, $f9\t; beq $fffd\n\t}\n")}}},
-        // A ROM without a size to measure gets no labels, and no mark
-        // outside the maps.
+        // A ROM without a size to measure, a device, is walked as far as
+        // the count.
         {.name = "labels_rom_without_size",
          .args =
              with({"--syntax", "ca65", "--labels"}, {"/dev/zero", "0", "rom.cdl", "0", "100", "out.asm", "n", "8000"}),
          .files = {{"rom.cdl", std::string(0x100, '\0')}},
          .exit_code = 0,
          .out = opened("/dev/zero") + finished("100"),
-         .expect = {{"out.asm",
-                     crlf("; assemble with ca65 out.asm -o out.o && ld65 -t none -D __STACKSTART__=0x7FFFFFFF -o "
-                          "out.bin out.o\n"
-                          "; ld65 -t none needs no config file, and gives the bytes from the first .org on and "
-                          "nothing else; the large __STACKSTART__ makes its memory area room for any length\n\n"
-                          "\t.org $8000\n\n") +
-                         [] {
-                             std::string lines;
-                             for (int i = 0; i < 0x100; ++i) lines += crlf("\t.byte $00\n");
-                             return lines;
-                         }()}}},
+         .expect = {{"out.asm", ca65_head + crlf("\t.org $8000\n\n") +
+                                    [] {
+                                        std::string lines;
+                                        for (int i = 0; i < 0x100; ++i) lines += crlf("\t.byte $00\n");
+                                        return lines;
+                                    }()}}},
         // A target just past the range is marked, since the ROM goes on,
         // but names no item: the last item before it gets no label.
         {.name = "labels_target_past_the_range",
@@ -282,12 +299,7 @@ const std::vector<Case> cases = [] {
          .files = inputs(bytes({0xD0, 0x01, 0xEA, 0xEA, 0xEA}), bytes({0x01, 0x01, 0x01, 0x01, 0x01})),
          .exit_code = 0,
          .out = opened() + finished("3"),
-         .expect = {{"out.asm",
-                     crlf("; assemble with ca65 out.asm -o out.o && ld65 -t none -D __STACKSTART__=0x7FFFFFFF -o "
-                          "out.bin out.o\n"
-                          "; ld65 -t none needs no config file, and gives the bytes from the first .org on and "
-                          "nothing else; the large __STACKSTART__ makes its memory area room for any length\n\n"
-                          "\t.org $8000\n\n\tbne $8003\n\tnop\n")}}},
+         .expect = {{"out.asm", ca65_head + crlf("\t.org $8000\n\n\tbne $8003\n\tnop\n")}}},
         // A log as an emulator writes it: bit 0 on every byte it ran,
         // operands too, bit 1 on data it read, bit 7 never.
         {.name = "emulator_log",
@@ -397,8 +409,7 @@ const std::vector<Case> cases = [] {
          .out = opened("rom.bin", "/proc/self/mem"),
          .reports = {{"Error reading file!\n", EIO}},
          .expect = {{"out.asm", crlf("\t$ = $8000\n\n")}}},
-        // With labels the log is read first for the targets: its read error
-        // ends the run after the head, before any item.
+        // With labels too, a read error of the log ends the run.
         {.name = "labels_cdl_read_error",
          .args = with({"--syntax", "ca65", "--labels"},
                       {"rom.bin", "0", "/proc/self/mem", "0", "1", "out.asm", "n", "8000"}),
@@ -406,12 +417,7 @@ const std::vector<Case> cases = [] {
          .exit_code = 4,
          .out = opened("rom.bin", "/proc/self/mem"),
          .reports = {{"Error reading file!\n", EIO}},
-         .expect = {{"out.asm",
-                     crlf("; assemble with ca65 out.asm -o out.o && ld65 -t none -D __STACKSTART__=0x7FFFFFFF -o "
-                          "out.bin out.o\n"
-                          "; ld65 -t none needs no config file, and gives the bytes from the first .org on and "
-                          "nothing else; the large __STACKSTART__ makes its memory area room for any length\n\n"
-                          "\t.org $8000\n\n")}}},
+         .expect = {{"out.asm", ca65_head + crlf("\t.org $8000\n\n")}}},
 
         // The mode is chosen by a lower-case y alone, and an old out-file is emptied.
         {.name = "mode_yes",

@@ -1,0 +1,103 @@
+#pragma once
+
+// The label marks of one 64 KiB piece, a bit per byte by its place in the
+// piece (its address's low 16 bits): where each item starts, and which
+// items hold a target. An instruction's targets lie in its own piece, and
+// the item that holds one starts at most two bytes before it, so a piece's
+// marks are whole once its own items are marked.
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "seamwalk/item.h"
+
+namespace seamwalk {
+
+class LabelMarks {
+public:
+    // Forgets the marks of the piece before.
+    void clear();
+
+    // Marks the items that start below `last` in `g` (the ROM's bytes, two
+    // more than that held) and `c` (their flags), the first at `address`;
+    // gives the index past the last. What each instruction refers to is
+    // kept for finish().
+    std::size_t mark(const unsigned char* g, const unsigned char* c, std::size_t last, std::uint32_t address);
+
+    // Before finish(): whether a target lies below `place`, in bytes that
+    // the last item of the piece before may hold.
+    bool target_below(std::size_t place) const;
+    // Gives the item at `place` a label line: it holds a target of the
+    // piece after.
+    void label(std::size_t place) { labelled_[1 + place / 64] |= std::uint64_t{1} << (place % 64); }
+
+    // Once every item of the piece is marked, the walked range in it being
+    // the places from `from` up to `walked` (at most piece_size + 2): marks
+    // the items that hold a target in that range, and works out how each
+    // instruction names its target.
+    void finish(std::size_t from, std::size_t walked);
+
+    // Whether an item starts at `place`.
+    bool starts_at(std::size_t place) const { return (starts_[1 + place / 64] >> (place % 64) & 1) != 0; }
+    // The items that hold a target, a bit per place; a word of zeros before
+    // the first and some after, for the looks past either end.
+    const std::uint64_t* labelled() const { return labelled_.data() + 1; }
+    // By an instruction's place, once finished: 0 when its operand stays a
+    // number, else 1 and how far into its item the target lies, so that
+    // the line writer's lines wait on no look of their own at the marks.
+    const std::uint8_t* naming() const { return naming_.data(); }
+
+private:
+    static constexpr std::size_t words = piece_size / 64 + 4;
+    std::array<std::uint64_t, words> starts_{};
+    std::array<std::uint64_t, words> labelled_{};
+    // Each instruction that refers, by its place and its target's (a place
+    // of the piece, or past it for a branch out of it).
+    struct Reference {
+        std::uint16_t source;
+        std::uint32_t target;
+    };
+    std::array<Reference, piece_size / 2 + item_most> references_{};
+    std::size_t count_ = 0;
+    std::array<std::uint8_t, piece_size> naming_{};
+};
+
+// How far back from place `o` the item that holds it starts, from the start
+// marks: 0, 1 or 2 in the walked range; more where no item of the piece
+// holds it. On a little-endian machine the marks of the eight bytes up to
+// o's are read as one word, and the distance is its leading zeros.
+inline std::uint32_t back_to_start(const std::uint64_t* starts, std::uint32_t o) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t window;
+        std::memcpy(&window, reinterpret_cast<const unsigned char*>(starts) + o / 8 - 7, sizeof window);
+        return static_cast<std::uint32_t>(std::countl_zero(window << (7 - o % 8) | 1));
+    } else {
+        // By arithmetic, not "?:" (see linewriter.cpp).
+        // Counted from the word of zeros before place 0, so that o - 2 stays
+        // above it.
+        const auto test = [starts](std::uint32_t i) -> std::uint32_t {
+            return static_cast<std::uint32_t>((starts - 1)[i / 64] >> (i % 64) & 1);
+        };
+        const std::uint32_t at_start = test(o + 64), second = test(o + 63), third = test(o + 62);
+        return (1 - at_start) * (1 + (1 - second) * (1 + 61 * (1 - third)));
+    }
+}
+
+// The first place from `from` on, and below `to`, of an item that holds a
+// target; `to` when there is none.
+inline std::size_t next_labelled(const std::uint64_t* labelled, std::size_t from, std::size_t to) {
+    if (from >= to) return to;
+    std::size_t k = from / 64;
+    std::uint64_t w = labelled[k] & (~std::uint64_t{0} << (from % 64));
+    while (w == 0) {
+        if (++k * 64 >= to) return to;
+        w = labelled[k];
+    }
+    const std::size_t at = k * 64 + static_cast<std::size_t>(std::countr_zero(w));
+    return at < to ? at : to;
+}
+
+}  // namespace seamwalk

@@ -1,0 +1,304 @@
+// Every line here is put together in registers and stored whole, or stored
+// in any case and kept or not, and picks between texts are indexed or
+// masked, never written as "?:": the compiler made branches of those, which
+// items, changing kind from one to the next, made it guess wrong as often
+// as they change; and the stores of an item, not its sums, set the pace
+// (bench/README.md).
+
+#include "seamwalk/linewriter.h"
+
+#include <algorithm>
+#include <string>
+
+#include "seamwalk/headcomment.h"
+#include "seamwalk/hexfmt.h"
+#include "seamwalk/lineparts.h"
+
+namespace seamwalk {
+
+namespace {
+
+using seamwalk::put;
+
+template <std::size_t size>
+char* put(char* p, const Text<size>& t) {
+    std::memcpy(p, t.bytes, sizeof t.bytes);
+    return p + t.length;
+}
+
+LabelTexts label_texts(const LineTable& t, std::uint32_t base) {
+    std::string head = "L";
+    if (base != 0) {
+        char digits[16];
+        head.append(digits, put_hex(digits, base >> 16, 1));
+    }
+    const std::string end = std::string(t.label_end.view()) + "\r\n";
+    return {text_word(head), static_cast<std::uint32_t>(8 * head.size()), text_word(end),
+            static_cast<std::uint32_t>(head.size() + 4 + end.size())};
+}
+
+// Stores a label of the piece: its head, the low four digits of `address`,
+// then `after` (up to four bytes). It stores 16 bytes.
+inline void store_label(char* p, const LabelTexts& l, std::uint32_t address, std::uint64_t after) {
+    const std::uint64_t rest =
+        digit_pair(kit::upper_hex, address >> 8) | digit_pair(kit::upper_hex, address) << 16 | after << 32;
+    // The head is at most five bytes, so the shift lies between 8 and 40.
+    store_word(p, l.head | rest << l.shift);
+    store_word(p + 8, rest >> (64 - l.shift));
+}
+
+// What the hot loop needs besides the item. The maps' words and the digits
+// are held as pointers of their own, which a copy of this in the loop keeps
+// in registers: through the objects they would be read again after every
+// stored byte.
+struct Lines {
+    const LineTable& t;
+    const kit::HexPairs& pairs;
+    const std::uint8_t* naming;
+    const std::uint64_t* labelled;
+    std::uint32_t base;  // the piece of the last origin written
+    std::FILE* console;
+    LabelTexts labels;  // the piece's
+};
+
+// The room one item's lines take at most: a label line, the address
+// prefix, and the line, with the stores past their ends.
+constexpr std::size_t line_room = 128;
+// The room asked of the writer at once, for many items' lines.
+constexpr std::size_t batch_room = kit::TextWriter::reserve_limit;
+static_assert(line_room <= batch_room);
+
+// The address an instruction refers to, when it refers to one: a branch's
+// target, or its absolute operand read in the instruction's piece.
+[[gnu::always_inline]] inline bool reference(const OpText& p, std::uint32_t address, std::uint32_t next,
+                                             const std::uint8_t* rest, std::uint32_t& target) {
+    const std::uint32_t branch = next + static_cast<std::uint32_t>(static_cast<std::int8_t>(rest[0]));
+    const std::uint32_t absolute = piece(address) | static_cast<std::uint32_t>(rest[0] | rest[1] << 8);
+    const bool is_branch = p.operand == Operand::target;
+    const std::uint32_t pick = 0u - static_cast<std::uint32_t>(is_branch);
+    target = (branch & pick) | (absolute & ~pick);
+    return p.refers & (!is_branch | (piece(branch) == piece(address)));
+}
+
+// A branch to another 64 KiB piece, or below 0: without pieces, its target
+// with all its digits; else counted from the branch's own address, or,
+// where the assembler takes no such target, its two bytes with the
+// instruction in a comment.
+[[gnu::cold]] char* far_branch(char* p, const LineTable& t, const OpText& op, int opcode, std::uint8_t operand,
+                               std::uint32_t address, std::uint32_t target) {
+    const Syntax& s = *t.syntax;
+    if (!s.pieces) {
+        p = put(p, op.head);
+        *p++ = '$';
+        return put_hex(p, target, 4, *t.pairs);
+    }
+    if (s.here.empty()) {
+        p = put(p, t.data[0]);
+        p = put(p, " $");
+        p = put_hex_exact(p, static_cast<std::uint32_t>(opcode), 2, *t.pairs);
+        p = put(p, ", $");
+        p = put_hex_exact(p, operand, 2, *t.pairs);
+        *p++ = '\t';
+        *p++ = s.comment;
+        *p++ = ' ';
+        p = put(p, op.head);
+        *p++ = '$';
+        return put_hex(p, target & 0xFFFF, 4, *t.pairs);
+    }
+    const auto distance = static_cast<std::int32_t>(target - address);
+    p = put(p, op.head);
+    p = put(p, s.here);
+    *p++ = distance < 0 ? '-' : '+';
+    *p++ = '$';
+    return put_hex_exact(p, static_cast<std::uint32_t>(distance < 0 ? -distance : distance), 2, *t.pairs);
+}
+
+// An opcode outside the instruction set: told on the console, and written
+// as the syntax's text for it, or as the byte it is with a comment; rare
+// enough to be a call of its own.
+[[gnu::cold]] char* put_bad_op(const Lines& x, char* p, unsigned first, std::uint32_t address) {
+    std::fprintf(x.console, "bad opcode at %X!\n", address);
+    p = put(p, x.t.bad_op);
+    if (x.t.syntax->bad_op.empty()) {
+        p = kit::put_hex_pair(p, static_cast<std::uint8_t>(first), x.pairs);
+        *p++ = '\t';
+        *p++ = x.t.syntax->comment;
+        p = put(p, " bad op");
+    }
+    return put_break(put_break(p));
+}
+
+// The listing's address before an item, "$%06X:".
+inline char* put_prefix(char* p, std::uint32_t address) {
+    *p++ = '$';
+    p = put_hex(p, address, 6);
+    *p++ = ':';
+    return p;
+}
+
+// Builds the lines of the item whose bytes are `g` (three of them, those
+// past its length unused) at `p`, and gives their end; its label line is
+// the caller's. The item starts in the piece last entered.
+template <bool prefix, bool labels>
+[[gnu::always_inline]] inline char* put_item(Lines& x, char* p, const unsigned char (&g)[3], unsigned flag,
+                                             std::uint32_t address, std::size_t place) {
+    const LineTable& t = x.t;
+    const unsigned first = g[0];
+    const std::size_t length = item_length(first, flag);
+    const std::uint8_t rest[2] = {g[1], g[2]};
+    const OpText& op = t.ops[first];
+    if (prefix) p = put_prefix(p, address);
+    if ((flag & 0x01) == 0) {
+        // Data: a word's high digits are the second byte's.
+        const std::uint64_t word = length == 2;
+        p = put(p, t.data_lines[word]);
+        const std::uint64_t digits = (digit_pair(x.pairs, rest[0]) & (0 - word)) |
+                                     digit_pair(x.pairs, first) << (16 * word) |
+                                     std::uint64_t{'\r' | '\n' << 8} << (16 + 16 * word);
+        store_word(p, digits);
+        return p + 4 + 2 * word;
+    }
+    if (op.invalid) [[unlikely]]
+        return put_bad_op(x, p, first, address);
+    const std::uint32_t next = address + static_cast<std::uint32_t>(length);
+    std::uint32_t target = 0;
+    const bool refers = reference(op, address, next, rest, target);
+    const bool is_branch = op.operand == Operand::target;
+    // Whether the target has a label: in the walked range, and its item in
+    // this piece.
+    bool named = false;
+    std::uint32_t start = 0;
+    if (labels) {
+        const unsigned naming = x.naming[place];
+        named = refers & (naming != 0);
+        start = target - (naming - 1);
+    }
+    if (is_branch & !named & (piece(target) != x.base)) {
+        *p++ = '\t';
+        return put_break(far_branch(p, t, op, static_cast<int>(first), rest[0], address, target));
+    }
+    // The operand's bytes, or a branch's target.
+    const std::uint32_t branch_mask = 0 - static_cast<std::uint32_t>(is_branch);
+    const std::uint32_t value = (target & 0xFFFF & branch_mask) |
+                                (static_cast<std::uint32_t>(rest[0] | rest[1] << 8) & op.value_mask & ~branch_mask);
+    // A named target's low bits are the value's: the label stands for the
+    // number, so the number tells whether the mark is wanted.
+    const bool forced = op.forceable & (value < 0x100);
+    p = put(p, op.lines[forced]);
+    // "$" and four digits, or two with the high ones shifted out.
+    const std::uint64_t digits = digit_pair(x.pairs, value >> 8) | digit_pair(x.pairs, value) << 16;
+    std::uint64_t operand = '$' | (digits >> op.drop) << 8;
+    std::size_t operand_length = op.number;
+    if (labels) {
+        // The label's first word, or the number's: the second word is
+        // stored in any case, past a number's end, where the tail goes.
+        const std::uint64_t keep = 0 - static_cast<std::uint64_t>(named);
+        const std::uint32_t offset = target - start;
+        const std::uint64_t rest_digits = digit_pair(kit::upper_hex, start >> 8) |
+                                          digit_pair(kit::upper_hex, start) << 16 |
+                                          std::uint64_t{static_cast<unsigned>('+' | ('0' + offset) << 8)} << 32;
+        const std::uint64_t low = x.labels.head | rest_digits << x.labels.shift;
+        store_word(p + 8, rest_digits >> (64 - x.labels.shift));
+        operand = (low & keep) | (operand & ~keep);
+        const std::size_t named_length = x.labels.shift / 8 + 4 + 2 * (offset != 0);
+        operand_length = (named_length & keep) | (operand_length & ~keep);
+    }
+    store_word(p, operand);
+    p += operand_length;
+    store_word(p, op.tail_word);
+    return p + op.tail_length;
+}
+
+// put_items for one kind of run. The room left is tested per item, a test
+// that holds but once in many: a loop over a fixed number of items ended
+// by a guess wrong each time (bench/README.md).
+template <bool prefix, bool labels>
+std::size_t put_run(Lines& lines, kit::TextWriter& out, const unsigned char* g, const unsigned char* c,
+                    std::size_t last, std::uint32_t address) {
+    Lines x = lines;
+    const std::size_t place = address & 0xFFFF;
+    std::size_t i = 0;
+    char* p = out.reserve(batch_room);
+    char* limit = p + (batch_room - line_room);
+    while (i < last) {
+        // With labels, the items go in runs up to the next that has a
+        // label line, found in its marks: whether an item has one changes
+        // too often for a test per item to be guessed, and costs more than
+        // the run's end guessed wrong.
+        std::size_t run_end = last;
+        if (labels) {
+            std::size_t next = next_labelled(x.labelled, place + i, place + last);
+            if (next == place + i) {
+                if (p > limit) {
+                    out.commit(p);
+                    p = out.reserve(batch_room);
+                    limit = p + (batch_room - line_room);
+                }
+                store_label(p, x.labels, address + static_cast<std::uint32_t>(i), x.labels.line_end);
+                p += x.labels.line_length;
+                next = next_labelled(x.labelled, place + i + 1, place + last);
+            }
+            run_end = next - place;
+        }
+        do {
+            if (p > limit) [[unlikely]] {
+                out.commit(p);
+                p = out.reserve(batch_room);
+                limit = p + (batch_room - line_room);
+            }
+            // Taken before the lines are stored, which the compiler cannot
+            // tell from the bytes read.
+            const unsigned char item[3] = {g[i], g[i + 1], g[i + 2]};
+            const unsigned flag = c[i];
+            p = put_item<prefix, labels>(x, p, item, flag, address + static_cast<std::uint32_t>(i), place + i);
+            i += item_length(item[0], flag);
+        } while (i < run_end);
+    }
+    out.commit(p);
+    return i;
+}
+
+}  // namespace
+
+LineWriter::LineWriter(const Syntax& syntax, bool labels, std::uint32_t org, std::FILE* console)
+    : table_(make_line_table(syntax)), labels_(labels), org_(org), console_(console), base_(0) {}
+
+void LineWriter::put_head(kit::TextWriter& out, std::string_view out_name) {
+    const Syntax& s = *table_.syntax;
+    out.write(head_comment(s, out_name) + table_.start);
+    if (s.pieces) {
+        base_ = piece(org_);
+        label_texts_ = label_texts(table_, base_);
+    }
+    if (table_.origin.empty()) return;
+    char* p = put(out.reserve(64), table_.origin);
+    p = put_hex(p, s.pieces ? org_ & 0xFFFF : org_, 4, *table_.pairs);
+    p = put(p, table_.origin_end);
+    out.commit(put_break(put_break(p)));
+}
+
+void LineWriter::enter_piece(kit::TextWriter& out, std::uint32_t address) {
+    if (!table_.syntax->pieces || piece(address) == base_) return;
+    base_ = piece(address);
+    label_texts_ = label_texts(table_, base_);
+    char* p = put(out.reserve(64), table_.reorigin);
+    p = put_hex(p, address & 0xFFFF, 4, *table_.pairs);
+    out.commit(put_break(put(p, table_.origin_end)));
+}
+
+std::size_t LineWriter::put_items(kit::TextWriter& out, const unsigned char* g, const unsigned char* c,
+                                  std::size_t last, std::uint32_t address, const LabelMarks* marks) {
+    Lines lines{table_,   *table_.pairs, marks ? marks->naming() : nullptr, marks ? marks->labelled() : nullptr, base_,
+                console_, label_texts_};
+    if (table_.syntax->address_prefix) return put_run<true, false>(lines, out, g, c, last, address);
+    if (labels_ && marks) return put_run<false, true>(lines, out, g, c, last, address);
+    return put_run<false, false>(lines, out, g, c, last, address);
+}
+
+void LineWriter::put_stop(kit::TextWriter& out, std::uint32_t address) {
+    if (table_.syntax->address_prefix) out.commit(put_prefix(out.reserve(16), address));
+}
+
+void LineWriter::put_end(kit::TextWriter& out) { out.write(table_.end); }
+
+}  // namespace seamwalk

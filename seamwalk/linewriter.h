@@ -1,0 +1,65 @@
+#pragma once
+
+// The one line writer: the lines of every item, in any syntax, from its
+// line table, built in place in the out-file's buffer.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+#include "common/textwriter.h"
+#include "seamwalk/labelmarks.h"
+#include "seamwalk/linetable.h"
+
+namespace seamwalk {
+
+// The texts of the labels in one piece, which differ in their low four
+// digits only: "L" and the digits above those, as a text word of `shift`
+// bits; after the four digits, the label line's end and CR LF.
+struct LabelTexts {
+    std::uint64_t head;
+    std::uint32_t shift;
+    std::uint64_t line_end;
+    std::uint32_t line_length;
+};
+
+class LineWriter {
+public:
+    // With `labels`, items get label lines and operands labels from the
+    // marks given to put_items.
+    LineWriter(const Syntax& syntax, bool labels, std::uint32_t org, std::FILE* console);
+
+    // The comment at the top, the lines before the first origin, and the
+    // first origin, for the out-file named `out_name`.
+    void put_head(kit::TextWriter& out, std::string_view out_name);
+
+    // Before the first item of a piece, at `address`: its origin, where the
+    // syntax cuts the source into pieces and the piece is not the last
+    // one's.
+    void enter_piece(kit::TextWriter& out, std::uint32_t address);
+
+    // Writes the lines of the items that start below `last` in `g` (the
+    // ROM's bytes, two more than that held) and `c` (their flags), the first
+    // at `address`, all in the piece last entered; gives the index past the
+    // last. With labels, `marks` are the piece's, finished.
+    std::size_t put_items(kit::TextWriter& out, const unsigned char* g, const unsigned char* c, std::size_t last,
+                          std::uint32_t address, const LabelMarks* marks);
+
+    // Where the walk stopped for want of an item's bytes: a listing keeps
+    // that item's address.
+    void put_stop(kit::TextWriter& out, std::uint32_t address);
+
+    // The lines after the last item.
+    void put_end(kit::TextWriter& out);
+
+private:
+    LineTable table_;
+    bool labels_;
+    std::uint32_t org_;
+    std::FILE* console_;
+    std::uint32_t base_;
+    LabelTexts label_texts_{};
+};
+
+}  // namespace seamwalk

@@ -1,0 +1,51 @@
+#pragma once
+
+// An input of the walk, read once and in order, a piece at a time: each
+// piece's bytes and the few past its end that its last item takes. It is
+// brought to its start by a seek, or, where it cannot be positioned (a
+// pipe, a FIFO, a terminal), by reading forward, so that either gives the
+// same bytes.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "seamwalk/item.h"
+
+namespace seamwalk {
+
+class PieceInput {
+public:
+    // The most bytes held at once: a piece, and two past it.
+    static constexpr std::size_t room = piece_size + item_most - 1;
+
+    // `start` below 0 is the start of the input, as a seek to it leaves the
+    // stream. Nothing is read yet.
+    PieceInput(std::FILE* file, std::int32_t start) : file_(file), start_(start), buffer_(room) {}
+
+    // Holds `want` bytes (at most room) from the walk's place on, or as
+    // many as the input has left; reaches the start first.
+    void fill(std::size_t want);
+    // Forgets the first `count` bytes held, those the walk has taken.
+    void take(std::size_t count);
+
+    const unsigned char* bytes() const { return buffer_.data(); }
+    std::size_t held() const { return held_; }
+    // Once the input has ended within what is held: its read error, or 0
+    // for the end of the input.
+    int error() const { return error_; }
+
+private:
+    void read(std::size_t want);
+
+    std::FILE* file_;
+    std::int32_t start_;
+    bool started_ = false;
+    bool ended_ = false;
+    int error_ = 0;
+    std::vector<unsigned char> buffer_;
+    std::size_t held_ = 0;
+};
+
+}  // namespace seamwalk
