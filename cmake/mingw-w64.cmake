@@ -9,6 +9,20 @@ set(CMAKE_CXX_COMPILER ${kit_triple}-g++-posix)
 set(CMAKE_RC_COMPILER ${kit_triple}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${kit_triple})
+# libpng for mingw-w64 is no Debian package: cmake/mingw-w64-libpng.sh builds
+# it from Debian's source into this prefix (KIT_MINGW_PREFIX chooses another).
+if(NOT KIT_MINGW_PREFIX)
+    if(DEFINED ENV{KIT_MINGW_PREFIX})
+        set(KIT_MINGW_PREFIX "$ENV{KIT_MINGW_PREFIX}")
+    elseif(DEFINED ENV{HOME})
+        set(KIT_MINGW_PREFIX "$ENV{HOME}/.cache/famikit/mingw-w64")
+    endif()
+    set(KIT_MINGW_PREFIX "${KIT_MINGW_PREFIX}" CACHE PATH "Where libpng for mingw-w64 is installed")
+endif()
+list(APPEND CMAKE_FIND_ROOT_PATH ${KIT_MINGW_PREFIX})
+# Each .exe runs alone, so zlib is linked in too (Debian's libz-mingw-w64-dev
+# has both forms).
+set(ZLIB_USE_STATIC_LIBS ON)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

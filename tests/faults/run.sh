@@ -86,6 +86,13 @@ mkdir "$samples"
 "${path[fdsgen]}" "$samples/disk.fds" 2 3 4 2 || { echo "run.sh: fdsgen failed" >&2; exit 2; }
 # The disk unpacked, for the runs that pack it.
 "${path[sidepack]}" unpack "$samples/disk.fds" "$samples/tree" >/dev/null || { echo "run.sh: sidepack unpack failed" >&2; exit 2; }
+# Tiles, a sheet of them, a nametable and palette RAM, cut from the disk.
+head -c 49152 "$samples/disk.fds" | tail -c 16384 >"$samples/tiles.chr"
+head -c 4096 "$samples/tiles.chr" >"$samples/tiles4k.chr"
+head -c 1024 "$samples/disk.fds" >"$samples/nt.bin"
+head -c 32 "$samples/tiles.chr" >"$samples/pal.bin"
+"${path[tilesheet]}" export "$samples/tiles.chr" "$samples/sheet.png" --width 32 >/dev/null ||
+    { echo "run.sh: tilesheet export failed" >&2; exit 2; }
 sed 's/$/\r/' "$samples/spans.lst" >"$samples/spans-crlf.lst"
 sed 's/$/\r/' "$samples/tables.lst" >"$samples/tables-crlf.lst"
 printf '; kept from before\r\n' >"$samples/old.asm"
@@ -128,11 +135,13 @@ fail() {
 }
 
 # Whether the close that strace made to fail, in the trace $1, was of a
-# descriptor opened for writing.
+# descriptor opened for writing that the run created, truncated or wrote to
+# (a file only opened to learn that it may be written holds nothing of the run).
 closed_a_written_file() {
     awk '{ sub(/^[0-9]+ +/, "") }
-        /^open(at)?\(/ && / = [0-9]+$/ { flags[$NF] = $0 }
-        /^close\(/ && /INJECTED/ { fd = $0; sub(/^close\(/, "", fd); sub(/\).*/, "", fd); if (flags[fd] ~ /O_WRONLY|O_RDWR/) found = 1 }
+        /^open(at)?\(/ && / = [0-9]+$/ { flags[$NF] = $0; wrote[$NF] = 0 }
+        /^write\(/ { fd = $0; sub(/^write\(/, "", fd); sub(/,.*/, "", fd); wrote[fd] = 1 }
+        /^close\(/ && /INJECTED/ { fd = $0; sub(/^close\(/, "", fd); sub(/\).*/, "", fd); if (flags[fd] ~ /O_WRONLY|O_RDWR/ && (flags[fd] ~ /O_CREAT|O_TRUNC/ || wrote[fd])) found = 1 }
         END { exit !found }' "$1"
 }
 

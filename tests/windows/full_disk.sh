@@ -63,6 +63,10 @@ cd "$work" || exit 1
 "$@" samplegen.exe . >/dev/null && "$@" fdsgen.exe big.fds 1 1 20000 >/dev/null || { echo "FAIL: making the inputs"; exit 1; }
 "$@" sidepack.exe unpack sample.fds unpacked >/dev/null || { echo "FAIL: unpacking the sample"; exit 1; }
 head -c 8192 /dev/zero >big.rom
+head -c 65536 big.fds | tail -c 32768 >big.chr
+head -c 1024 big.fds >nt.bin
+head -c 4096 big.chr >t4k.chr
+"$@" tilesheet.exe export big.chr sheet.png >/dev/null || { echo "FAIL: exporting the tiles"; exit 1; }
 head -c 8192 /dev/zero >big.cdl
 
 # Full: whatever is written next fails for want of room.
@@ -83,7 +87,10 @@ sidereel -o, small files|255|Ouch, error while closing out file|sidereel.exe sam
 sidereel -o, a file larger than a buffer|255|Ouch, error while closing out file|sidereel.exe big.fds -o $T\\big
 sidereel's listing redirected|6|Error writing to standard output!|cmd /c sidereel.exe sample.fds >$T\\listing.txt
 sidepack unpack|3|sidepack: cannot write|sidepack.exe unpack sample.fds $T\\unpacked
-sidepack pack|3|sidepack: cannot write|sidepack.exe pack unpacked $T\\packed.fds"
+sidepack pack|3|sidepack: cannot write|sidepack.exe pack unpacked $T\\packed.fds
+tilesheet export|3|tilesheet: cannot write|tilesheet.exe export big.chr $T\\sheet.png
+tilesheet import|3|tilesheet: cannot write|tilesheet.exe import sheet.png $T\\new.chr
+tilesheet screen|3|tilesheet: cannot write|tilesheet.exe screen nt.bin t4k.chr $T\\screen.png"
 
 # Every program given has its rows here.
 for p in "${!exe[@]}"; do
@@ -107,7 +114,7 @@ while IFS='|' read -r name code report command; do
     "$report"*) ;;
     *) problems="$problems; standard error does not begin with \"$report\"" ;;
     esac
-    grep -q -e 'Success!' -e 'successful!' -e 'Finished!' -e '^Unpacked' -e '^Packed' out && problems="$problems; a success message"
+    grep -q -e 'Success!' -e 'successful!' -e 'Finished!' -e '^Unpacked' -e '^Packed' -e '^Exported' -e '^Imported' -e '^Drew' out && problems="$problems; a success message"
     if [ -n "$problems" ]; then
         echo "FAIL: $name:${problems#;}"
         echo "  standard output:"

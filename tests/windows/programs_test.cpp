@@ -5,6 +5,7 @@
 // wildcards: the Japanese rows where that code page is 1252, the accented
 // ones where it is 932.
 
+#include <png.h>
 #include <windows.h>
 
 #include <cerrno>
@@ -21,6 +22,7 @@
 #include "fixtures/diskimage.h"
 #include "tests/harness/harness.h"
 #include "tests/harness/platform.h"
+#include "tests/tilesheet/pictures.h"
 
 namespace fs = std::filesystem;
 
@@ -146,6 +148,17 @@ std::string seamwalk_out(const std::string& game, const std::string& cdl, const 
                    "\nWorking...\nFinished!  1 bytes read!\n");
 }
 
+// A sheet of one row of 16 cells whose first tile has its top-left pixel in
+// colour 3, and the 16 tiles a new file takes of it.
+const std::string one_row_sheet = [] {
+    pictures::Picture p{
+        .width = 128, .height = 8, .pixels = std::vector<std::uint8_t>(128 * 8, 0), .palette = pictures::greys};
+    p.at(0, 0) = 3;
+    return pictures::encode(p, {"indexed", PNG_COLOR_TYPE_PALETTE, 2});
+}();
+const std::string one_row_tiles =
+    std::string("\x80", 1) + std::string(7, '\0') + std::string("\x80", 1) + std::string(16 * 16 - 9, '\0');
+
 const std::string one_rts = "\t$ = $8000\r\n\r\n\trts\r\n\r\n";
 const std::string span_list = "rowdump2 ゲーム.nes 表.asm 7FF0\n1 10\nPalette 8000\nEnd 8020\n";
 
@@ -216,6 +229,13 @@ const std::vector<Row> rows = {
     {"sidepack accented directory packed into an accented image",
      "sidepack pack Crème Café.fds", {{"Crème/disk.json", one_file_manifest}, {"Crème/DISK_00/ZELDA___.BIN", "xyz"}},
      0, console("Packed 1 side into Café.fds\n"), "", {{"Café.fds", one_file}}},
+
+    {"tilesheet Japanese tiles exported to a Japanese picture",
+     "tilesheet export ゲーム.chr 絵.png", {{"ゲーム.chr", std::string(16, '\x5A')}},
+     0, console("Exported 1 tile to 絵.png, 128 x 8 pixels\n"), ""},
+    {"tilesheet accented picture imported into accented tiles",
+     "tilesheet import Résumé.png Café.chr", {{"Résumé.png", one_row_sheet}},
+     0, console("Imported 16 tiles into Café.chr at 0x0\n"), "", {{"Café.chr", one_row_tiles}}},
 };
 // clang-format on
 

@@ -1,0 +1,265 @@
+// import: the picture read whole and checked pixel by pixel into the
+// range's tiles, then the file written again with the range replaced and
+// every other byte as it was.
+
+#include <array>
+#include <cerrno>
+#include <cstdarg>
+#include <string>
+#include <vector>
+
+#include "common/failure.h"
+#include "common/openfile.h"
+#include "common/replacefile.h"
+#include "common/report.h"
+#include "common/samefile.h"
+#include "tilesheet/png.h"
+#include "tilesheet/steps.h"
+
+namespace tilesheet {
+
+namespace {
+
+// The most tiles one picture may hold.
+constexpr std::uint64_t tile_limit = (std::uint64_t(16) << 20) / tile_size;
+
+TILESHEET_PRINTF(3, 4) int bad_picture(Console c, const char* path, const char* format, ...) {
+    std::fprintf(c.err, "tilesheet: %s: ", path);
+    std::va_list args;
+    va_start(args, format);
+    std::vfprintf(c.err, format, args);
+    va_end(args);
+    std::fputc('\n', c.err);
+    return kit::exit_code(Exit::bad_picture);
+}
+
+struct Closer {
+    std::FILE* f = nullptr;
+    ~Closer() {
+        if (f) std::fclose(f);
+    }
+    // Closes the stream now; false when that fails.
+    bool close() {
+        std::FILE* file = f;
+        f = nullptr;
+        return std::fclose(file) == 0;
+    }
+};
+
+// The picture's pixels into tiles, checked as they come.
+class Reader {
+public:
+    Reader(const Call& call, Console c, const std::array<Rgb, 4>& colours) : call_(call), c_(c), colours_(colours) {
+        for (std::size_t i = 0; i < 4; ++i)
+            for (std::size_t j = 0; j < 4; ++j)
+                if (i != j && colours[i] == colours[j]) twice_[i] = true;
+    }
+    // The picture into `tiles`: the range's count of them, or every cell
+    // (`every_cell`) for a new file.
+    int read(std::FILE* file, bool every_cell, std::uint64_t range_tiles, std::vector<unsigned char>& tiles);
+
+private:
+    int failed(const PngReader& png);
+    // The colour number of pixel (x, y), or -1 once refused.
+    int pixel(const unsigned char* row, PixelForm form, std::uint32_t x, std::uint32_t y, std::uint64_t tile);
+    const char* path() const { return call_.picture; }
+
+    const Call& call_;
+    Console c_;
+    std::array<Rgb, 4> colours_;
+    std::array<bool, 4> twice_{};
+    int refused_ = 0;
+};
+
+int Reader::failed(const PngReader& png) {
+    const PngFailure& f = png.failure();
+    if (f.io) {
+        errno = f.cause;
+        return failed_read(c_, path());
+    }
+    return bad_picture(c_, path(), "not a PNG picture, or a damaged one: %s", f.text);
+}
+
+int Reader::pixel(const unsigned char* row, PixelForm form, std::uint32_t x, std::uint32_t y, std::uint64_t tile) {
+    const auto t = static_cast<unsigned long long>(tile);
+    switch (form) {
+    case PixelForm::index:
+        if (row[x] <= 3) return row[x];
+        refused_ = bad_picture(c_, path(), "x %u, y %u (tile %llu): index %u is over 3", x, y, t, row[x]);
+        return -1;
+    case PixelForm::rgba8: {
+        const unsigned char* p = row + 4 * std::size_t(x);
+        if (p[3] == 0) return 0;
+        if (p[3] == 255) {
+            for (unsigned i = 0; i < 4; ++i) {
+                if (colours_[i] != Rgb{p[0], p[1], p[2]}) continue;
+                if (!twice_[i]) return static_cast<int>(i);
+                refused_ = bad_picture(c_, path(),
+                                       "x %u, y %u (tile %llu): colour %02X%02X%02X is more than one of the four: "
+                                       "only an indexed picture can tell them apart",
+                                       x, y, t, p[0], p[1], p[2]);
+                return -1;
+            }
+            refused_ = bad_picture(c_, path(),
+                                   "x %u, y %u (tile %llu): colour %02X%02X%02X is not one of the four (%02X%02X%02X, "
+                                   "%02X%02X%02X, %02X%02X%02X, %02X%02X%02X)",
+                                   x, y, t, p[0], p[1], p[2], colours_[0].r, colours_[0].g, colours_[0].b,
+                                   colours_[1].r, colours_[1].g, colours_[1].b, colours_[2].r, colours_[2].g,
+                                   colours_[2].b, colours_[3].r, colours_[3].g, colours_[3].b);
+            return -1;
+        }
+        refused_ = bad_picture(c_, path(), "x %u, y %u (tile %llu): alpha %u is neither opaque nor fully transparent",
+                               x, y, t, p[3]);
+        return -1;
+    }
+    case PixelForm::rgba16: {
+        const unsigned char* p = row + 8 * std::size_t(x);
+        auto channel = [p](unsigned i) { return static_cast<unsigned>(p[2 * i] << 8 | p[2 * i + 1]); };
+        const unsigned r = channel(0), g = channel(1), b = channel(2), a = channel(3);
+        if (a == 0) return 0;
+        if (a == 0xFFFF) {
+            // A 16-bit channel holds an 8-bit value v exactly as v * 257.
+            for (unsigned i = 0; i < 4; ++i) {
+                if (r != colours_[i].r * 257u || g != colours_[i].g * 257u || b != colours_[i].b * 257u) continue;
+                if (!twice_[i]) return static_cast<int>(i);
+                refused_ = bad_picture(c_, path(),
+                                       "x %u, y %u (tile %llu): colour %04X%04X%04X is more than one of the four: "
+                                       "only an indexed picture can tell them apart",
+                                       x, y, t, r, g, b);
+                return -1;
+            }
+            refused_ = bad_picture(c_, path(), "x %u, y %u (tile %llu): colour %04X%04X%04X is not one of the four", x,
+                                   y, t, r, g, b);
+            return -1;
+        }
+        refused_ = bad_picture(c_, path(), "x %u, y %u (tile %llu): alpha %04X is neither opaque nor fully transparent",
+                               x, y, t, a);
+        return -1;
+    }
+    }
+    return -1;
+}
+
+int Reader::read(std::FILE* file, bool every_cell, std::uint64_t range_tiles, std::vector<unsigned char>& tiles) {
+    PngReader png;
+    PngHeader h;
+    if (!png.begin(file, h)) return failed(png);
+    const unsigned cell_height = call_.tall ? 16 : 8;
+    if (h.width % 8 != 0 || h.height % cell_height != 0)
+        return bad_picture(c_, path(),
+                           call_.tall ? "%u x %u pixels is not a whole number of 8 x 16 tile pairs (--tall)"
+                                      : "%u x %u pixels is not a whole number of 8 x 8 tiles",
+                           h.width, h.height);
+    const std::uint64_t across = h.width / 8, down = h.height / 8;
+    if (call_.width && *call_.width != across)
+        return bad_picture(c_, path(), "the picture is %llu tiles across, not the %u of --width",
+                           static_cast<unsigned long long>(across), *call_.width);
+    const std::uint64_t cells = across * down;
+    if (cells > tile_limit)
+        return bad_picture(c_, path(), "%llu tiles (%u x %u pixels) are more than the 16 MiB of tiles import takes",
+                           static_cast<unsigned long long>(cells), h.width, h.height);
+    const std::uint64_t count = every_cell ? cells : range_tiles;
+    if (!every_cell && sheet_rows(count, across, call_.tall) != down)
+        return bad_picture(c_, path(),
+                           "the picture has %llu rows of %llu tiles, but the range's %llu tiles take %llu rows of "
+                           "%llu",
+                           static_cast<unsigned long long>(down), static_cast<unsigned long long>(across),
+                           static_cast<unsigned long long>(count),
+                           static_cast<unsigned long long>(sheet_rows(count, across, call_.tall)),
+                           static_cast<unsigned long long>(across));
+    if (!png.start()) return failed(png);
+    tiles.assign(static_cast<std::size_t>(count * tile_size), 0);
+    std::vector<unsigned char> row(png.row_size());
+
+    const Pass* passes = h.interlaced ? adam7 : &whole_rows;
+    const int pass_count = h.interlaced ? 7 : 1;
+    for (int p = 0; p < pass_count; ++p) {
+        const Pass& pass = passes[p];
+        for (std::uint32_t y = 0; y < h.height; ++y) {
+            if (!png.read_row(row.data())) return failed(png);
+            if (y % pass.row_step != pass.row_start) continue;
+            for (std::uint32_t x = pass.column_start; x < h.width; x += pass.column_step) {
+                const std::uint64_t t = tile_at({x / 8, y / 8}, across, call_.tall);
+                const int v = pixel(row.data(), h.form, x, y, t);
+                if (v < 0) return refused_;
+                if (t >= count) {
+                    if (v == 0) continue;
+                    return bad_picture(c_, path(), "x %u, y %u: a cell after the range's %llu tiles holds colour %d", x,
+                                       y, static_cast<unsigned long long>(count), v);
+                }
+                unsigned char* tile = &tiles[static_cast<std::size_t>(t * tile_size)];
+                const unsigned r = y % 8, bit = 7 - x % 8;
+                tile[r] = static_cast<unsigned char>(tile[r] | (v & 1) << bit);
+                tile[r + 8] = static_cast<unsigned char>(tile[r + 8] | (v >> 1) << bit);
+            }
+        }
+    }
+    if (!png.finish()) return failed(png);
+    return kit::exit_code(Exit::finished);
+}
+
+// `size` bytes of `in` from `offset` on; false with errno when they cannot
+// be read, the file ending early too.
+bool read_bytes(std::FILE* in, std::uint64_t offset, std::uint64_t size, std::string& bytes) {
+    bytes.resize(static_cast<std::size_t>(size));
+    errno = 0;
+    if (seek_to(in, offset) && std::fread(bytes.data(), 1, bytes.size(), in) == bytes.size()) return true;
+    if (!std::ferror(in)) errno = EIO;  // cut since its size was taken
+    return false;
+}
+
+}  // namespace
+
+int import_tiles(const Call& call, Console c) {
+    Palette palette;
+    if (int failed = load_palette(call, c, palette)) return failed;
+    if (kit::same_file(call.tiles, call.picture)) {
+        std::fprintf(c.err, "tilesheet: %s is the picture: refusing to write over it\n", call.tiles);
+        return kit::exit_code(Exit::open_failed);
+    }
+    // Without a range, the tiles make up the whole file, which may be new.
+    const bool range_given = call.ines || call.offset || call.length;
+    Closer tiles_file{kit::open_file(call.tiles, "rb")};
+    if (!tiles_file.f && (range_given || errno != ENOENT)) return failed_open(c, call.tiles);
+    std::uint64_t size = 0;
+    Range range;
+    // What lies before the range and after it, kept as it was: read now,
+    // as the output may be written where the file is (a device, or a
+    // directory where no file can be made beside it).
+    std::string before, after;
+    const bool existing = tiles_file.f != nullptr;
+    if (existing) {
+        errno = 0;
+        if (!file_size(tiles_file.f, size)) return failed_read(c, call.tiles);
+        if (int failed = find_range(call, c, tiles_file.f, size, range)) return failed;
+        const std::uint64_t end = range.offset + range.tiles * tile_size;
+        if (!read_bytes(tiles_file.f, 0, range.offset, before) || !read_bytes(tiles_file.f, end, size - end, after))
+            return failed_read(c, call.tiles);
+        if (!tiles_file.close()) return failed_read(c, call.tiles);
+    }
+
+    Closer picture{kit::open_file(call.picture, "rb")};
+    if (!picture.f) return failed_open(c, call.picture);
+    std::array<Rgb, 4> colours;
+    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = palette[call.colors[i]];
+    std::vector<unsigned char> tiles;
+    Reader reader(call, c, colours);
+    if (int failed = reader.read(picture.f, !existing, range.tiles, tiles)) return failed;
+    if (!picture.close()) return failed_read(c, call.picture);
+
+    kit::ReplaceFile output;
+    std::FILE* out = output.open(call.tiles);
+    if (!out) return failed_write(c, call.tiles);
+    errno = 0;
+    if (std::fwrite(before.data(), 1, before.size(), out) != before.size() ||
+        std::fwrite(tiles.data(), 1, tiles.size(), out) != tiles.size() ||
+        std::fwrite(after.data(), 1, after.size(), out) != after.size())
+        return failed_write(c, call.tiles);
+    if (!output.commit()) return failed_write(c, call.tiles);
+    const std::size_t count = tiles.size() / tile_size;
+    std::fprintf(c.out, "Imported %zu tile%s into %s at 0x%llX\n", count, count == 1 ? "" : "s", call.tiles,
+                 static_cast<unsigned long long>(range.offset));
+    return kit::exit_code(Exit::finished);
+}
+
+}  // namespace tilesheet

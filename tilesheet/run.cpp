@@ -1,0 +1,249 @@
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/commandline.h"
+#include "common/standardoptions.h"
+#include "tilesheet/steps.h"
+#include "tilesheet/tilesheet.h"
+
+namespace tilesheet {
+
+namespace {
+
+constexpr kit::ArgumentRule rule{
+    .usage =
+        "tilesheet export <tiles> <picture.png> [--offset N] [--length N] [--width TILES] [--tall] "
+        "[--colors C0,C1,C2,C3] [--palette FILE]\n"
+        "tilesheet import <picture.png> <tiles> [--offset N] [--length N] [--width TILES] [--tall] "
+        "[--colors C0,C1,C2,C3] [--palette FILE]\n"
+        "tilesheet screen <nametable> <tiles> <picture.png> [--table 0|1] [--palette-ram FILE] [--palette FILE]\n"
+        "tilesheet ... --ines GAME.nes\t(in place of <tiles>: the ROM's CHR ROM, as its header gives it)\n"
+        "\texport\t\tdraw the tiles as an indexed PNG, two bits a pixel\n"
+        "\timport\t\tput the picture's tiles back into <tiles>, every other byte kept\n"
+        "\tscreen\t\tdraw a nametable as the PPU shows it, 256 x 240\n"
+        "\t--offset N, --length N\tthe range of <tiles>, in hexadecimal (0x or $ allowed)\n"
+        "\t--width TILES\ttiles across, in decimal (16)\n"
+        "\t--tall\t\ttiles in pairs, top and bottom, as 8x16 sprites use them\n"
+        "\t--colors C0,C1,C2,C3\tthe four NES colour numbers, in hexadecimal (0F,00,10,30)\n"
+        "\t--palette FILE\ta .pal file of 64 RGB colours in place of the built-in ones\n"
+        "\t--palette-ram FILE\tthe 32 bytes of palette RAM ($3F00-$3F1F); greys without it\n"
+        "\t--table 0|1\tthe pattern table at $0000 or $1000 of 8 KiB of tiles (0)\n"
+        "\t--help, --version, and -- before arguments that begin with -\n",
+    .fewest = 1,
+    .most = 4,
+    .too_many = "",
+};
+
+int refuse(const std::string& message, std::FILE* err) {
+    return kit::refuse_call(rule, "tilesheet: " + message + "\n", err, err);
+}
+
+int digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// A hexadecimal number, all of the text, led by 0x or $ or not; at most
+// `most`.
+bool hex_number(std::string_view text, std::uint64_t most, std::uint64_t& value) {
+    if (text.starts_with("0x") || text.starts_with("0X"))
+        text.remove_prefix(2);
+    else if (text.starts_with('$'))
+        text.remove_prefix(1);
+    if (text.empty()) return false;
+    value = 0;
+    for (char ch : text) {
+        const int d = digit(ch);
+        if (d < 0 || value > (most - static_cast<unsigned>(d)) / 16) return false;
+        value = value * 16 + static_cast<unsigned>(d);
+    }
+    return true;
+}
+
+bool decimal_number(std::string_view text, unsigned most, unsigned& value) {
+    if (text.empty()) return false;
+    value = 0;
+    for (char ch : text) {
+        if (ch < '0' || ch > '9' || value > (most - static_cast<unsigned>(ch - '0')) / 10) return false;
+        value = value * 10 + static_cast<unsigned>(ch - '0');
+    }
+    return true;
+}
+
+// Four NES colour numbers, comma-separated.
+bool colour_list(std::string_view text, std::array<unsigned, 4>& colors) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::size_t comma = text.find(',');
+        if ((comma == std::string_view::npos) != (i == 3)) return false;
+        std::uint64_t value = 0;
+        if (!hex_number(text.substr(0, comma), 0x3F, value)) return false;
+        colors[i] = static_cast<unsigned>(value);
+        text.remove_prefix(comma == std::string_view::npos ? text.size() : comma + 1);
+    }
+    return true;
+}
+
+// The options a command takes.
+enum Option : unsigned {
+    ines = 1 << 0,
+    offset = 1 << 1,
+    length = 1 << 2,
+    width = 1 << 3,
+    tall = 1 << 4,
+    colors = 1 << 5,
+    palette = 1 << 6,
+    palette_ram = 1 << 7,
+    table = 1 << 8,
+};
+constexpr unsigned sheet_options = ines | offset | length | width | tall | colors | palette;
+constexpr unsigned screen_options = ines | palette | palette_ram | table;
+
+struct OptionName {
+    std::string_view name;
+    Option option;
+    bool value;
+};
+constexpr OptionName options[] = {
+    {"--ines", ines, true},       {"--offset", offset, true},
+    {"--length", length, true},   {"--width", width, true},
+    {"--tall", tall, false},      {"--colors", colors, true},
+    {"--palette", palette, true}, {"--palette-ram", palette_ram, true},
+    {"--table", table, true},
+};
+
+// The largest offset or length taken: far beyond any file, and safe to add.
+constexpr std::uint64_t number_limit = std::uint64_t(1) << 48;
+
+}  // namespace
+
+int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
+    std::vector<const char*> words;
+    Call call;
+    unsigned given = 0;
+    bool more_options = true;
+    bool help = false, version = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view a = args[i];
+        if (!more_options || a == "-" || !a.starts_with('-')) {
+            words.push_back(args[i]);
+            continue;
+        }
+        if (a == "--") {
+            more_options = false;
+            continue;
+        }
+        if (a == "--help") {
+            help = !version;
+            continue;
+        }
+        if (a == "--version") {
+            version = !help;
+            continue;
+        }
+        const std::string_view name = a.substr(0, a.find('='));
+        const OptionName* o = nullptr;
+        for (const OptionName& n : options)
+            if (n.name == name) o = &n;
+        if (!o) return refuse("unknown option " + std::string(name), err);
+        if (given & o->option) return refuse(std::string(name) + " given twice", err);
+        given |= o->option;
+        const char* value = nullptr;
+        if (name.size() < a.size()) {
+            if (!o->value) return refuse(std::string(name) + " takes no value", err);
+            value = args[i] + name.size() + 1;
+        } else if (o->value) {
+            if (i + 1 == args.size()) return refuse(std::string(name) + " needs a value", err);
+            value = args[++i];
+        }
+        std::uint64_t number = 0;
+        unsigned count = 0;
+        switch (o->option) {
+        case ines: call.tiles = value; break;
+        case offset:
+        case length:
+            if (!hex_number(value, number_limit, number))
+                return refuse(std::string(name) + " takes a hexadecimal number, not " + value, err);
+            (o->option == offset ? call.offset : call.length) = number;
+            break;
+        case width:
+            if (!decimal_number(value, 4096, count) || count == 0)
+                return refuse("--width takes a number of tiles from 1 to 4096, in decimal, not " + std::string(value),
+                              err);
+            call.width = count;
+            break;
+        case tall: call.tall = true; break;
+        case colors:
+            if (!colour_list(value, call.colors))
+                return refuse(
+                    "--colors takes four NES colour numbers 00 to 3F, in hexadecimal, such as 0F,00,10,30, "
+                    "not " +
+                        std::string(value),
+                    err);
+            break;
+        case palette: call.palette = value; break;
+        case palette_ram: call.palette_ram = value; break;
+        case table:
+            if (std::strcmp(value, "0") != 0 && std::strcmp(value, "1") != 0)
+                return refuse("--table takes 0 or 1, not " + std::string(value), err);
+            call.table = value[0] == '1' ? 1 : 0;
+            break;
+        }
+    }
+    // Answered wherever they stand, once the rest of the call is sound.
+    if (version) {
+        kit::print_version("tilesheet", out);
+        return kit::exit_code(Exit::finished);
+    }
+    if (help || (words.empty() && given == 0)) {
+        kit::print_usage(rule, out);
+        return kit::exit_code(Exit::finished);
+    }
+    const std::string command = words.empty() ? "" : words[0];
+    const bool sheet = command == "export" || command == "import";
+    if (!sheet && command != "screen") {
+        if (command.empty()) return kit::refuse_call(rule, "Too few arguments!\n", err, err);
+        return refuse("unknown command " + command + ": expected export, import or screen", err);
+    }
+    call.ines = given & ines;
+    // The words each command takes, less <tiles> with --ines.
+    const std::size_t wanted = (command == "screen" ? 4u : 3u) - (call.ines ? 1u : 0u);
+    if (words.size() < wanted) return kit::refuse_call(rule, "Too few arguments!\n", err, err);
+    if (words.size() > wanted) {
+        const char* takes =
+            command == "export"
+                ? (call.ines ? "export --ines GAME.nes takes <picture.png>" : "export takes <tiles> <picture.png>")
+            : command == "import"
+                ? (call.ines ? "import --ines GAME.nes takes <picture.png>" : "import takes <picture.png> <tiles>")
+            : call.ines ? "screen --ines GAME.nes takes <nametable> <picture.png>"
+                        : "screen takes <nametable> <tiles> <picture.png>";
+        return refuse(takes, err);
+    }
+    const unsigned allowed = sheet ? sheet_options : screen_options;
+    for (const OptionName& n : options)
+        if ((given & n.option) && !(allowed & n.option))
+            return refuse(std::string(n.name) + " is not for " + command, err);
+    if (call.ines && (given & (offset | length)))
+        return refuse("--ines gives the range itself: --offset and --length are for other files", err);
+
+    const Console console{out, err};
+    if (command == "export") {
+        if (!call.ines) call.tiles = words[1];
+        call.picture = words.back();
+        return export_tiles(call, console);
+    }
+    if (command == "import") {
+        call.picture = words[1];
+        if (!call.ines) call.tiles = words[2];
+        return import_tiles(call, console);
+    }
+    call.nametable = words[1];
+    if (!call.ines) call.tiles = words[2];
+    call.picture = words.back();
+    return draw_screen(call, console);
+}
+
+}  // namespace tilesheet
