@@ -52,13 +52,14 @@ int export_tiles(const Call& call, Console c) {
     if (!file_size(in, size)) return failed_read(c, call.tiles);
     Range range;
     if (int failed = find_range(call, c, in, size, range)) return failed;
-    if (range.tiles == 0) return bad_input(c, call.tiles, "the range holds no tile: there is nothing to draw");
+    if (range.tiles == 0)
+        return refuse(c, Exit::bad_input, call.tiles, "the range holds no tile: there is nothing to draw");
 
     const std::uint64_t width = call.width.value_or(16);
     const std::uint64_t rows = sheet_rows(range.tiles, width, call.tall);
     if (rows * tile_pixels > 0x7FFFFFFF)
-        return bad_input(c, call.tiles, "%llu tiles %llu across make a picture taller than PNG allows",
-                         static_cast<unsigned long long>(range.tiles), static_cast<unsigned long long>(width));
+        return refuse(c, Exit::bad_input, call.tiles, "%llu tiles %llu across make a picture taller than PNG allows",
+                      static_cast<unsigned long long>(range.tiles), static_cast<unsigned long long>(width));
     const auto pixel_width = static_cast<std::uint32_t>(width * tile_pixels);
     const auto pixel_height = static_cast<std::uint32_t>(rows * tile_pixels);
 
@@ -74,15 +75,7 @@ int export_tiles(const Call& call, Console c) {
     std::array<Rgb, 4> colours;
     for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = palette[call.colors[i]];
     PngWriter png;
-    auto png_failed = [&] {
-        const PngFailure& f = png.failure();
-        if (f.io) {
-            errno = f.cause;
-            return failed_write(c, call.picture);
-        }
-        std::fprintf(c.err, "tilesheet: cannot write %s: %s\n", call.picture, f.text);
-        return kit::exit_code(Exit::write_failed);
-    };
+    auto png_failed = [&] { return failed_png_write(c, call.picture, png.failure()); };
     if (!png.begin(out, pixel_width, pixel_height, 2, colours)) return png_failed();
 
     std::uint64_t left = range.tiles;

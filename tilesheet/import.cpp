@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdarg>
 #include <string>
 #include <vector>
 
@@ -22,16 +21,6 @@ namespace {
 
 // The most tiles one picture may hold.
 constexpr std::uint64_t tile_limit = (std::uint64_t(16) << 20) / tile_size;
-
-TILESHEET_PRINTF(3, 4) int bad_picture(Console c, const char* path, const char* format, ...) {
-    std::fprintf(c.err, "tilesheet: %s: ", path);
-    std::va_list args;
-    va_start(args, format);
-    std::vfprintf(c.err, format, args);
-    va_end(args);
-    std::fputc('\n', c.err);
-    return kit::exit_code(Exit::bad_picture);
-}
 
 struct Closer {
     std::FILE* f = nullptr;
@@ -77,7 +66,7 @@ int Reader::failed(const PngReader& png) {
         errno = f.cause;
         return failed_read(c_, path());
     }
-    return bad_picture(c_, path(), "not a PNG picture, or a damaged one: %s", f.text);
+    return refuse(c_, Exit::bad_picture, path(), "not a PNG picture, or a damaged one: %s", f.text);
 }
 
 int Reader::pixel(const unsigned char* row, PixelForm form, std::uint32_t x, std::uint32_t y, std::uint64_t tile) {
@@ -85,7 +74,7 @@ int Reader::pixel(const unsigned char* row, PixelForm form, std::uint32_t x, std
     switch (form) {
     case PixelForm::index:
         if (row[x] <= 3) return row[x];
-        refused_ = bad_picture(c_, path(), "x %u, y %u (tile %llu): index %u is over 3", x, y, t, row[x]);
+        refused_ = refuse(c_, Exit::bad_picture, path(), "x %u, y %u (tile %llu): index %u is over 3", x, y, t, row[x]);
         return -1;
     case PixelForm::rgba8: {
         const unsigned char* p = row + 4 * std::size_t(x);
@@ -94,22 +83,22 @@ int Reader::pixel(const unsigned char* row, PixelForm form, std::uint32_t x, std
             for (unsigned i = 0; i < 4; ++i) {
                 if (colours_[i] != Rgb{p[0], p[1], p[2]}) continue;
                 if (!twice_[i]) return static_cast<int>(i);
-                refused_ = bad_picture(c_, path(),
-                                       "x %u, y %u (tile %llu): colour %02X%02X%02X is more than one of the four: "
-                                       "only an indexed picture can tell them apart",
-                                       x, y, t, p[0], p[1], p[2]);
+                refused_ = refuse(c_, Exit::bad_picture, path(),
+                                  "x %u, y %u (tile %llu): colour %02X%02X%02X is more than one of the four: "
+                                  "only an indexed picture can tell them apart",
+                                  x, y, t, p[0], p[1], p[2]);
                 return -1;
             }
-            refused_ = bad_picture(c_, path(),
-                                   "x %u, y %u (tile %llu): colour %02X%02X%02X is not one of the four (%02X%02X%02X, "
-                                   "%02X%02X%02X, %02X%02X%02X, %02X%02X%02X)",
-                                   x, y, t, p[0], p[1], p[2], colours_[0].r, colours_[0].g, colours_[0].b,
-                                   colours_[1].r, colours_[1].g, colours_[1].b, colours_[2].r, colours_[2].g,
-                                   colours_[2].b, colours_[3].r, colours_[3].g, colours_[3].b);
+            refused_ = refuse(c_, Exit::bad_picture, path(),
+                              "x %u, y %u (tile %llu): colour %02X%02X%02X is not one of the four (%02X%02X%02X, "
+                              "%02X%02X%02X, %02X%02X%02X, %02X%02X%02X)",
+                              x, y, t, p[0], p[1], p[2], colours_[0].r, colours_[0].g, colours_[0].b, colours_[1].r,
+                              colours_[1].g, colours_[1].b, colours_[2].r, colours_[2].g, colours_[2].b, colours_[3].r,
+                              colours_[3].g, colours_[3].b);
             return -1;
         }
-        refused_ = bad_picture(c_, path(), "x %u, y %u (tile %llu): alpha %u is neither opaque nor fully transparent",
-                               x, y, t, p[3]);
+        refused_ = refuse(c_, Exit::bad_picture, path(),
+                          "x %u, y %u (tile %llu): alpha %u is neither opaque nor fully transparent", x, y, t, p[3]);
         return -1;
     }
     case PixelForm::rgba16: {
@@ -122,18 +111,18 @@ int Reader::pixel(const unsigned char* row, PixelForm form, std::uint32_t x, std
             for (unsigned i = 0; i < 4; ++i) {
                 if (r != colours_[i].r * 257u || g != colours_[i].g * 257u || b != colours_[i].b * 257u) continue;
                 if (!twice_[i]) return static_cast<int>(i);
-                refused_ = bad_picture(c_, path(),
-                                       "x %u, y %u (tile %llu): colour %04X%04X%04X is more than one of the four: "
-                                       "only an indexed picture can tell them apart",
-                                       x, y, t, r, g, b);
+                refused_ = refuse(c_, Exit::bad_picture, path(),
+                                  "x %u, y %u (tile %llu): colour %04X%04X%04X is more than one of the four: "
+                                  "only an indexed picture can tell them apart",
+                                  x, y, t, r, g, b);
                 return -1;
             }
-            refused_ = bad_picture(c_, path(), "x %u, y %u (tile %llu): colour %04X%04X%04X is not one of the four", x,
-                                   y, t, r, g, b);
+            refused_ = refuse(c_, Exit::bad_picture, path(),
+                              "x %u, y %u (tile %llu): colour %04X%04X%04X is not one of the four", x, y, t, r, g, b);
             return -1;
         }
-        refused_ = bad_picture(c_, path(), "x %u, y %u (tile %llu): alpha %04X is neither opaque nor fully transparent",
-                               x, y, t, a);
+        refused_ = refuse(c_, Exit::bad_picture, path(),
+                          "x %u, y %u (tile %llu): alpha %04X is neither opaque nor fully transparent", x, y, t, a);
         return -1;
     }
     }
@@ -146,27 +135,28 @@ int Reader::read(std::FILE* file, bool every_cell, std::uint64_t range_tiles, st
     if (!png.begin(file, h)) return failed(png);
     const unsigned cell_height = call_.tall ? 16 : 8;
     if (h.width % 8 != 0 || h.height % cell_height != 0)
-        return bad_picture(c_, path(),
-                           call_.tall ? "%u x %u pixels is not a whole number of 8 x 16 tile pairs (--tall)"
-                                      : "%u x %u pixels is not a whole number of 8 x 8 tiles",
-                           h.width, h.height);
+        return refuse(c_, Exit::bad_picture, path(),
+                      call_.tall ? "%u x %u pixels is not a whole number of 8 x 16 tile pairs (--tall)"
+                                 : "%u x %u pixels is not a whole number of 8 x 8 tiles",
+                      h.width, h.height);
     const std::uint64_t across = h.width / 8, down = h.height / 8;
     if (call_.width && *call_.width != across)
-        return bad_picture(c_, path(), "the picture is %llu tiles across, not the %u of --width",
-                           static_cast<unsigned long long>(across), *call_.width);
+        return refuse(c_, Exit::bad_picture, path(), "the picture is %llu tiles across, not the %u of --width",
+                      static_cast<unsigned long long>(across), *call_.width);
     const std::uint64_t cells = across * down;
     if (cells > tile_limit)
-        return bad_picture(c_, path(), "%llu tiles (%u x %u pixels) are more than the 16 MiB of tiles import takes",
-                           static_cast<unsigned long long>(cells), h.width, h.height);
+        return refuse(c_, Exit::bad_picture, path(),
+                      "%llu tiles (%u x %u pixels) are more than the 16 MiB of tiles import takes",
+                      static_cast<unsigned long long>(cells), h.width, h.height);
     const std::uint64_t count = every_cell ? cells : range_tiles;
     if (!every_cell && sheet_rows(count, across, call_.tall) != down)
-        return bad_picture(c_, path(),
-                           "the picture has %llu rows of %llu tiles, but the range's %llu tiles take %llu rows of "
-                           "%llu",
-                           static_cast<unsigned long long>(down), static_cast<unsigned long long>(across),
-                           static_cast<unsigned long long>(count),
-                           static_cast<unsigned long long>(sheet_rows(count, across, call_.tall)),
-                           static_cast<unsigned long long>(across));
+        return refuse(c_, Exit::bad_picture, path(),
+                      "the picture has %llu rows of %llu tiles, but the range's %llu tiles take %llu rows of "
+                      "%llu",
+                      static_cast<unsigned long long>(down), static_cast<unsigned long long>(across),
+                      static_cast<unsigned long long>(count),
+                      static_cast<unsigned long long>(sheet_rows(count, across, call_.tall)),
+                      static_cast<unsigned long long>(across));
     if (!png.start()) return failed(png);
     tiles.assign(static_cast<std::size_t>(count * tile_size), 0);
     std::vector<unsigned char> row(png.row_size());
@@ -184,8 +174,9 @@ int Reader::read(std::FILE* file, bool every_cell, std::uint64_t range_tiles, st
                 if (v < 0) return refused_;
                 if (t >= count) {
                     if (v == 0) continue;
-                    return bad_picture(c_, path(), "x %u, y %u: a cell after the range's %llu tiles holds colour %d", x,
-                                       y, static_cast<unsigned long long>(count), v);
+                    return refuse(c_, Exit::bad_picture, path(),
+                                  "x %u, y %u: a cell after the range's %llu tiles holds colour %d", x, y,
+                                  static_cast<unsigned long long>(count), v);
                 }
                 unsigned char* tile = &tiles[static_cast<std::size_t>(t * tile_size)];
                 const unsigned r = y % 8, bit = 7 - x % 8;

@@ -8,6 +8,7 @@
 #include "common/failure.h"
 #include "common/openfile.h"
 #include "common/report.h"
+#include "tilesheet/png.h"
 #include "tilesheet/steps.h"
 
 namespace tilesheet {
@@ -27,14 +28,23 @@ int failed_write(Console c, const char* path) {
     return kit::exit_code(Exit::write_failed);
 }
 
-int bad_input(Console c, const char* path, const char* format, ...) {
+int refuse(Console c, Exit code, const char* path, const char* format, ...) {
     std::fprintf(c.err, "tilesheet: %s: ", path);
     std::va_list args;
     va_start(args, format);
     std::vfprintf(c.err, format, args);
     va_end(args);
     std::fputc('\n', c.err);
-    return kit::exit_code(Exit::bad_input);
+    return kit::exit_code(code);
+}
+
+int failed_png_write(Console c, const char* path, const PngFailure& failure) {
+    if (failure.io) {
+        errno = failure.cause;
+        return failed_write(c, path);
+    }
+    std::fprintf(c.err, "tilesheet: cannot write %s: %s\n", path, failure.text);
+    return kit::exit_code(Exit::write_failed);
 }
 
 bool file_size(std::FILE* file, std::uint64_t& size) {
@@ -84,8 +94,9 @@ int load_palette(const Call& call, Console c, Palette& palette) {
     if (int failed = read_small_file(c, call.palette, 8 * 64 * 3, bytes, size)) return failed;
     auto p = palette_file({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
     if (!p || size != bytes.size())
-        return bad_input(c, call.palette, "a palette is 192 bytes (64 RGB colours) or 1536 (8 sets of them), not %llu",
-                         static_cast<unsigned long long>(size));
+        return refuse(c, Exit::bad_input, call.palette,
+                      "a palette is 192 bytes (64 RGB colours) or 1536 (8 sets of them), not %llu",
+                      static_cast<unsigned long long>(size));
     palette = *p;
     return kit::exit_code(Exit::finished);
 }
@@ -98,38 +109,40 @@ int find_range(const Call& call, Console c, std::FILE* file, std::uint64_t size,
         const std::size_t got = seek_to(file, 0) ? std::fread(header.data(), 1, header.size(), file) : 0;
         if (std::ferror(file)) return failed_read(c, call.tiles);
         const auto chr = got == header.size() ? chr_rom(header) : std::nullopt;
-        if (!chr) return bad_input(c, call.tiles, "not an iNES ROM (it does not begin with NES and $1A)");
+        if (!chr) return refuse(c, Exit::bad_input, call.tiles, "not an iNES ROM (it does not begin with NES and $1A)");
         if (chr->size == 0)
-            return bad_input(c, call.tiles, "the ROM has CHR RAM (its header's CHR ROM size is 0): no tiles to take");
+            return refuse(c, Exit::bad_input, call.tiles,
+                          "the ROM has CHR RAM (its header's CHR ROM size is 0): no tiles to take");
         if (chr->offset > size || chr->size > size - chr->offset)
-            return bad_input(c, call.tiles,
-                             "its header gives %llu bytes of CHR ROM at 0x%llX, past the file's end at 0x%llX",
-                             static_cast<unsigned long long>(chr->size), static_cast<unsigned long long>(chr->offset),
-                             static_cast<unsigned long long>(size));
+            return refuse(c, Exit::bad_input, call.tiles,
+                          "its header gives %llu bytes of CHR ROM at 0x%llX, past the file's end at 0x%llX",
+                          static_cast<unsigned long long>(chr->size), static_cast<unsigned long long>(chr->offset),
+                          static_cast<unsigned long long>(size));
         offset = chr->offset;
         length = chr->size;
     } else {
         offset = call.offset.value_or(0);
         if (offset > size)
-            return bad_input(c, call.tiles, "the offset 0x%llX lies past the file's end at 0x%llX",
-                             static_cast<unsigned long long>(offset), static_cast<unsigned long long>(size));
+            return refuse(c, Exit::bad_input, call.tiles, "the offset 0x%llX lies past the file's end at 0x%llX",
+                          static_cast<unsigned long long>(offset), static_cast<unsigned long long>(size));
         if (call.length) {
             length = *call.length;
             if (length > size - offset)
-                return bad_input(c, call.tiles, "the range 0x%llX to 0x%llX runs past the file's end at 0x%llX",
-                                 static_cast<unsigned long long>(offset),
-                                 static_cast<unsigned long long>(offset + length),
-                                 static_cast<unsigned long long>(size));
+                return refuse(c, Exit::bad_input, call.tiles,
+                              "the range 0x%llX to 0x%llX runs past the file's end at 0x%llX",
+                              static_cast<unsigned long long>(offset), static_cast<unsigned long long>(offset + length),
+                              static_cast<unsigned long long>(size));
             if (length % tile_size != 0)
-                return bad_input(c, call.tiles, "the length 0x%llX is not a whole number of 16-byte tiles",
-                                 static_cast<unsigned long long>(length));
+                return refuse(c, Exit::bad_input, call.tiles,
+                              "the length 0x%llX is not a whole number of 16-byte tiles",
+                              static_cast<unsigned long long>(length));
         } else {
             length = size - offset;
             if (length % tile_size != 0)
-                return bad_input(c, call.tiles,
-                                 "the 0x%llX bytes from 0x%llX to the file's end are not a whole number of 16-byte "
-                                 "tiles: give --length",
-                                 static_cast<unsigned long long>(length), static_cast<unsigned long long>(offset));
+                return refuse(c, Exit::bad_input, call.tiles,
+                              "the 0x%llX bytes from 0x%llX to the file's end are not a whole number of 16-byte "
+                              "tiles: give --length",
+                              static_cast<unsigned long long>(length), static_cast<unsigned long long>(offset));
         }
     }
     range = {offset, length / tile_size};

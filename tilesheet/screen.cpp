@@ -45,9 +45,8 @@ int draw_screen(const Call& call, Console c) {
             return failed_read(c, call.nametable);
         }
         if (got < nametable.size())
-            return bad_input(c, call.nametable,
-                             "%zu bytes is less than a nametable's 1 KiB (960 tile numbers and 64 attribute bytes)",
-                             got);
+            return refuse(c, Exit::bad_input, call.nametable,
+                          "%zu bytes is less than a nametable's 1 KiB (960 tile numbers and 64 attribute bytes)", got);
     }
 
     // The pattern table: 4 KiB, or the half --table picks of 8 KiB.
@@ -69,18 +68,19 @@ int draw_screen(const Call& call, Console c) {
             // A larger CHR ROM is banked: its first 8 KiB are drawn from.
             length = range.tiles * tile_size < 2 * table_size ? range.tiles * tile_size : 2 * table_size;
             if (length < 2 * table_size)
-                return bad_input(c, call.tiles, "its CHR ROM is %llu bytes, less than the 8 KiB of two pattern tables",
-                                 static_cast<unsigned long long>(length));
+                return refuse(c, Exit::bad_input, call.tiles,
+                              "its CHR ROM is %llu bytes, less than the 8 KiB of two pattern tables",
+                              static_cast<unsigned long long>(length));
         } else {
             length = size;
             if (size != table_size && size != 2 * table_size)
-                return bad_input(c, call.tiles,
-                                 "%llu bytes are no pattern table: a screen draws from 4 KiB of tiles, or 8 KiB with "
-                                 "--table",
-                                 static_cast<unsigned long long>(size));
+                return refuse(c, Exit::bad_input, call.tiles,
+                              "%llu bytes are no pattern table: a screen draws from 4 KiB of tiles, or 8 KiB with "
+                              "--table",
+                              static_cast<unsigned long long>(size));
         }
         if (call.table == 1 && length < 2 * table_size)
-            return bad_input(c, call.tiles, "--table 1 needs 8 KiB of tiles, and these are 4 KiB");
+            return refuse(c, Exit::bad_input, call.tiles, "--table 1 needs 8 KiB of tiles, and these are 4 KiB");
         errno = 0;
         if (!seek_to(file, offset + call.table * table_size) ||
             std::fread(patterns.data(), 1, patterns.size(), file) != patterns.size()) {
@@ -97,8 +97,8 @@ int draw_screen(const Call& call, Console c) {
         std::uint64_t size = 0;
         if (int failed = read_small_file(c, call.palette_ram, palette_ram_size, bytes, size)) return failed;
         if (size != palette_ram_size)
-            return bad_input(c, call.palette_ram, "palette RAM is 32 bytes ($3F00-$3F1F), not %llu",
-                             static_cast<unsigned long long>(size));
+            return refuse(c, Exit::bad_input, call.palette_ram, "palette RAM is 32 bytes ($3F00-$3F1F), not %llu",
+                          static_cast<unsigned long long>(size));
         for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = static_cast<unsigned char>(bytes[i] & 0x3F);
     } else {
         for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = static_cast<unsigned char>(call.colors[i % 4]);
@@ -108,15 +108,7 @@ int draw_screen(const Call& call, Console c) {
     std::FILE* out = output.open(call.picture);
     if (!out) return failed_write(c, call.picture);
     PngWriter png;
-    auto png_failed = [&] {
-        const PngFailure& f = png.failure();
-        if (f.io) {
-            errno = f.cause;
-            return failed_write(c, call.picture);
-        }
-        std::fprintf(c.err, "tilesheet: cannot write %s: %s\n", call.picture, f.text);
-        return kit::exit_code(Exit::write_failed);
-    };
+    auto png_failed = [&] { return failed_png_write(c, call.picture, png.failure()); };
     constexpr unsigned width = screen_columns * tile_pixels, height = screen_rows * tile_pixels;
     if (!png.begin(out, width, height, 8, palette)) return png_failed();
     std::array<unsigned char, width> row;

@@ -22,6 +22,8 @@
 
 namespace tilesheet {
 
+struct PngFailure;
+
 // The exit codes, as the README's table gives them.
 enum class Exit {
     finished = kit::exit_finished,
@@ -61,7 +63,10 @@ int draw_screen(const Call& call, Console console);
 int failed_open(Console c, const char* path);
 int failed_read(Console c, const char* path);
 int failed_write(Console c, const char* path);
-TILESHEET_PRINTF(3, 4) int bad_input(Console c, const char* path, const char* format, ...);
+// A refused input: "tilesheet: <path>: " and the reason, with the code.
+TILESHEET_PRINTF(4, 5) int refuse(Console c, Exit code, const char* path, const char* format, ...);
+// A picture that could not be written: libpng's reason, or the stream's.
+int failed_png_write(Console c, const char* path, const PngFailure& failure);
 
 // The 64 colours: the built-in ones, or those of --palette.
 int load_palette(const Call& call, Console c, Palette& palette);

@@ -41,6 +41,22 @@ bool ScratchDir::exists(const std::string& relative) const {
     return fs::exists(fs::symlink_status(fs::path(path_) / platform::file_path(relative), ec));
 }
 
+void write_file(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+int call_quietly(const Core& core, const std::vector<std::string>& args) {
+    std::vector<const char*> argv;
+    for (const auto& a : args) argv.push_back(a.c_str());
+    std::FILE* console = platform::temporary_file();
+    const int code = core(argv, console, console);
+    std::fclose(console);
+    return code;
+}
+
 namespace {
 
 std::string drain(std::FILE* f) {

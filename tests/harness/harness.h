@@ -105,6 +105,14 @@ private:
 Outcome run_in(const ScratchDir& dir, const Core& core, const std::vector<std::string>& args,
                std::FILE* console = nullptr);
 
+// Files in the working directory, as a row's setup makes and reads them.
+void write_file(const std::string& path, const std::string& bytes);
+std::string read_file(const std::string& path);
+
+// Runs `core` in the working directory with its console thrown away, for a
+// setup's own runs; gives the exit code.
+int call_quietly(const Core& core, const std::vector<std::string>& args);
+
 // Empty when `err` is exactly the reports, in order; else what differs.
 std::string reports_mismatch(const std::string& err, const std::vector<Report>& reports);
 

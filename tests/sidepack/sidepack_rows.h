@@ -24,21 +24,11 @@ using kit::test::bytes;
 inline const kit::test::Core core = sidepack::run;
 
 // Files in the working directory, as setups make and read them.
-inline void write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-inline std::string read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+inline void write(const std::string& path, const std::string& bytes) { kit::test::write_file(path, bytes); }
+inline std::string read(const std::string& path) { return kit::test::read_file(path); }
 
 // Runs the core in the working directory; its console is thrown away.
-inline int call(const std::vector<std::string>& args) {
-    std::vector<const char*> argv;
-    for (const auto& a : args) argv.push_back(a.c_str());
-    std::FILE* console = kit::test::platform::temporary_file();
-    int code = sidepack::run(argv, console, console);
-    std::fclose(console);
-    return code;
-}
+inline int call(const std::vector<std::string>& args) { return kit::test::call_quietly(core, args); }
 
 // A side of two files, the usual way.
 inline std::string two_files() {
