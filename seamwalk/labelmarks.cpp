@@ -1,6 +1,11 @@
 #include "seamwalk/labelmarks.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "common/hexpairs.h"
+#include "seamwalk/linetable.h"
 
 namespace seamwalk {
 
@@ -30,7 +35,7 @@ void LabelMarks::clear() {
 
 std::size_t LabelMarks::mark(const unsigned char* g, const unsigned char* c, std::size_t last, std::uint32_t address) {
     std::uint64_t* const starts = starts_.data() + 1;
-    Reference* const found = references_.data();
+    std::uint64_t* const found = references_.data();
     const std::uint32_t place = address & 0xFFFF;
     std::size_t n = count_;
     std::size_t i = 0;
@@ -52,7 +57,7 @@ std::size_t LabelMarks::mark(const unsigned char* g, const unsigned char* c, std
         // Picked by a mask, and kept or not by the count (see
         // linewriter.cpp).
         const std::uint32_t pick = 0u - static_cast<std::uint32_t>(refers == Refers::branch);
-        found[n] = {static_cast<std::uint16_t>(at), (branch & pick) | (absolute & ~pick)};
+        found[n] = reference(at, (branch & pick) | (absolute & ~pick));
         n += static_cast<std::size_t>(refers != Refers::none);
         i += length;
     }
@@ -62,7 +67,7 @@ std::size_t LabelMarks::mark(const unsigned char* g, const unsigned char* c, std
 
 bool LabelMarks::target_below(std::size_t place) const {
     for (std::size_t k = 0; k < count_; ++k)
-        if (references_[k].target < place) return true;
+        if (target_of(references_[k]) < place) return true;
     return false;
 }
 
@@ -72,7 +77,7 @@ void LabelMarks::finish(std::size_t from, std::size_t walked) {
     // The targets in the walked range; a branch out of the piece, or below
     // it, names no place of it.
     for (std::size_t k = 0; k < count_; ++k) {
-        const std::uint32_t target = references_[k].target;
+        const std::uint32_t target = target_of(references_[k]);
         if (target >= from && target < walked && target < piece_size)
             t[target / 64] |= std::uint64_t{1} << (target % 64);
     }
@@ -86,14 +91,21 @@ void LabelMarks::finish(std::size_t from, std::size_t walked) {
         t[i] = s[i] & (t[i] | (t1 & ~s1) | (t2 & ~s1 & ~s2));
     }
     // Each reference names its target's item when the target is in the
-    // walked range and the item starts in this piece.
+    // walked range and the item starts in this piece: its text is worked
+    // out here, in place of the reference, which the line writer takes in
+    // turn.
     for (std::size_t k = 0; k < count_; ++k) {
-        const std::uint32_t target = references_[k].target;
+        const std::uint32_t target = target_of(references_[k]);
         const std::uint32_t place = target & 0xFFFF;
         const std::uint32_t back = back_to_start(s, place);
         const bool named = (target >= from) & (target < walked) & (target < piece_size) & (back <= place);
-        naming_[references_[k].source] = static_cast<std::uint8_t>(named ? 1 + back : 0);
+        const std::uint32_t start = target - back;
+        const std::uint64_t text = digit_pair(kit::upper_hex, start >> 8) | digit_pair(kit::upper_hex, start) << 16 |
+                                   std::uint64_t{'+' | ('0' + back) << 8} << 32;
+        const std::uint64_t length = 4 + 2 * (back != 0);
+        references_[k] = named ? text | length << 56 : 0;
     }
+    written_ = 0;
 }
 
 }  // namespace seamwalk
