@@ -75,11 +75,21 @@ void LabelMarks::finish(std::size_t from, std::size_t walked) {
     std::uint64_t* const t = labelled_.data() + 1;
     const std::uint64_t* const s = starts_.data() + 1;
     // The targets in the walked range; a branch out of the piece, or below
-    // it, names no place of it.
+    // it, names no place of it. Each reference names its target's item
+    // when the target is in that range and the item starts in this piece:
+    // its text is worked out here, in place of the reference, and the line
+    // writer takes them in turn.
     for (std::size_t k = 0; k < count_; ++k) {
         const std::uint32_t target = target_of(references_[k]);
-        if (target >= from && target < walked && target < piece_size)
-            t[target / 64] |= std::uint64_t{1} << (target % 64);
+        const bool walked_target = (target >= from) & (target < walked) & (target < piece_size);
+        if (walked_target) t[target / 64] |= std::uint64_t{1} << (target % 64);
+        const std::uint32_t place = target & 0xFFFF;
+        const std::uint32_t back = back_to_start(s, place);
+        const std::uint32_t start = target - back;
+        const std::uint64_t text = digit_pair(kit::upper_hex, start >> 8) | digit_pair(kit::upper_hex, start) << 16 |
+                                   std::uint64_t{'+' | ('0' + back) << 8} << 32;
+        const std::uint64_t length = 4 + 2 * (back != 0);
+        references_[k] = (walked_target & (back <= place)) ? text | length << 56 : 0;
     }
     // An item starting at a place holds the target there, at the place
     // after it when that starts no item, and at the one after that when
@@ -89,21 +99,6 @@ void LabelMarks::finish(std::size_t from, std::size_t walked) {
         const std::uint64_t t1 = t[i] >> 1 | t[i + 1] << 63, t2 = t[i] >> 2 | t[i + 1] << 62;
         const std::uint64_t s1 = s[i] >> 1 | s[i + 1] << 63, s2 = s[i] >> 2 | s[i + 1] << 62;
         t[i] = s[i] & (t[i] | (t1 & ~s1) | (t2 & ~s1 & ~s2));
-    }
-    // Each reference names its target's item when the target is in the
-    // walked range and the item starts in this piece: its text is worked
-    // out here, in place of the reference, which the line writer takes in
-    // turn.
-    for (std::size_t k = 0; k < count_; ++k) {
-        const std::uint32_t target = target_of(references_[k]);
-        const std::uint32_t place = target & 0xFFFF;
-        const std::uint32_t back = back_to_start(s, place);
-        const bool named = (target >= from) & (target < walked) & (target < piece_size) & (back <= place);
-        const std::uint32_t start = target - back;
-        const std::uint64_t text = digit_pair(kit::upper_hex, start >> 8) | digit_pair(kit::upper_hex, start) << 16 |
-                                   std::uint64_t{'+' | ('0' + back) << 8} << 32;
-        const std::uint64_t length = 4 + 2 * (back != 0);
-        references_[k] = named ? text | length << 56 : 0;
     }
     written_ = 0;
 }

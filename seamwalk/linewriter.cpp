@@ -216,15 +216,15 @@ std::size_t put_run(Lines& lines, kit::TextWriter& out, const unsigned char* g, 
     std::size_t i = 0;
     char* p = out.reserve(batch_room);
     char* limit = p + (batch_room - line_room);
+    // With labels, the items go in runs up to the next that has a label
+    // line, found in its marks: whether an item has one changes too often
+    // for a test per item to be guessed, and costs more than the run's end
+    // guessed wrong. Only items have the marks, so a run ends at one.
+    std::size_t run_end = labels ? next_labelled(x.labelled, place, place + last) - place : last;
     while (i < last) {
-        // With labels, the items go in runs up to the next that has a
-        // label line, found in its marks: whether an item has one changes
-        // too often for a test per item to be guessed, and costs more than
-        // the run's end guessed wrong.
-        std::size_t run_end = last;
         if (labels) {
-            std::size_t next = next_labelled(x.labelled, place + i, place + last);
-            if (next == place + i) {
+            if (i > run_end) run_end = next_labelled(x.labelled, place + i, place + last) - place;
+            if (i == run_end) {
                 if (p > limit) {
                     out.commit(p);
                     p = out.reserve(batch_room);
@@ -232,9 +232,8 @@ std::size_t put_run(Lines& lines, kit::TextWriter& out, const unsigned char* g, 
                 }
                 store_label(p, x.labels, address + static_cast<std::uint32_t>(i), x.labels.line_end);
                 p += x.labels.line_length;
-                next = next_labelled(x.labelled, place + i + 1, place + last);
+                run_end = next_labelled(x.labelled, place + i + 1, place + last) - place;
             }
-            run_end = next - place;
         }
         do {
             if (p > limit) [[unlikely]] {
