@@ -28,41 +28,106 @@ constexpr std::array<Refers, 256> opcode_refers = [] {
 }  // namespace
 
 void LabelMarks::clear() {
-    starts_.fill(0);
+    start_bytes_.fill(0);
     labelled_.fill(0);
     count_ = 0;
 }
 
+namespace {
+
+// One walk from item to item while marking: the index of its next item, and
+// the count of the references it has found.
+struct Chain {
+    std::size_t i;
+    std::size_t n;
+};
+
+// Marks the item at c.i: only what the walk needs, a byte per start, not a
+// bit, which would wait for the store of the item before in the same word,
+// and an instruction's bytes as they are, kept or not by the count; the
+// targets are worked out later, for the instructions that refer only.
+[[gnu::always_inline]] inline Chain step(Chain ch, const unsigned char* g, const unsigned char* c,
+                                         unsigned char* start_bytes, std::uint64_t* found, std::uint32_t place) {
+    const std::size_t i = ch.i;
+    start_bytes[i] = 1;
+    const unsigned first = g[i], flag = c[i];
+    // Data refers to nothing. The branch is guessed wrong only between
+    // runs, and spares a data item all that follows.
+    if ((flag & 0x01) == 0) return {i + 1 + ((flag >> 7) & 1), ch.n};
+    std::uint16_t operand;
+    std::memcpy(&operand, g + i + 1, sizeof operand);
+    found[ch.n] = first | std::uint64_t{operand} << 8 | std::uint64_t{place + i} << 32;
+    return {i + instruction_length[first], ch.n + (opcode_refers[first] != Refers::none)};
+}
+
+// Below this many bytes, one walk.
+constexpr std::size_t split_least = 4096;
+
+}  // namespace
+
 std::size_t LabelMarks::mark(const unsigned char* g, const unsigned char* c, std::size_t last, std::uint32_t address) {
-    std::uint64_t* const starts = starts_.data() + 1;
+    unsigned char* const start_bytes = start_bytes_.data() + (address & 0xFFFF);
     std::uint64_t* const found = references_.data();
     const std::uint32_t place = address & 0xFFFF;
-    std::size_t n = count_;
-    std::size_t i = 0;
-    while (i < last) {
-        const std::uint32_t at = place + static_cast<std::uint32_t>(i);
-        starts[at / 64] |= std::uint64_t{1} << (at % 64);
-        const unsigned first = g[i], flag = c[i];
-        // Data refers to nothing. The branch is guessed wrong only between
-        // runs, and spares a data item all that follows.
-        if ((flag & 0x01) == 0) {
-            i += 1 + ((flag >> 7) & 1);
-            continue;
+    const std::size_t from = count_;
+    std::size_t n = from;
+    std::size_t end = 0;
+    const std::size_t room = references_.size();
+    if (last < split_least || from + last / 2 + 8 > room) {
+        Chain a{0, from};
+        while (a.i < last) a = step(a, g, c, start_bytes, found, place);
+        n = a.n;
+        end = a.i;
+    } else {
+        // Each item's place waits for the length of the one before, so two
+        // walks go side by side: one from the start, one from the middle,
+        // whose items are guesses until it meets an item of the first; the
+        // code of a game falls into step within a few items.
+        const std::size_t middle = last / 2;
+        // The second walk's references go at the end of the room, past what
+        // the first's may take (one per two bytes, and the store of one
+        // not kept).
+        Chain a{0, from}, b{middle, room - (last - middle) / 2 - 2};
+        while ((a.i < middle) & (b.i < last)) {
+            a = step(a, g, c, start_bytes, found, place);
+            b = step(b, g, c, start_bytes, found, place);
         }
-        const std::size_t length = instruction_length[first];
-        const Refers refers = opcode_refers[first];
+        while (a.i < middle) a = step(a, g, c, start_bytes, found, place);
+        while (b.i < last) b = step(b, g, c, start_bytes, found, place);
+        // Where the first walk meets a start of the second: past `middle`,
+        // only the second's starts are marked yet.
+        std::size_t meet = a.i;
+        while (meet < last && start_bytes[meet] == 0) meet += item_length(g[meet], c[meet]);
+        // The second walk's items before that were guesses: its references
+        // from there on are kept, moved to the end of the room, below which
+        // the first walk marks the stretch up to there itself.
+        std::size_t k = room - (last - middle) / 2 - 2;
+        while (k < b.n && (found[k] >> 32) < place + meet) ++k;
+        const std::size_t kept = meet < last ? b.n - k : 0;
+        std::copy_backward(found + k, found + k + kept, found + room);
+        std::fill(start_bytes + middle, start_bytes + std::min(meet, last), 0);
+        while (a.i < meet) a = step(a, g, c, start_bytes, found, place);
+        std::copy(found + room - kept, found + room, found + a.n);
+        n = a.n + kept;
+        end = meet < last ? b.i : a.i;
+    }
+    for (std::size_t k = from; k < n; ++k) {
+        const std::uint64_t raw = found[k];
+        const unsigned first = raw & 0xFF;
+        const auto operand = static_cast<std::uint32_t>(raw >> 8 & 0xFFFF);
+        const auto at = static_cast<std::uint32_t>(raw >> 32);
+        // The operand's bytes as the ROM holds them, low first.
+        const std::uint32_t low = std::endian::native == std::endian::little ? operand & 0xFF : operand >> 8;
+        const std::uint32_t high = std::endian::native == std::endian::little ? operand >> 8 : operand & 0xFF;
         const std::uint32_t branch =
-            at + static_cast<std::uint32_t>(length) + static_cast<std::uint32_t>(static_cast<std::int8_t>(g[i + 1]));
-        const std::uint32_t absolute = static_cast<std::uint32_t>(g[i + 1] | g[i + 2] << 8);
-        // Picked by a mask, and kept or not by the count (see
-        // linewriter.cpp).
-        const std::uint32_t pick = 0u - static_cast<std::uint32_t>(refers == Refers::branch);
-        found[n] = reference(at, (branch & pick) | (absolute & ~pick));
-        n += static_cast<std::size_t>(refers != Refers::none);
-        i += length;
+            at + instruction_length[first] + static_cast<std::uint32_t>(static_cast<std::int8_t>(low));
+        const std::uint32_t absolute = low | high << 8;
+        // Picked by a mask (see linewriter.cpp).
+        const std::uint32_t pick = 0u - static_cast<std::uint32_t>(opcode_refers[first] == Refers::branch);
+        found[k] = reference(at, (branch & pick) | (absolute & ~pick));
     }
     count_ = n;
-    return i;
+    return end;
 }
 
 bool LabelMarks::target_below(std::size_t place) const {
@@ -73,7 +138,21 @@ bool LabelMarks::target_below(std::size_t place) const {
 
 void LabelMarks::finish(std::size_t from, std::size_t walked) {
     std::uint64_t* const t = labelled_.data() + 1;
-    const std::uint64_t* const s = starts_.data() + 1;
+    std::uint64_t* const s = starts_.data() + 1;
+    // The start bytes as bits, eight at a time: the multiplication moves
+    // byte k's bit to bit 56 + k, with no carry, since each byte is 0 or 1.
+    const unsigned char* const bytes = start_bytes_.data();
+    const auto eight = [](const unsigned char* b) {
+        std::uint64_t w;
+        std::memcpy(&w, b, sizeof w);
+        if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+        return w * 0x0102040810204080u >> 56;
+    };
+    for (std::size_t i = 0; i < piece_size / 64; ++i) {
+        const unsigned char* b = bytes + 64 * i;
+        s[i] = eight(b) | eight(b + 8) << 8 | eight(b + 16) << 16 | eight(b + 24) << 24 | eight(b + 32) << 32 |
+               eight(b + 40) << 40 | eight(b + 48) << 48 | eight(b + 56) << 56;
+    }
     // The targets in the walked range; a branch out of the piece, or below
     // it, names no place of it. Each reference names its target's item
     // when the target is in that range and the item starts in this piece:

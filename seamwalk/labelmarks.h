@@ -58,6 +58,9 @@ public:
 
 private:
     static constexpr std::size_t words = piece_size / 64 + 4;
+    // A byte per place, 1 where an item starts, as mark() leaves them;
+    // finish() makes the bits of starts_ of them.
+    std::array<unsigned char, piece_size> start_bytes_{};
     std::array<std::uint64_t, words> starts_{};
     std::array<std::uint64_t, words> labelled_{};
     // Each instruction that refers, by its place (the low 16 bits) and its
@@ -67,7 +70,8 @@ private:
         return source | std::uint64_t{target} << 32;
     }
     static std::uint32_t target_of(std::uint64_t reference) { return static_cast<std::uint32_t>(reference >> 32); }
-    std::array<std::uint64_t, piece_size / 2 + item_most> references_{};
+    // Room for one per two places, and for the walks' stores not kept.
+    std::array<std::uint64_t, piece_size / 2 + item_most + 8> references_{};
     std::size_t count_ = 0;
     std::size_t written_ = 0;
 };
