@@ -124,6 +124,44 @@ Input all_opcodes() {
     return b.in;
 }
 
+// Code that reads the high bytes of data words flagged as words at every
+// byte, so that an item that starts at an odd place is another word: a walk
+// from item to item that starts at one never meets the items of the walk
+// from the start. Past 4 KiB, and the middle of what is marked at once (the
+// bytes less the two the last item may take) odd.
+Input words_out_of_step() {
+    Builder b;
+    constexpr std::size_t code = 0x800, size = 0x1004;
+    std::uint32_t target = 0x8000 + code + 1;
+    while (b.in.rom.size() + 3 <= code) {
+        b.op(0xAD, static_cast<int>(target & 0xFF), static_cast<int>(target >> 8));  // LDA absolute
+        target += 2 * 37;
+        if (target >= 0x8000 + size) target -= size - code;
+    }
+    while (b.in.rom.size() < code) b.op(0xEA);
+    for (std::size_t i = 0; b.in.rom.size() < size; ++i) b.put(static_cast<int>(i * 13 & 0xFF), 0x80);
+    b.in.count = hex(size);
+    b.in.org = "8000";
+    return b.in;
+}
+
+// Code in which a walk from item to item that starts at that middle first
+// takes an operand for a JSR, an item of its own, and meets the items of
+// the walk from the start only after it: then reads of the first half.
+Input walks_meet_past_a_guess() {
+    Builder b;
+    constexpr std::size_t middle = 0x801, size = 0x1004;
+    while (b.in.rom.size() < middle - 1) b.op(0xEA);
+    b.op(0xAD, 0x20, 0x90, 0x01);  // LDA $9020, its low byte JSR's opcode
+    b.op(0xEA);
+    for (std::uint32_t target = 0x8000; b.in.rom.size() + 3 <= size; target += 29)
+        b.op(0xAD, static_cast<int>(target & 0xFF), static_cast<int>(target >> 8));
+    while (b.in.rom.size() < size) b.op(0xEA);
+    b.in.count = hex(size);
+    b.in.org = "8000";
+    return b.in;
+}
+
 // Any bytes under any flags: bad ops, words, branches anywhere.
 Input random_bytes(unsigned seed, std::size_t size, const std::string& org) {
     std::mt19937 random(seed);
@@ -317,6 +355,8 @@ const std::vector<Row> inputs = {
     {"random_2", [] { return random_bytes(2, 0x1000, "C000"); }},
     {"random_low", [] { return random_bytes(3, 0x800, "0"); }},
     {"program", [] { return program(4, 0x2000, 0x8000); }},
+    {"words_out_of_step", words_out_of_step},
+    {"walks_meet_past_a_guess", walks_meet_past_a_guess},
     {"ends_mid_item", ends_mid_item},
     {"rom_ends_mid_item", rom_ends_mid_item},
     {"past_ffff", [] { return past_ffff(0x11000, 0x8000, 0xC000); }},
