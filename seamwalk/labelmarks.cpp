@@ -73,43 +73,61 @@ std::size_t LabelMarks::mark(const unsigned char* g, const unsigned char* c, std
     std::size_t n = from;
     std::size_t end = 0;
     const std::size_t room = references_.size();
-    if (last < split_least || from + last / 2 + 8 > room) {
+    // Each item's place waits for the length of the one before, so three
+    // walks go side by side, each from the start of a third of the bytes;
+    // those from the second and third thirds give guesses until they meet
+    // an item of the walk before, which the code of a game does within a
+    // few items. Each walk's references go in a stretch of the room of its
+    // own, one per two bytes and some to spare.
+    constexpr std::size_t walks = 3, spare = 80, reach = 128;
+    bool split = last >= split_least && from + last / 2 + walks * spare <= room;
+    if (split) {
+        std::size_t begin[walks + 1], stretch[walks];
+        Chain w[walks];
+        for (std::size_t j = 0; j <= walks; ++j) begin[j] = last * j / walks;
+        for (std::size_t j = 0; j < walks; ++j) {
+            stretch[j] = j == 0 ? from : stretch[j - 1] + (begin[j] - begin[j - 1]) / 2 + spare;
+            w[j] = {begin[j], stretch[j]};
+        }
+        while ((w[0].i < begin[1]) & (w[1].i < begin[2]) & (w[2].i < begin[3])) {
+            w[0] = step(w[0], g, c, start_bytes, found, place);
+            w[1] = step(w[1], g, c, start_bytes, found, place);
+            w[2] = step(w[2], g, c, start_bytes, found, place);
+        }
+        for (std::size_t j = 0; j < walks; ++j)
+            while (w[j].i < begin[j + 1]) w[j] = step(w[j], g, c, start_bytes, found, place);
+        // The walk from the start goes on from item to item up to a start
+        // of the next walk: past begin[j], only that walk's starts are
+        // marked yet, and those before the meeting were guesses.
+        Chain t = w[0];
+        for (std::size_t j = 1; j < walks && split; ++j) {
+            std::size_t meet = t.i;
+            while (meet < begin[j + 1] && start_bytes[meet] == 0) meet += item_length(g[meet], c[meet]);
+            if (meet >= begin[j + 1] || meet - t.i > reach) {
+                split = false;
+                break;
+            }
+            std::fill(start_bytes + begin[j], start_bytes + meet, 0);
+            std::uint64_t between[reach / 2 + 4];
+            Chain b{t.i, 0};
+            while (b.i < meet) b = step(b, g, c, start_bytes, between, place);
+            std::size_t k = stretch[j];
+            while (k < w[j].n && (found[k] >> 32) < place + meet) ++k;
+            const std::size_t kept = w[j].n - k;
+            std::memmove(found + t.n + b.n, found + k, kept * sizeof *found);
+            std::copy(between, between + b.n, found + t.n);
+            t = {w[j].i, t.n + b.n + kept};
+        }
+        n = t.n;
+        end = t.i;
+    }
+    if (!split) {
+        // Short, or no meeting: one walk.
+        std::fill(start_bytes, start_bytes + last, 0);
         Chain a{0, from};
         while (a.i < last) a = step(a, g, c, start_bytes, found, place);
         n = a.n;
         end = a.i;
-    } else {
-        // Each item's place waits for the length of the one before, so two
-        // walks go side by side: one from the start, one from the middle,
-        // whose items are guesses until it meets an item of the first; the
-        // code of a game falls into step within a few items.
-        const std::size_t middle = last / 2;
-        // The second walk's references go at the end of the room, past what
-        // the first's may take (one per two bytes, and the store of one
-        // not kept).
-        Chain a{0, from}, b{middle, room - (last - middle) / 2 - 2};
-        while ((a.i < middle) & (b.i < last)) {
-            a = step(a, g, c, start_bytes, found, place);
-            b = step(b, g, c, start_bytes, found, place);
-        }
-        while (a.i < middle) a = step(a, g, c, start_bytes, found, place);
-        while (b.i < last) b = step(b, g, c, start_bytes, found, place);
-        // Where the first walk meets a start of the second: past `middle`,
-        // only the second's starts are marked yet.
-        std::size_t meet = a.i;
-        while (meet < last && start_bytes[meet] == 0) meet += item_length(g[meet], c[meet]);
-        // The second walk's items before that were guesses: its references
-        // from there on are kept, moved to the end of the room, below which
-        // the first walk marks the stretch up to there itself.
-        std::size_t k = room - (last - middle) / 2 - 2;
-        while (k < b.n && (found[k] >> 32) < place + meet) ++k;
-        const std::size_t kept = meet < last ? b.n - k : 0;
-        std::copy_backward(found + k, found + k + kept, found + room);
-        std::fill(start_bytes + middle, start_bytes + std::min(meet, last), 0);
-        while (a.i < meet) a = step(a, g, c, start_bytes, found, place);
-        std::copy(found + room - kept, found + room, found + a.n);
-        n = a.n + kept;
-        end = meet < last ? b.i : a.i;
     }
     for (std::size_t k = from; k < n; ++k) {
         const std::uint64_t raw = found[k];

@@ -70,8 +70,9 @@ private:
         return source | std::uint64_t{target} << 32;
     }
     static std::uint32_t target_of(std::uint64_t reference) { return static_cast<std::uint32_t>(reference >> 32); }
-    // Room for one per two places, and for the walks' stores not kept.
-    std::array<std::uint64_t, piece_size / 2 + item_most + 8> references_{};
+    // Room for one per two places, and for the spare room of each of the
+    // walks side by side (labelmarks.cpp).
+    std::array<std::uint64_t, piece_size / 2 + item_most + 256> references_{};
     std::size_t count_ = 0;
     std::size_t written_ = 0;
 };
