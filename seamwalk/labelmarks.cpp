@@ -1,6 +1,11 @@
 #include "seamwalk/labelmarks.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "common/hexpairs.h"
+#include "seamwalk/linetable.h"
 
 namespace seamwalk {
 
@@ -23,58 +28,165 @@ constexpr std::array<Refers, 256> opcode_refers = [] {
 }  // namespace
 
 void LabelMarks::clear() {
-    starts_.fill(0);
+    start_bytes_.fill(0);
     labelled_.fill(0);
     count_ = 0;
 }
 
+namespace {
+
+// One walk from item to item while marking: the index of its next item, and
+// the count of the references it has found.
+struct Chain {
+    std::size_t i;
+    std::size_t n;
+};
+
+// Marks the item at c.i: only what the walk needs, a byte per start, not a
+// bit, which would wait for the store of the item before in the same word,
+// and an instruction's bytes as they are, kept or not by the count; the
+// targets are worked out later, for the instructions that refer only.
+[[gnu::always_inline]] inline Chain step(Chain ch, const unsigned char* g, const unsigned char* c,
+                                         unsigned char* start_bytes, std::uint64_t* found, std::uint32_t place) {
+    const std::size_t i = ch.i;
+    start_bytes[i] = 1;
+    const unsigned first = g[i], flag = c[i];
+    // Data refers to nothing. The branch is guessed wrong only between
+    // runs, and spares a data item all that follows.
+    if ((flag & 0x01) == 0) return {i + 1 + ((flag >> 7) & 1), ch.n};
+    std::uint16_t operand;
+    std::memcpy(&operand, g + i + 1, sizeof operand);
+    found[ch.n] = first | std::uint64_t{operand} << 8 | std::uint64_t{place + i} << 32;
+    return {i + instruction_length[first], ch.n + (opcode_refers[first] != Refers::none)};
+}
+
+// Below this many bytes, one walk.
+constexpr std::size_t split_least = 4096;
+
+}  // namespace
+
 std::size_t LabelMarks::mark(const unsigned char* g, const unsigned char* c, std::size_t last, std::uint32_t address) {
-    std::uint64_t* const starts = starts_.data() + 1;
-    Reference* const found = references_.data();
+    unsigned char* const start_bytes = start_bytes_.data() + (address & 0xFFFF);
+    std::uint64_t* const found = references_.data();
     const std::uint32_t place = address & 0xFFFF;
-    std::size_t n = count_;
-    std::size_t i = 0;
-    while (i < last) {
-        const std::uint32_t at = place + static_cast<std::uint32_t>(i);
-        starts[at / 64] |= std::uint64_t{1} << (at % 64);
-        const unsigned first = g[i], flag = c[i];
-        // Data refers to nothing. The branch is guessed wrong only between
-        // runs, and spares a data item all that follows.
-        if ((flag & 0x01) == 0) {
-            i += 1 + ((flag >> 7) & 1);
-            continue;
+    const std::size_t from = count_;
+    std::size_t n = from;
+    std::size_t end = 0;
+    const std::size_t room = references_.size();
+    // Each item's place waits for the length of the one before, so three
+    // walks go side by side, each from the start of a third of the bytes;
+    // those from the second and third thirds give guesses until they meet
+    // an item of the walk before, which the code of a game does within a
+    // few items. Each walk's references go in a stretch of the room of its
+    // own, one per two bytes and some to spare.
+    constexpr std::size_t walks = 3, spare = 80, reach = 128;
+    bool split = last >= split_least && from + last / 2 + walks * spare <= room;
+    if (split) {
+        std::size_t begin[walks + 1], stretch[walks];
+        Chain w[walks];
+        for (std::size_t j = 0; j <= walks; ++j) begin[j] = last * j / walks;
+        for (std::size_t j = 0; j < walks; ++j) {
+            stretch[j] = j == 0 ? from : stretch[j - 1] + (begin[j] - begin[j - 1]) / 2 + spare;
+            w[j] = {begin[j], stretch[j]};
         }
-        const std::size_t length = instruction_length[first];
-        const Refers refers = opcode_refers[first];
+        while ((w[0].i < begin[1]) & (w[1].i < begin[2]) & (w[2].i < begin[3])) {
+            w[0] = step(w[0], g, c, start_bytes, found, place);
+            w[1] = step(w[1], g, c, start_bytes, found, place);
+            w[2] = step(w[2], g, c, start_bytes, found, place);
+        }
+        for (std::size_t j = 0; j < walks; ++j)
+            while (w[j].i < begin[j + 1]) w[j] = step(w[j], g, c, start_bytes, found, place);
+        // The walk from the start goes on from item to item up to a start
+        // of the next walk: past begin[j], only that walk's starts are
+        // marked yet, and those before the meeting were guesses.
+        Chain t = w[0];
+        for (std::size_t j = 1; j < walks && split; ++j) {
+            std::size_t meet = t.i;
+            while (meet < begin[j + 1] && start_bytes[meet] == 0) meet += item_length(g[meet], c[meet]);
+            if (meet >= begin[j + 1] || meet - t.i > reach) {
+                split = false;
+                break;
+            }
+            std::fill(start_bytes + begin[j], start_bytes + meet, 0);
+            std::uint64_t between[reach / 2 + 4];
+            Chain b{t.i, 0};
+            while (b.i < meet) b = step(b, g, c, start_bytes, between, place);
+            std::size_t k = stretch[j];
+            while (k < w[j].n && (found[k] >> 32) < place + meet) ++k;
+            const std::size_t kept = w[j].n - k;
+            std::memmove(found + t.n + b.n, found + k, kept * sizeof *found);
+            std::copy(between, between + b.n, found + t.n);
+            t = {w[j].i, t.n + b.n + kept};
+        }
+        n = t.n;
+        end = t.i;
+    }
+    if (!split) {
+        // Short, or no meeting: one walk.
+        std::fill(start_bytes, start_bytes + last, 0);
+        Chain a{0, from};
+        while (a.i < last) a = step(a, g, c, start_bytes, found, place);
+        n = a.n;
+        end = a.i;
+    }
+    for (std::size_t k = from; k < n; ++k) {
+        const std::uint64_t raw = found[k];
+        const unsigned first = raw & 0xFF;
+        const auto operand = static_cast<std::uint32_t>(raw >> 8 & 0xFFFF);
+        const auto at = static_cast<std::uint32_t>(raw >> 32);
+        // The operand's bytes as the ROM holds them, low first.
+        const std::uint32_t low = std::endian::native == std::endian::little ? operand & 0xFF : operand >> 8;
+        const std::uint32_t high = std::endian::native == std::endian::little ? operand >> 8 : operand & 0xFF;
         const std::uint32_t branch =
-            at + static_cast<std::uint32_t>(length) + static_cast<std::uint32_t>(static_cast<std::int8_t>(g[i + 1]));
-        const std::uint32_t absolute = static_cast<std::uint32_t>(g[i + 1] | g[i + 2] << 8);
-        // Picked by a mask, and kept or not by the count (see
-        // linewriter.cpp).
-        const std::uint32_t pick = 0u - static_cast<std::uint32_t>(refers == Refers::branch);
-        found[n] = {static_cast<std::uint16_t>(at), (branch & pick) | (absolute & ~pick)};
-        n += static_cast<std::size_t>(refers != Refers::none);
-        i += length;
+            at + instruction_length[first] + static_cast<std::uint32_t>(static_cast<std::int8_t>(low));
+        const std::uint32_t absolute = low | high << 8;
+        // Picked by a mask (see linewriter.cpp).
+        const std::uint32_t pick = 0u - static_cast<std::uint32_t>(opcode_refers[first] == Refers::branch);
+        found[k] = reference(at, (branch & pick) | (absolute & ~pick));
     }
     count_ = n;
-    return i;
+    return end;
 }
 
 bool LabelMarks::target_below(std::size_t place) const {
     for (std::size_t k = 0; k < count_; ++k)
-        if (references_[k].target < place) return true;
+        if (target_of(references_[k]) < place) return true;
     return false;
 }
 
 void LabelMarks::finish(std::size_t from, std::size_t walked) {
     std::uint64_t* const t = labelled_.data() + 1;
-    const std::uint64_t* const s = starts_.data() + 1;
+    std::uint64_t* const s = starts_.data() + 1;
+    // The start bytes as bits, eight at a time: the multiplication moves
+    // byte k's bit to bit 56 + k, with no carry, since each byte is 0 or 1.
+    const unsigned char* const bytes = start_bytes_.data();
+    const auto eight = [](const unsigned char* b) {
+        std::uint64_t w;
+        std::memcpy(&w, b, sizeof w);
+        if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+        return w * 0x0102040810204080u >> 56;
+    };
+    for (std::size_t i = 0; i < piece_size / 64; ++i) {
+        const unsigned char* b = bytes + 64 * i;
+        s[i] = eight(b) | eight(b + 8) << 8 | eight(b + 16) << 16 | eight(b + 24) << 24 | eight(b + 32) << 32 |
+               eight(b + 40) << 40 | eight(b + 48) << 48 | eight(b + 56) << 56;
+    }
     // The targets in the walked range; a branch out of the piece, or below
-    // it, names no place of it.
+    // it, names no place of it. Each reference names its target's item
+    // when the target is in that range and the item starts in this piece:
+    // its text is worked out here, in place of the reference, and the line
+    // writer takes them in turn.
     for (std::size_t k = 0; k < count_; ++k) {
-        const std::uint32_t target = references_[k].target;
-        if (target >= from && target < walked && target < piece_size)
-            t[target / 64] |= std::uint64_t{1} << (target % 64);
+        const std::uint32_t target = target_of(references_[k]);
+        const bool walked_target = (target >= from) & (target < walked) & (target < piece_size);
+        if (walked_target) t[target / 64] |= std::uint64_t{1} << (target % 64);
+        const std::uint32_t place = target & 0xFFFF;
+        const std::uint32_t back = back_to_start(s, place);
+        const std::uint32_t start = target - back;
+        const std::uint64_t text = digit_pair(kit::upper_hex, start >> 8) | digit_pair(kit::upper_hex, start) << 16 |
+                                   std::uint64_t{'+' | ('0' + back) << 8} << 32;
+        const std::uint64_t length = 4 + 2 * (back != 0);
+        references_[k] = (walked_target & (back <= place)) ? text | length << 56 : 0;
     }
     // An item starting at a place holds the target there, at the place
     // after it when that starts no item, and at the one after that when
@@ -85,15 +197,7 @@ void LabelMarks::finish(std::size_t from, std::size_t walked) {
         const std::uint64_t s1 = s[i] >> 1 | s[i + 1] << 63, s2 = s[i] >> 2 | s[i + 1] << 62;
         t[i] = s[i] & (t[i] | (t1 & ~s1) | (t2 & ~s1 & ~s2));
     }
-    // Each reference names its target's item when the target is in the
-    // walked range and the item starts in this piece.
-    for (std::size_t k = 0; k < count_; ++k) {
-        const std::uint32_t target = references_[k].target;
-        const std::uint32_t place = target & 0xFFFF;
-        const std::uint32_t back = back_to_start(s, place);
-        const bool named = (target >= from) & (target < walked) & (target < piece_size) & (back <= place);
-        naming_[references_[k].source] = static_cast<std::uint8_t>(named ? 1 + back : 0);
-    }
+    written_ = 0;
 }
 
 }  // namespace seamwalk

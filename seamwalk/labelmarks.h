@@ -45,24 +45,36 @@ public:
     // The items that hold a target, a bit per place; a word of zeros before
     // the first and some after, for the looks past either end.
     const std::uint64_t* labelled() const { return labelled_.data() + 1; }
-    // By an instruction's place, once finished: 0 when its operand stays a
-    // number, else 1 and how far into its item the target lies, so that
-    // the line writer's lines wait on no look of their own at the marks.
-    const std::uint8_t* naming() const { return naming_.data(); }
+    // Once finished, for each instruction that refers, in turn: 0 when its
+    // operand stays a number, else the text of its label after the
+    // piece's head ("L" and the digits above the low four), the low four
+    // digits and, when the target lies past the item's start, "+" and how
+    // far, with the length of that text in the top byte; so that the line
+    // writer's lines wait on no look of their own at the marks. The line
+    // writer takes them in turn from written() on and moves it past those
+    // it has taken.
+    const std::uint64_t* names() const { return references_.data(); }
+    std::size_t& written() { return written_; }
 
 private:
     static constexpr std::size_t words = piece_size / 64 + 4;
+    // A byte per place, 1 where an item starts, as mark() leaves them;
+    // finish() makes the bits of starts_ of them.
+    std::array<unsigned char, piece_size> start_bytes_{};
     std::array<std::uint64_t, words> starts_{};
     std::array<std::uint64_t, words> labelled_{};
-    // Each instruction that refers, by its place and its target's (a place
-    // of the piece, or past it for a branch out of it).
-    struct Reference {
-        std::uint16_t source;
-        std::uint32_t target;
-    };
-    std::array<Reference, piece_size / 2 + item_most> references_{};
+    // Each instruction that refers, by its place (the low 16 bits) and its
+    // target's (the high 32: a place of the piece, or past it for a branch
+    // out of it).
+    static std::uint64_t reference(std::uint32_t source, std::uint32_t target) {
+        return source | std::uint64_t{target} << 32;
+    }
+    static std::uint32_t target_of(std::uint64_t reference) { return static_cast<std::uint32_t>(reference >> 32); }
+    // Room for one per two places, and for the spare room of each of the
+    // walks side by side (labelmarks.cpp).
+    std::array<std::uint64_t, piece_size / 2 + item_most + 256> references_{};
     std::size_t count_ = 0;
-    std::array<std::uint8_t, piece_size> naming_{};
+    std::size_t written_ = 0;
 };
 
 // How far back from place `o` the item that holds it starts, from the start

@@ -54,7 +54,7 @@ inline void store_label(char* p, const LabelTexts& l, std::uint32_t address, std
 struct Lines {
     const LineTable& t;
     const kit::HexPairs& pairs;
-    const std::uint8_t* naming;
+    const std::uint64_t* names;  // the next instruction's that refers, from the marks
     const std::uint64_t* labelled;
     std::uint32_t base;  // the piece of the last origin written
     std::FILE* console;
@@ -68,16 +68,14 @@ constexpr std::size_t line_room = 128;
 constexpr std::size_t batch_room = kit::TextWriter::reserve_limit;
 static_assert(line_room <= batch_room);
 
-// The address an instruction refers to, when it refers to one: a branch's
-// target, or its absolute operand read in the instruction's piece.
-[[gnu::always_inline]] inline bool reference(const OpText& p, std::uint32_t address, std::uint32_t next,
-                                             const std::uint8_t* rest, std::uint32_t& target) {
+// The address an instruction's operand names: a branch's target, or its
+// absolute operand read in the instruction's piece.
+[[gnu::always_inline]] inline std::uint32_t operand_target(const OpText& p, std::uint32_t address, std::uint32_t next,
+                                                           const std::uint8_t* rest) {
     const std::uint32_t branch = next + static_cast<std::uint32_t>(static_cast<std::int8_t>(rest[0]));
     const std::uint32_t absolute = piece(address) | static_cast<std::uint32_t>(rest[0] | rest[1] << 8);
-    const bool is_branch = p.operand == Operand::target;
-    const std::uint32_t pick = 0u - static_cast<std::uint32_t>(is_branch);
-    target = (branch & pick) | (absolute & ~pick);
-    return p.refers & (!is_branch | (piece(branch) == piece(address)));
+    const std::uint32_t pick = 0u - static_cast<std::uint32_t>(p.operand == Operand::target);
+    return (branch & pick) | (absolute & ~pick);
 }
 
 // A branch to another 64 KiB piece, or below 0: without pieces, its target
@@ -141,7 +139,7 @@ inline char* put_prefix(char* p, std::uint32_t address) {
 // the caller's. The item starts in the piece last entered.
 template <bool prefix, bool labels>
 [[gnu::always_inline]] inline char* put_item(Lines& x, char* p, const unsigned char (&g)[3], unsigned flag,
-                                             std::uint32_t address, std::size_t place) {
+                                             std::uint32_t address) {
     const LineTable& t = x.t;
     const unsigned first = g[0];
     const std::size_t length = item_length(first, flag);
@@ -161,17 +159,18 @@ template <bool prefix, bool labels>
     if (op.invalid) [[unlikely]]
         return put_bad_op(x, p, first, address);
     const std::uint32_t next = address + static_cast<std::uint32_t>(length);
-    std::uint32_t target = 0;
-    const bool refers = reference(op, address, next, rest, target);
+    const std::uint32_t target = operand_target(op, address, next, rest);
     const bool is_branch = op.operand == Operand::target;
     // Whether the target has a label: in the walked range, and its item in
     // this piece.
     bool named = false;
-    std::uint32_t start = 0;
+    std::uint64_t name = 0;
     if (labels) {
-        const unsigned naming = x.naming[place];
-        named = refers & (naming != 0);
-        start = target - (naming - 1);
+        // A name is given to instructions that refer, and only to a
+        // branch whose target lies in its own piece.
+        name = x.names[0];
+        x.names += op.refers;
+        named = op.refers & (name != 0);
     }
     if (is_branch & !named & (piece(target) != x.base)) {
         *p++ = '\t';
@@ -193,14 +192,11 @@ template <bool prefix, bool labels>
         // The label's first word, or the number's: the second word is
         // stored in any case, past a number's end, where the tail goes.
         const std::uint64_t keep = 0 - static_cast<std::uint64_t>(named);
-        const std::uint32_t offset = target - start;
-        const std::uint64_t rest_digits = digit_pair(kit::upper_hex, start >> 8) |
-                                          digit_pair(kit::upper_hex, start) << 16 |
-                                          std::uint64_t{static_cast<unsigned>('+' | ('0' + offset) << 8)} << 32;
+        const std::uint64_t rest_digits = name & 0xFFFFFFFFFFFF;
         const std::uint64_t low = x.labels.head | rest_digits << x.labels.shift;
         store_word(p + 8, rest_digits >> (64 - x.labels.shift));
         operand = (low & keep) | (operand & ~keep);
-        const std::size_t named_length = x.labels.shift / 8 + 4 + 2 * (offset != 0);
+        const std::size_t named_length = x.labels.shift / 8 + (name >> 56);
         operand_length = (named_length & keep) | (operand_length & ~keep);
     }
     store_word(p, operand);
@@ -220,15 +216,15 @@ std::size_t put_run(Lines& lines, kit::TextWriter& out, const unsigned char* g, 
     std::size_t i = 0;
     char* p = out.reserve(batch_room);
     char* limit = p + (batch_room - line_room);
+    // With labels, the items go in runs up to the next that has a label
+    // line, found in its marks: whether an item has one changes too often
+    // for a test per item to be guessed, and costs more than the run's end
+    // guessed wrong. Only items have the marks, so a run ends at one.
+    std::size_t run_end = labels ? next_labelled(x.labelled, place, place + last) - place : last;
     while (i < last) {
-        // With labels, the items go in runs up to the next that has a
-        // label line, found in its marks: whether an item has one changes
-        // too often for a test per item to be guessed, and costs more than
-        // the run's end guessed wrong.
-        std::size_t run_end = last;
         if (labels) {
-            std::size_t next = next_labelled(x.labelled, place + i, place + last);
-            if (next == place + i) {
+            if (i > run_end) run_end = next_labelled(x.labelled, place + i, place + last) - place;
+            if (i == run_end) {
                 if (p > limit) {
                     out.commit(p);
                     p = out.reserve(batch_room);
@@ -236,9 +232,8 @@ std::size_t put_run(Lines& lines, kit::TextWriter& out, const unsigned char* g, 
                 }
                 store_label(p, x.labels, address + static_cast<std::uint32_t>(i), x.labels.line_end);
                 p += x.labels.line_length;
-                next = next_labelled(x.labelled, place + i + 1, place + last);
+                run_end = next_labelled(x.labelled, place + i + 1, place + last) - place;
             }
-            run_end = next - place;
         }
         do {
             if (p > limit) [[unlikely]] {
@@ -250,11 +245,12 @@ std::size_t put_run(Lines& lines, kit::TextWriter& out, const unsigned char* g, 
             // tell from the bytes read.
             const unsigned char item[3] = {g[i], g[i + 1], g[i + 2]};
             const unsigned flag = c[i];
-            p = put_item<prefix, labels>(x, p, item, flag, address + static_cast<std::uint32_t>(i), place + i);
+            p = put_item<prefix, labels>(x, p, item, flag, address + static_cast<std::uint32_t>(i));
             i += item_length(item[0], flag);
         } while (i < run_end);
     }
     out.commit(p);
+    lines.names = x.names;
     return i;
 }
 
@@ -287,11 +283,20 @@ void LineWriter::enter_piece(kit::TextWriter& out, std::uint32_t address) {
 }
 
 std::size_t LineWriter::put_items(kit::TextWriter& out, const unsigned char* g, const unsigned char* c,
-                                  std::size_t last, std::uint32_t address, const LabelMarks* marks) {
-    Lines lines{table_,   *table_.pairs, marks ? marks->naming() : nullptr, marks ? marks->labelled() : nullptr, base_,
-                console_, label_texts_};
+                                  std::size_t last, std::uint32_t address, LabelMarks* marks) {
+    Lines lines{table_,
+                *table_.pairs,
+                marks ? marks->names() + marks->written() : nullptr,
+                marks ? marks->labelled() : nullptr,
+                base_,
+                console_,
+                label_texts_};
     if (table_.syntax->address_prefix) return put_run<true, false>(lines, out, g, c, last, address);
-    if (labels_ && marks) return put_run<false, true>(lines, out, g, c, last, address);
+    if (labels_ && marks) {
+        const std::size_t end = put_run<false, true>(lines, out, g, c, last, address);
+        marks->written() = static_cast<std::size_t>(lines.names - marks->names());
+        return end;
+    }
     return put_run<false, false>(lines, out, g, c, last, address);
 }
 

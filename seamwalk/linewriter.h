@@ -42,9 +42,10 @@ public:
     // Writes the lines of the items that start below `last` in `g` (the
     // ROM's bytes, two more than that held) and `c` (their flags), the first
     // at `address`, all in the piece last entered; gives the index past the
-    // last. With labels, `marks` are the piece's, finished.
+    // last. With labels, `marks` are the piece's, finished; the names of
+    // the items' references are taken from them in turn.
     std::size_t put_items(kit::TextWriter& out, const unsigned char* g, const unsigned char* c, std::size_t last,
-                          std::uint32_t address, const LabelMarks* marks);
+                          std::uint32_t address, LabelMarks* marks);
 
     // Where the walk stopped for want of an item's bytes: a listing keeps
     // that item's address.

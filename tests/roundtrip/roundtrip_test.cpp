@@ -124,6 +124,60 @@ Input all_opcodes() {
     return b.in;
 }
 
+// The marks walk from item to item from the start of each third of what
+// they mark at once (the bytes less the two the last item may take) too,
+// when that is 4 KiB or more.
+constexpr std::size_t marked_at_once(std::size_t size) { return size - 2; }
+
+// Code that reads the high bytes of data words flagged as words at every
+// byte, so that an item that starts at the other parity is another word:
+// the walk from the second third never meets the items of the walk from
+// the start.
+Input words_out_of_step() {
+    Builder b;
+    constexpr std::size_t code = 0x401, size = 0x1004;
+    static_assert(code % 2 != marked_at_once(size) / 3 % 2 && code < marked_at_once(size) / 3);
+    const std::uint32_t first_high = 0x8000 + code + 1;
+    for (std::uint32_t k = 0; b.in.rom.size() + 3 <= code; ++k) {
+        const std::uint32_t target = first_high + k * 74 % 0xC00;  // LDA absolute
+        b.op(0xAD, static_cast<int>(target & 0xFF), static_cast<int>(target >> 8));
+    }
+    while (b.in.rom.size() < code) b.op(0xEA);
+    for (std::size_t i = 0; b.in.rom.size() < size; ++i) b.put(static_cast<int>(i * 13 & 0xFF), 0x80);
+    b.in.count = hex(size);
+    b.in.org = "8000";
+    return b.in;
+}
+
+// Code in which the walks from the second and the third third first take
+// an operand for a JSR, an item of their own, and meet the items of the
+// walk before only after it: between, reads of the first third, and of the
+// bytes those guesses took.
+Input walks_meet_past_a_guess() {
+    Builder b;
+    constexpr std::size_t size = 0x1004;
+    // Reads of the last byte of each guess, which the item from before it
+    // holds.
+    for (std::size_t third : {marked_at_once(size) / 3, marked_at_once(size) * 2 / 3}) {
+        const auto target = static_cast<std::uint32_t>(0x8000 + third + 1);
+        b.op(0xAD, static_cast<int>(target & 0xFF), static_cast<int>(target >> 8));
+    }
+    std::uint32_t k = 0;
+    for (std::size_t third : {marked_at_once(size) / 3, marked_at_once(size) * 2 / 3}) {
+        while (b.in.rom.size() + 3 <= third - 1) {
+            const std::uint32_t target = 0x8000 + k++ * 29 % 0x500;  // LDA absolute
+            b.op(0xAD, static_cast<int>(target & 0xFF), static_cast<int>(target >> 8));
+        }
+        while (b.in.rom.size() < third - 1) b.op(0xEA);
+        b.op(0xAD, 0x20, 0x90, 0x01);  // LDA $9020, its low byte JSR's opcode
+        b.op(0xEA);
+    }
+    while (b.in.rom.size() < size) b.op(0xEA);
+    b.in.count = hex(size);
+    b.in.org = "8000";
+    return b.in;
+}
+
 // Any bytes under any flags: bad ops, words, branches anywhere.
 Input random_bytes(unsigned seed, std::size_t size, const std::string& org) {
     std::mt19937 random(seed);
@@ -317,6 +371,8 @@ const std::vector<Row> inputs = {
     {"random_2", [] { return random_bytes(2, 0x1000, "C000"); }},
     {"random_low", [] { return random_bytes(3, 0x800, "0"); }},
     {"program", [] { return program(4, 0x2000, 0x8000); }},
+    {"words_out_of_step", words_out_of_step},
+    {"walks_meet_past_a_guess", walks_meet_past_a_guess},
     {"ends_mid_item", ends_mid_item},
     {"rom_ends_mid_item", rom_ends_mid_item},
     {"past_ffff", [] { return past_ffff(0x11000, 0x8000, 0xC000); }},
