@@ -148,6 +148,14 @@ std::size_t LabelMarks::mark(const unsigned char* g, const unsigned char* c, std
     return end;
 }
 
+void LabelMarks::mark_landings(const unsigned char* c, std::size_t last, std::uint32_t address, unsigned char bit) {
+    // As targets: finish() gives the label to the item that holds each.
+    std::uint64_t* const t = labelled_.data() + 1;
+    const std::size_t place = address & 0xFFFF;
+    for (std::size_t k = 0; k < last; ++k)
+        if (c[k] & bit) t[(place + k) / 64] |= std::uint64_t{1} << ((place + k) % 64);
+}
+
 bool LabelMarks::target_below(std::size_t place) const {
     for (std::size_t k = 0; k < count_; ++k)
         if (target_of(references_[k]) < place) return true;
