@@ -1,6 +1,7 @@
 #include "seamwalk/emulog.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -31,14 +32,30 @@ constexpr FormBits forms[] = {
     {"mesen2", LogForm::mesen2, 0x01, 0x04 | 0x08},
 };
 
-constexpr FlagTable table_of(const FormBits& f) {
-    FlagTable t{};
-    for (unsigned flag = 0; flag < t.size(); ++flag)
-        t[flag] = static_cast<unsigned char>(((flag & f.code) ? 0x01 : 0) | ((flag & f.landings) ? landing_bit : 0));
-    return t;
-}
+// Every form's code bit is bit 0, and its landings are at most two bits
+// above bit 1: each flag is translated by two shifts, and eight flags at a
+// time in a word, since a shift by at most six moves no flag's bit into
+// bit 1 of another.
+static_assert(std::ranges::all_of(forms, [](const FormBits& f) {
+    return f.code == 0x01 && std::popcount(f.landings) <= 2 && (f.landings & 0x03) == 0;
+}));
 
-constexpr FlagTable tables[] = {table_of(forms[1]), table_of(forms[2]), table_of(forms[3])};
+template <unsigned landings>
+void translate(unsigned char* flags, std::size_t count) {
+    constexpr int low = std::countr_zero(landings) - 1, high = std::bit_width(landings) - 2;
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    std::size_t k = 0;
+    for (; k + 8 <= count; k += 8) {
+        std::uint64_t f;
+        std::memcpy(&f, flags + k, sizeof f);
+        f = (f & ones) | (((f >> low) | (f >> high)) & ones * landing_bit);
+        std::memcpy(flags + k, &f, sizeof f);
+    }
+    for (; k < count; ++k) {
+        const unsigned f = flags[k];
+        flags[k] = static_cast<unsigned char>((f & 0x01) | (((f >> low) | (f >> high)) & landing_bit));
+    }
+}
 
 constexpr std::array<std::uint32_t, 256> crc_table = [] {
     std::array<std::uint32_t, 256> t{};
@@ -68,14 +85,13 @@ const LogForm* find_log_form(std::string_view name) {
     return nullptr;
 }
 
-const FlagTable* flag_table(LogForm form) {
+void translate_flags(LogForm form, unsigned char* flags, std::size_t count) {
     switch (form) {
-    case LogForm::kit: return nullptr;
-    case LogForm::fceux: return &tables[0];
-    case LogForm::mesen: return &tables[1];
-    case LogForm::mesen2: return &tables[2];
+    case LogForm::kit: return;
+    case LogForm::fceux: return translate<forms[1].landings>(flags, count);
+    case LogForm::mesen: return translate<forms[2].landings>(flags, count);
+    case LogForm::mesen2: return translate<forms[3].landings>(flags, count);
     }
-    return nullptr;
 }
 
 bool mesen2_crc(const unsigned char (&head)[mesen2_head_size], std::uint32_t& crc) {

@@ -22,12 +22,11 @@ const LogForm* find_log_form(std::string_view name);
 // land or a call enter: bit 1, which the walk of a kit log never reads.
 inline constexpr unsigned char landing_bit = 0x02;
 
-using FlagTable = std::array<unsigned char, 256>;
-
-// A form's flag to the kit's: bit 0 where the emulator's code bit is set,
-// `landing_bit` where a jump target or subroutine entry is; nothing else.
-// nullptr for the kit's own form, which is read as it is.
-const FlagTable* flag_table(LogForm form);
+// Translates `count` flags in place from `form`'s meaning to the kit's: bit
+// 0 where the emulator's code bit is set, `landing_bit` where it marks a
+// jump target or a subroutine entry; nothing else. The kit's own form is
+// left as it is.
+void translate_flags(LogForm form, unsigned char* flags, std::size_t count);
 
 // The head of a Mesen2 log: "CDLv2" and the CRC32 of the ROM it was made
 // for, low byte first.

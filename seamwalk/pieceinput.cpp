@@ -14,10 +14,7 @@ void PieceInput::read(std::size_t want) {
     const std::size_t n = std::fread(bytes, 1, want - held_, file_);
     held_ += n;
     if (form_.crc) form_.crc->see(bytes, n);
-    if (form_.flags) {
-        const FlagTable& t = *form_.flags;
-        for (std::size_t k = 0; k < n; ++k) bytes[k] = t[bytes[k]];
-    }
+    translate_flags(form_.log, bytes, n);
     // fread comes up short only at the end or on an error, so either is
     // final: the stream is not read again.
     if (held_ < want) {

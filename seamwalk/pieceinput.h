@@ -18,9 +18,8 @@ namespace seamwalk {
 
 // How an input is read, beyond its bytes.
 struct InputForm {
-    // A log's flags, translated to the kit's as they are read; nullptr
-    // keeps them as they are.
-    const FlagTable* flags = nullptr;
+    // A log's form: its flags are translated to the kit's as they are read.
+    LogForm log = LogForm::kit;
     // The stream is past a head that the caller has read: the start is
     // counted from its end.
     bool head_read = false;

@@ -179,7 +179,6 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
 
     kit::TextWriter asm_out(asm_file, kit::TextWriter::Owner::caller);
     const Syntax& syntax = options.syntax ? *options.syntax : listing ? listing_syntax : plain_source;
-    const FlagTable* flags = flag_table(options.log);
     RomCrc rom_crc;
     const bool check_crc = options.log == LogForm::mesen2;
     WalkEnd walked = walk({.syntax = syntax,
@@ -192,8 +191,8 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
                            .count = count,
                            .org = static_cast<std::uint32_t>(org),
                            .game_form = {.crc = check_crc ? &rom_crc : nullptr},
-                           .cdl_form = {.flags = flags, .head_read = check_crc},
-                           .landings = flags != nullptr},
+                           .cdl_form = {.log = options.log, .head_read = check_crc},
+                           .landings = options.log != LogForm::kit},
                           asm_out, out);
     if (check_crc && walked.read_error == 0) walked.read_error = read_on(game, rom_crc);
 
