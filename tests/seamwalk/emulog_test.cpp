@@ -174,6 +174,17 @@ const std::vector<Case> cases = {
      .files = inputs(landing_rom, bytes({0x01, 0x11, 0x11, 0x11, 0x01})),
      .out = opened() + finished("5"),
      .expect = {{"out.asm", landing_both}}},
+    // Past the first eight flags, which are looked at a word at a time.
+    {.name = "mesen2_landings_past_eight",
+     .args = with({"--log", "mesen2", "--syntax", "ca65", "--labels"}, walk("0", "0", "D", "n", "8000")),
+     .files = inputs(repeat(10, 0xEA) + bytes({0xA9, 0x10, 0x60}),
+                     mesen2_log(0, repeat(10, 0x01) + bytes({0x05, 0x01, 0x09}))),
+     .out = opened() + finished("D"),
+     .expect = {{"out.asm", ca65_head + crlf("\t.org $8000\n\n" + [] {
+                                std::string nops;
+                                for (int i = 0; i < 10; ++i) nops += "\tnop\n";
+                                return nops;
+                            }() + "L800A:\n\tlda #$10\nL800C:\n\trts\n\n")}}},
     // A kit log's other bits mark nothing.
     {.name = "kit_log_no_landings",
      .args = with(labels, walk("0", "0", "5", "n", "8000")),
