@@ -23,8 +23,8 @@ struct MemoryType {
     std::uint32_t start;  // for CPU addresses
 };
 constexpr MemoryType memory_types[] = {
-    {"NesPrgRom", Base::prg_rom, 0},     {"NesInternalRam", Base::cpu, 0x0000}, {"NesWorkRam", Base::cpu, 0x6000},
-    {"NesSaveRam", Base::cpu, 0x6000},   {"NesMemory", Base::cpu, 0x0000},
+    {"NesPrgRom", Base::prg_rom, 0},   {"NesInternalRam", Base::cpu, 0x0000}, {"NesWorkRam", Base::cpu, 0x6000},
+    {"NesSaveRam", Base::cpu, 0x6000}, {"NesMemory", Base::cpu, 0x0000},
 };
 
 bool ends_with_nocase(std::string_view s, std::string_view end) {
@@ -44,7 +44,9 @@ bool hex(std::string_view s, std::uint32_t& value) {
     if (s.empty() || s.size() > 8) return false;
     value = 0;
     for (char c : s) {
-        const int d = c >= '0' && c <= '9' ? c - '0' : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10 : -1;
+        const int d = c >= '0' && c <= '9'                     ? c - '0'
+                      : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10
+                                                               : -1;
         if (d < 0) return false;
         value = value << 4 | static_cast<std::uint32_t>(d);
     }
@@ -126,15 +128,9 @@ public:
             const std::string_view line = trim(lines[i]);
             if (line.empty()) continue;
             switch (form) {
-            case Form::mlb:
-                mlb(line);
-                break;
-            case Form::nl:
-                nl(line, bank);
-                break;
-            case Form::plain:
-                plain(line);
-                break;
+            case Form::mlb: mlb(line); break;
+            case Form::nl: nl(line, bank); break;
+            case Form::plain: plain(line); break;
             }
         }
         if (read_.refusal) read_.symbols.clear();
@@ -160,8 +156,8 @@ private:
             const std::uint64_t key = place_key(s);
             const auto [placed, fresh_place] = places_.try_emplace(key, s);
             if (!fresh_place && placed->second.name != s.name)
-                return refuse("two names for one address: " + s.name + ", and " + placed->second.name +
-                              " on line " + std::to_string(placed->second.line));
+                return refuse("two names for one address: " + s.name + ", and " + placed->second.name + " on line " +
+                              std::to_string(placed->second.line));
             if (!fresh || !fresh_place) return refuse("the name " + s.name + " is given twice");
         }
         read_.symbols.push_back(std::move(s));
@@ -192,8 +188,7 @@ private:
         if (s.name.empty() && s.comment.empty()) return refuse("neither a name nor a comment");
         const auto t = std::find_if(std::begin(memory_types), std::end(memory_types),
                                     [type](const MemoryType& m) { return m.name == type; });
-        if (t == std::end(memory_types))
-            return note("the memory type " + std::string(type) + " is left out");
+        if (t == std::end(memory_types)) return note("the memory type " + std::string(type) + " is left out");
         if (t->base == Base::prg_rom) {
             s.offset = game_.prg_offset + first;
         } else {
@@ -245,8 +240,7 @@ private:
         const std::size_t eq = line.find('=');
         const std::string_view value = eq == std::string_view::npos ? "" : trim(line.substr(eq + 1));
         std::uint32_t address;
-        if (eq == std::string_view::npos || value.empty() || value.front() != '$' ||
-            !hex(value.substr(1), address))
+        if (eq == std::string_view::npos || value.empty() || value.front() != '$' || !hex(value.substr(1), address))
             return refuse("not a line name = $ADDR");
         s.name = std::string(trim(line.substr(0, eq)));
         if (s.name.empty()) return refuse("no name");
@@ -363,8 +357,8 @@ std::optional<std::string> name_fault(std::string_view name, const Syntax& synta
     if (name.empty()) return "an empty name";
     if (name.front() >= '0' && name.front() <= '9') return quoted + " begins with a digit";
     for (char c : name) {
-        const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-                             c == '@';
+        const bool allowed =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '@';
         if (!allowed) return quoted + " holds a character outside [A-Za-z0-9_@]";
     }
     const bool dasm = syntax.name == "dasm";
@@ -384,8 +378,7 @@ Read read(std::string_view path, std::string_view text, const GameFile& game, co
 int write(const std::string& path, Form form, const std::vector<Symbol>& symbols, const GameFile& game,
           std::vector<std::string>& notes) {
     switch (form) {
-    case Form::mlb:
-        return write_all({{path, mlb_text(symbols, game)}});
+    case Form::mlb: return write_all({{path, mlb_text(symbols, game)}});
     case Form::plain: {
         std::string text;
         for (const Symbol& s : symbols) {

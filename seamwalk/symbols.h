@@ -26,13 +26,12 @@ struct Symbol {
     // A range names its first byte; the bytes after it are the name plus
     // an offset.
     std::uint32_t size = 1;
-    std::string name;  // empty for a comment alone (Mesen)
-    std::string comment;  // its lines joined by "\n"
+    std::string name;      // empty for a comment alone (Mesen)
+    std::string comment;   // its lines joined by "\n"
     std::size_t line = 0;  // where it was read; not compared
 
     bool operator==(const Symbol& o) const {
-        return offset == o.offset && address == o.address && size == o.size && name == o.name &&
-               comment == o.comment;
+        return offset == o.offset && address == o.address && size == o.size && name == o.name && comment == o.comment;
     }
 };
 

@@ -180,11 +180,13 @@ const std::vector<Case> cases = {
      .files = inputs(repeat(10, 0xEA) + bytes({0xA9, 0x10, 0x60}),
                      mesen2_log(0, repeat(10, 0x01) + bytes({0x05, 0x01, 0x09}))),
      .out = opened() + finished("D"),
-     .expect = {{"out.asm", ca65_head + crlf("\t.org $8000\n\n" + [] {
-                                std::string nops;
-                                for (int i = 0; i < 10; ++i) nops += "\tnop\n";
-                                return nops;
-                            }() + "L800A:\n\tlda #$10\nL800C:\n\trts\n\n")}}},
+     .expect = {{"out.asm", ca65_head + crlf("\t.org $8000\n\n" +
+                                             [] {
+                                                 std::string nops;
+                                                 for (int i = 0; i < 10; ++i) nops += "\tnop\n";
+                                                 return nops;
+                                             }() +
+                                             "L800A:\n\tlda #$10\nL800C:\n\trts\n\n")}}},
     // A kit log's other bits mark nothing.
     {.name = "kit_log_no_landings",
      .args = with(labels, walk("0", "0", "5", "n", "8000")),

@@ -201,9 +201,9 @@ TEST_P(SymbolsRead, Row) {
         EXPECT_EQ(got.symbols.size(), r.symbols.size());
         for (std::size_t i = 0; i < std::min(got.symbols.size(), r.symbols.size()); ++i) {
             const Symbol& g = got.symbols[i];
-            EXPECT_TRUE(g == r.symbols[i]) << "symbol " << i << ": " << g.name << " offset "
-                                           << (g.offset ? std::to_string(*g.offset) : "none") << " address "
-                                           << g.address << " size " << g.size << " comment \"" << g.comment << "\"";
+            EXPECT_TRUE(g == r.symbols[i])
+                << "symbol " << i << ": " << g.name << " offset " << (g.offset ? std::to_string(*g.offset) : "none")
+                << " address " << g.address << " size " << g.size << " comment \"" << g.comment << "\"";
         }
     } else {
         ASSERT_TRUE(got.refusal);
@@ -308,7 +308,8 @@ TEST(SymbolsWrite, NlLeavesOutCpuAddressesFrom8000) {
               0);
     EXPECT_EQ(dir.read("g.ram.nl"), kit::test::crlf("$0010#frame#\n"));
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0], "the name LoadFiles at $E1F8 lies in no bank of the game file, and is left out of the name lists");
+    EXPECT_EQ(notes[0],
+              "the name LoadFiles at $E1F8 lies in no bank of the game file, and is left out of the name lists");
 }
 
 // Written whole or not at all: where one file cannot be made, none is
@@ -319,8 +320,8 @@ TEST(SymbolsWrite, NoneReplacedWhenOneFails) {
     std::vector<std::string> notes;
     // The bank's file cannot be made: a directory has its name.
     std::filesystem::create_directory(dir.path() + "/g.0.nl");
-    EXPECT_NE(seamwalk::symbols::write(dir.path() + "/g.nl", Form::nl,
-                                       {cpu(0x10, "frame"), rom(0x10, 0x8010, "Table")}, prg_alone, notes),
+    EXPECT_NE(seamwalk::symbols::write(dir.path() + "/g.nl", Form::nl, {cpu(0x10, "frame"), rom(0x10, 0x8010, "Table")},
+                                       prg_alone, notes),
               0);
     EXPECT_EQ(dir.read("g.ram.nl"), "old\r\n");
 }
