@@ -287,11 +287,16 @@ int write_all(const std::vector<Output>& outputs) {
     return 0;
 }
 
-std::string mlb_text(const std::vector<Symbol>& symbols, const GameFile& game) {
+std::string mlb_text(const std::vector<Symbol>& symbols, const GameFile& game, std::vector<std::string>& notes) {
     std::string text;
     for (const Symbol& s : symbols) {
         std::string_view type;
         std::uint32_t at;
+        if (s.offset && *s.offset < game.prg_offset) {
+            notes.push_back("the name " + s.name + " at offset " + hex_text(*s.offset, 1) +
+                            " lies in the game file's header, and is left out of the label file");
+            continue;
+        }
         if (s.offset) {
             type = "NesPrgRom";
             at = *s.offset - game.prg_offset;
@@ -378,7 +383,7 @@ Read read(std::string_view path, std::string_view text, const GameFile& game, co
 int write(const std::string& path, Form form, const std::vector<Symbol>& symbols, const GameFile& game,
           std::vector<std::string>& notes) {
     switch (form) {
-    case Form::mlb: return write_all({{path, mlb_text(symbols, game)}});
+    case Form::mlb: return write_all({{path, mlb_text(symbols, game, notes)}});
     case Form::plain: {
         std::string text;
         for (const Symbol& s : symbols) {

@@ -312,6 +312,18 @@ TEST(SymbolsWrite, NlLeavesOutCpuAddressesFrom8000) {
               "the name LoadFiles at $E1F8 lies in no bank of the game file, and is left out of the name lists");
 }
 
+// Bytes of the game file's header are no PRG ROM: told, not written.
+TEST(SymbolsWrite, MlbLeavesOutTheHeader) {
+    const kit::test::ScratchDir dir;
+    std::vector<std::string> notes;
+    ASSERT_EQ(seamwalk::symbols::write(dir.path() + "/g.mlb", Form::mlb, {rom(4, 0, "Units"), rom(16, 0, "Reset")},
+                                       ines, notes),
+              0);
+    EXPECT_EQ(dir.read("g.mlb"), kit::test::crlf("NesPrgRom:0000:Reset\n"));
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0], "the name Units at offset 4 lies in the game file's header, and is left out of the label file");
+}
+
 // Written whole or not at all: where one file cannot be made, none is
 // replaced.
 TEST(SymbolsWrite, NoneReplacedWhenOneFails) {
