@@ -183,12 +183,12 @@ private:
         if (!hex(range.substr(0, dash), first) ||
             (dash != std::string_view::npos ? !hex(range.substr(dash + 1), last) : (last = first, false)) ||
             last < first)
-            return refuse("the address " + std::string(range) + " is not ADDR or ADDR-END in hex");
+            return refuse(std::string("the address ").append(range) + " is not ADDR or ADDR-END in hex");
         s.size = last - first + 1;
         if (s.name.empty() && s.comment.empty()) return refuse("neither a name nor a comment");
         const auto t = std::find_if(std::begin(memory_types), std::end(memory_types),
                                     [type](const MemoryType& m) { return m.name == type; });
-        if (t == std::end(memory_types)) return note("the memory type " + std::string(type) + " is left out");
+        if (t == std::end(memory_types)) return note(std::string("the memory type ").append(type) + " is left out");
         if (t->base == Base::prg_rom) {
             s.offset = game_.prg_offset + first;
         } else {
@@ -202,7 +202,7 @@ private:
         if (line.front() == '\\') {
             if (read_.symbols.empty() || read_.symbols.back().line != last_nl_line_)
                 return refuse("a comment's next line, \\..., with no name line before it");
-            read_.symbols.back().comment += "\n" + std::string(line.substr(1));
+            read_.symbols.back().comment.append("\n").append(line.substr(1));
             last_nl_line_ = line_;
             read_.symbols.back().line = line_;
             return;
@@ -310,26 +310,26 @@ std::string mlb_text(const std::vector<Symbol>& symbols, const GameFile& game, s
             type = "NesMemory";
             at = s.address;
         }
-        text += std::string(type) + ":" + hex_text(at, 4);
-        if (s.size > 1) text += "-" + hex_text(at + s.size - 1, 4);
-        text += ":" + s.name;
-        if (!s.comment.empty()) text += ":" + escape(s.comment);
-        text += "\n";
+        // Built by append: "x" + a string trips a false warning of some g++.
+        text.append(type).append(":").append(hex_text(at, 4));
+        if (s.size > 1) text.append("-").append(hex_text(at + s.size - 1, 4));
+        text.append(":").append(s.name);
+        if (!s.comment.empty()) text.append(":").append(escape(s.comment));
+        text.append("\n");
     }
     return text;
 }
 
+// The name's line, then a "\" line for each further line of its comment.
 std::string nl_line(const Symbol& s, std::uint32_t address) {
-    std::string line = "$" + hex_text(address, 4) + "#" + s.name + "#";
+    std::string line;
+    line.append("$").append(hex_text(address, 4)).append("#").append(s.name).append("#");
     std::string_view comment = s.comment;
-    const std::size_t nl = comment.find('\n');
-    line += std::string(comment.substr(0, nl)) + "\n";
-    while (nl != std::string_view::npos && !comment.empty()) {
-        comment.remove_prefix(comment.find('\n') + 1);
-        const std::size_t next = comment.find('\n');
-        line += "\\" + std::string(comment.substr(0, next)) + "\n";
-        if (next == std::string_view::npos) break;
+    for (std::size_t nl; (nl = comment.find('\n')) != std::string_view::npos;) {
+        line.append(comment.substr(0, nl)).append("\n\\");
+        comment.remove_prefix(nl + 1);
     }
+    line.append(comment).append("\n");
     return line;
 }
 
@@ -358,7 +358,7 @@ std::uint32_t prg_offset(const unsigned char* head, std::size_t count) {
 }
 
 std::optional<std::string> name_fault(std::string_view name, const Syntax& syntax) {
-    const std::string quoted = "the name " + std::string(name);
+    const std::string quoted = std::string("the name ").append(name);
     if (name.empty()) return "an empty name";
     if (name.front() >= '0' && name.front() <= '9') return quoted + " begins with a digit";
     for (char c : name) {
