@@ -8,7 +8,8 @@
 # both sizes. Source for ca65 with labels (each piece marked, then written)
 # at most 1.5 times source mode's time at 16 MiB, its peak under 4 MiB and
 # the same at both sizes; and on a 32 KiB ROM that is all code, faster than
-# cc65's da65 (which makes labels itself).
+# cc65's da65 (which makes labels itself). The same log without bit 7 read
+# with --log fceux at most 1.05 times its time as a kit log at 16 MiB.
 # Usage: bench/seamwalk.sh [seamwalk binary] [romgen binary]
 #   (defaults below build/default; needs hyperfine, xxd and GNU time, and
 #   da65 from cc65 for the last comparison)
@@ -44,6 +45,15 @@ for mib in 1 16; do
     echo "peak memory: listing $(bench_peak $listing) KiB, source $(bench_peak $source) KiB (goal < 4096 KiB, flat)"
     # shellcheck disable=SC2086
     echo "peak memory: labelled ca65 $(bench_peak $labelled) KiB (goal < 4096 KiB, flat)"
+
+    # The same log without bit 7, which no emulator sets as a word: read as
+    # a kit log and as FCEUX's, the walk and the lines are the same, and the
+    # difference is the translation of the flags.
+    LC_ALL=C tr '\200-\377' '\000-\177' <$mib.cdl >$mib.fceux.cdl
+    hyperfine -N --warmup 3 --runs 20 --export-csv $mib.log.csv \
+        -n kit "$seamwalk $mib.rom 0 $mib.fceux.cdl 0 $count /dev/null n 8000" \
+        -n fceux "$seamwalk --log fceux $mib.rom 0 $mib.fceux.cdl 0 $count /dev/null n 8000"
+    echo "time ratio --log fceux / kit log: $(bench_ratio $mib.log.csv fceux kit) (goal <= 1.05 at 16 MiB)"
 done
 
 if command -v da65 >/dev/null; then

@@ -148,6 +148,25 @@ std::size_t LabelMarks::mark(const unsigned char* g, const unsigned char* c, std
     return end;
 }
 
+void LabelMarks::mark_landings(const unsigned char* c, std::size_t last, std::uint32_t address, unsigned char bit) {
+    // As targets: finish() gives the label to the item that holds each.
+    std::uint64_t* const t = labelled_.data() + 1;
+    const std::size_t place = address & 0xFFFF;
+    // Eight flags at a time: most hold no mark.
+    const std::uint64_t bits = 0x0101010101010101u * bit;
+    for (std::size_t k = 0; k < last; ++k) {
+        if (k % 8 == 0 && k + 8 <= last) {
+            std::uint64_t eight;
+            std::memcpy(&eight, c + k, sizeof eight);
+            if ((eight & bits) == 0) {
+                k += 7;
+                continue;
+            }
+        }
+        if (c[k] & bit) t[(place + k) / 64] |= std::uint64_t{1} << ((place + k) % 64);
+    }
+}
+
 bool LabelMarks::target_below(std::size_t place) const {
     for (std::size_t k = 0; k < count_; ++k)
         if (target_of(references_[k]) < place) return true;

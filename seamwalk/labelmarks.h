@@ -27,6 +27,12 @@ public:
     // kept for finish().
     std::size_t mark(const unsigned char* g, const unsigned char* c, std::size_t last, std::uint32_t address);
 
+    // Before finish(): gives a label line to each item that holds a byte
+    // whose flag in `c` has `bit` set, of the `last` bytes from `address`
+    // on in this piece. An emulator's log marks so where a jump landed or a
+    // call entered, which no instruction of the range need name.
+    void mark_landings(const unsigned char* c, std::size_t last, std::uint32_t address, unsigned char bit);
+
     // Before finish(): whether a target lies below `place`, in bytes that
     // the last item of the piece before may hold.
     bool target_below(std::size_t place) const;

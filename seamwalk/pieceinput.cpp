@@ -10,8 +10,11 @@ namespace seamwalk {
 
 void PieceInput::read(std::size_t want) {
     errno = 0;
-    const std::size_t n = std::fread(buffer_.data() + held_, 1, want - held_, file_);
+    unsigned char* const bytes = buffer_.data() + held_;
+    const std::size_t n = std::fread(bytes, 1, want - held_, file_);
     held_ += n;
+    if (form_.crc) form_.crc->see(bytes, n);
+    translate_flags(form_.log, bytes, n);
     // fread comes up short only at the end or on an error, so either is
     // final: the stream is not read again.
     if (held_ < want) {
@@ -23,7 +26,7 @@ void PieceInput::read(std::size_t want) {
 void PieceInput::fill(std::size_t want) {
     if (!started_) {
         started_ = true;
-        if (start_ > 0 && std::fseek(file_, start_, SEEK_SET) != 0) {
+        if (start_ > 0 && (form_.crc || std::fseek(file_, start_, form_.head_read ? SEEK_CUR : SEEK_SET) != 0)) {
             // A seek past the end of a file succeeds and leaves nothing to
             // read: an input that ends before its start gives the same.
             for (auto left = static_cast<std::size_t>(start_); left > 0 && !ended_;) {

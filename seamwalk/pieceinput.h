@@ -11,9 +11,22 @@
 #include <cstdio>
 #include <vector>
 
+#include "seamwalk/emulog.h"
 #include "seamwalk/item.h"
 
 namespace seamwalk {
+
+// How an input is read, beyond its bytes.
+struct InputForm {
+    // A log's form: its flags are translated to the kit's as they are read.
+    LogForm log = LogForm::kit;
+    // The stream is past a head that the caller has read: the start is
+    // counted from its end.
+    bool head_read = false;
+    // Sees every byte read, from the first: the input is then read forward
+    // to its start, never positioned.
+    RomCrc* crc = nullptr;
+};
 
 class PieceInput {
 public:
@@ -22,7 +35,8 @@ public:
 
     // `start` below 0 is the start of the input, as a seek to it leaves the
     // stream. Nothing is read yet.
-    PieceInput(std::FILE* file, std::int32_t start) : file_(file), start_(start), buffer_(room) {}
+    PieceInput(std::FILE* file, std::int32_t start, const InputForm& form = {})
+        : file_(file), start_(start), form_(form), buffer_(room) {}
 
     // Holds `want` bytes (at most room) from the walk's place on, or as
     // many as the input has left; reaches the start first.
@@ -41,6 +55,7 @@ private:
 
     std::FILE* file_;
     std::int32_t start_;
+    InputForm form_;
     bool started_ = false;
     bool ended_ = false;
     int error_ = 0;

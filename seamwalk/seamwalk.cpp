@@ -15,6 +15,7 @@
 #include "common/samefile.h"
 #include "common/scanhex.h"
 #include "common/textwriter.h"
+#include "seamwalk/emulog.h"
 #include "seamwalk/syntax.h"
 #include "seamwalk/walk.h"
 
@@ -29,6 +30,7 @@ enum class Exit {
     open_failed = 2,
     close_failed = 3,
     read_failed = 4,
+    other_log = 5,
 };
 
 // The positional command line, as it has always been; with the options
@@ -36,7 +38,10 @@ enum class Exit {
 // call without options still gets it alone.
 constexpr std::string_view options_usage =
     "seamwalk <game-file> <game-startaddr> <cdl-file> <cdl-startaddr> <# bytes> <out-file> <print-addr> <org>\n"
-    "seamwalk [--syntax ca65|acme|xa|dasm] [--labels] <game-file> ... <org>\n"
+    "seamwalk [--log kit|fceux|mesen|mesen2] [--syntax ca65|acme|xa|dasm] [--labels] <game-file> ... <org>\n"
+    "  --log FORM     the cdl-file as FORM writes it: kit (bit 0 an instruction, bit 7 a word; the default),\n"
+    "                 or the log of the emulator FCEUX, Mesen or Mesen2, whose marks of jump targets and\n"
+    "                 subroutine entries give labels with --labels\n"
     "  --syntax NAME  source for the assembler NAME (ca65, acme, xa or dasm), which assembles it back\n"
     "                 to the bytes walked\n"
     "  --labels       with --syntax: a label at every branch, jump and read target in the walked range\n";
@@ -58,6 +63,7 @@ constexpr kit::ArgumentRule option_rule{
 struct Options {
     const Syntax* syntax = nullptr;
     bool labels = false;
+    LogForm log = LogForm::kit;
     std::size_t used = 0;  // arguments taken by the options
 };
 
@@ -70,6 +76,17 @@ std::optional<int> read_options(std::span<const char* const> args, Options& o, s
         if (option == "--labels") {
             o.labels = true;
             ++o.used;
+        } else if (option == "--log") {
+            if (args.size() - o.used - 2 < 8)
+                return kit::refuse_call(option_rule, "Option --log needs a form: kit, fceux, mesen or mesen2!\n", out,
+                                        err);
+            const LogForm* form = find_log_form(args[o.used + 1]);
+            if (!form)
+                return kit::refuse_call(
+                    option_rule,
+                    "Unknown log form " + std::string(args[o.used + 1]) + ": kit, fceux, mesen or mesen2!\n", out, err);
+            o.log = *form;
+            o.used += 2;
         } else if (option == "--syntax") {
             if (args.size() - o.used - 2 < 8)
                 return kit::refuse_call(option_rule, "Option --syntax needs a name: ca65, acme, xa or dasm!\n", out,
@@ -127,6 +144,27 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
         errno = EINVAL;
         return cannot_open(game, cdl);
     }
+    // Mesen2's head is checked before the out-file is touched; the CRC it
+    // gives, only once the game file has gone by, at the end.
+    std::uint32_t log_crc = 0;
+    if (options.log == LogForm::mesen2) {
+        unsigned char head[mesen2_head_size];
+        errno = 0;
+        const std::size_t n = std::fread(head, 1, sizeof head, cdl);
+        if (n < sizeof head && std::ferror(cdl)) {
+            const int cause = kit::failure_cause();
+            std::fclose(game);
+            std::fclose(cdl);
+            kit::report(err, "Error reading file!\n", cause);
+            return kit::exit_code(Exit::read_failed);
+        }
+        if (n < sizeof head || !mesen2_crc(head, log_crc)) {
+            std::fclose(game);
+            std::fclose(cdl);
+            kit::report(err, "The cdl-file is no Mesen2 log: it does not begin with \"CDLv2\"!\n", EINVAL);
+            return kit::exit_code(Exit::other_log);
+        }
+    }
     // Written whole or not at all: a failed run leaves the file as it was.
     kit::ReplaceFile asm_target;
     std::FILE* asm_file = asm_target.open(out_path);
@@ -141,9 +179,22 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
 
     kit::TextWriter asm_out(asm_file, kit::TextWriter::Owner::caller);
     const Syntax& syntax = options.syntax ? *options.syntax : listing ? listing_syntax : plain_source;
-    const WalkEnd walked = walk(
-        {syntax, options.labels, out_path, game, cdl, game_start, cdl_start, count, static_cast<std::uint32_t>(org)},
-        asm_out, out);
+    RomCrc rom_crc;
+    const bool check_crc = options.log == LogForm::mesen2;
+    WalkEnd walked = walk({.syntax = syntax,
+                           .labels = options.labels,
+                           .out_name = out_path,
+                           .game = game,
+                           .cdl = cdl,
+                           .game_start = game_start,
+                           .cdl_start = cdl_start,
+                           .count = count,
+                           .org = static_cast<std::uint32_t>(org),
+                           .game_form = {.crc = check_crc ? &rom_crc : nullptr},
+                           .cdl_form = {.log = options.log, .head_read = check_crc},
+                           .landings = options.log != LogForm::kit},
+                          asm_out, out);
+    if (check_crc && walked.read_error == 0) walked.read_error = read_on(game, rom_crc);
 
     const int read_error = walked.read_error;
     kit::FirstFailure closing;
@@ -153,6 +204,14 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     if (read_error != 0) {
         kit::report(err, "Error reading file!\n", read_error);
         return kit::exit_code(Exit::read_failed);
+    }
+    if (check_crc && rom_crc.ines() && log_crc != rom_crc.prg() && log_crc != rom_crc.prg_chr()) {
+        kit::reportf(err, EINVAL,
+                     "The cdl-file is the log of another ROM: CRC32 %08X, the game file's PRG ROM %08X, PRG and "
+                     "CHR ROM %08X!\n",
+                     static_cast<unsigned>(log_crc), static_cast<unsigned>(rom_crc.prg()),
+                     static_cast<unsigned>(rom_crc.prg_chr()));
+        return kit::exit_code(Exit::other_log);
     }
     if (!closing.failed()) closing.check(asm_target.commit());
     if (closing.failed()) {

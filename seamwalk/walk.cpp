@@ -91,8 +91,8 @@ struct Spill {
 WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
     LineWriter lines(run.syntax, run.labels, run.org, console);
     lines.put_head(out, run.out_name);
-    PieceInput game(run.game, run.game_start);
-    PieceInput cdl(run.cdl, run.cdl_start);
+    PieceInput game(run.game, run.game_start, run.game_form);
+    PieceInput cdl(run.cdl, run.cdl_start, run.cdl_form);
     // The marks of this piece and of the one before, whose spill waits.
     const std::unique_ptr<LabelMarks[]> marks = run.labels ? std::make_unique<LabelMarks[]>(2) : nullptr;
     LabelMarks* here = marks ? &marks[0] : nullptr;
@@ -133,6 +133,8 @@ WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
             edge = take_edge(game, cdl, i, stop);
             for (std::size_t k = 0; k < edge.count; ++k)
                 here->mark(edge.items[k].g, edge.items[k].c, 1, address + static_cast<std::uint32_t>(edge.items[k].at));
+            if (run.landings)
+                here->mark_landings(c, std::min({edge.end, piece_left, cdl.held()}), address, landing_bit);
             put_spill(here);
             here->finish(address & 0xFFFF, (address & 0xFFFF) + edge.end);
             if (edge.end > piece_left) {

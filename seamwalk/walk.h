@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/textwriter.h"
+#include "seamwalk/pieceinput.h"
 #include "seamwalk/syntax.h"
 
 namespace seamwalk {
@@ -24,6 +25,13 @@ struct WalkRun {
     std::int32_t cdl_start;
     std::int32_t count;
     std::uint32_t org;
+    // How each input is read: a log's flags translated to the kit's, a head
+    // already read, the game's CRCs worked out.
+    InputForm game_form = {};
+    InputForm cdl_form = {};
+    // With labels: the log's translated flags mark, with landing_bit, items
+    // that get a label of their own.
+    bool landings = false;
 };
 
 struct WalkEnd {

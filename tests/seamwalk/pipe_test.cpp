@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "seamwalk/emulog.h"
 #include "seamwalk/seamwalk.h"
 #include "tests/harness/harness.h"
 #include "tests/harness/platform.h"
@@ -50,6 +51,19 @@ const Inputs inputs = [] {
     return in;
 }();
 
+// The same as an iNES ROM of 5 PRG banks, and its Mesen2 log, whose head
+// the walk skips and whose CRC32 it checks once the ROM has gone by.
+const Inputs mesen2_inputs = [] {
+    Inputs in;
+    const std::string prg = inputs.rom.substr(0, 0x14000);
+    const std::uint32_t crc = seamwalk::crc32(0, reinterpret_cast<const unsigned char*>(prg.data()), prg.size());
+    in.rom = std::string("NES\x1A\x05", 5) + std::string(11, '\0') + inputs.rom;
+    in.cdl = "CDLv2";
+    for (int k = 0; k < 4; ++k) in.cdl += static_cast<char>(crc >> (8 * k) & 0xFF);
+    in.cdl += std::string(16, '\0') + inputs.cdl;
+    return in;
+}();
+
 // Writes the bytes into a named pipe a little at a time, until the reader
 // has them all or has gone.
 void feed(const std::string& pipe, const std::string& bytes) {
@@ -79,7 +93,7 @@ std::string drain(std::FILE* f) {
 
 // seamwalk over rom.bin and rom.cdl, the one named by `piped` (if any) a
 // named pipe.
-Outcome run(const std::vector<std::string>& args, const std::string& piped) {
+Outcome run(const std::vector<std::string>& args, const std::string& piped, const Inputs& inputs) {
     const kit::test::ScratchDir dir;
     std::thread feeder;
     for (const auto& [name, bytes] :
@@ -116,6 +130,7 @@ struct Row {
     std::vector<std::string> options;
     std::string piped;  // rom.bin or rom.cdl
     std::string start;  // of the piped input
+    bool mesen2 = false;
 };
 
 void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
@@ -132,6 +147,10 @@ std::vector<Row> rows() {
         {"xa_labels", {"--syntax", "xa", "--labels"}},
         {"dasm", {"--syntax", "dasm"}},
         {"dasm_labels", {"--syntax", "dasm", "--labels"}},
+        {"fceux_listing", {"--log", "fceux"}},
+        {"fceux_ca65_labels", {"--log", "fceux", "--syntax", "ca65", "--labels"}},
+        {"mesen2_listing", {"--log", "mesen2"}},
+        {"mesen2_ca65_labels", {"--log", "mesen2", "--syntax", "ca65", "--labels"}},
     };
     std::vector<Row> all;
     for (const auto& [mode, options] : modes)
@@ -141,6 +160,7 @@ std::vector<Row> rows() {
                 std::string name = mode + "_" + (piped == "rom.bin" ? "game" : "cdl") + "_" + where;
                 all.push_back({name, options, piped, start});
                 if (mode == "listing") all.back().options = {};
+                all.back().mesen2 = mode.starts_with("mesen2");
             }
     return all;
 }
@@ -150,7 +170,7 @@ class PipedInput : public ::testing::TestWithParam<Row> {};
 TEST_P(PipedInput, GivesWhatAFileGives) {
     std::signal(SIGPIPE, SIG_IGN);
     const Row& r = GetParam();
-    const bool listing = r.name.starts_with("listing");
+    const bool listing = r.name.find("listing") != std::string::npos;
     std::vector<std::string> args = r.options;
     const std::string game_start = r.piped == "rom.bin" ? r.start : "10";
     const std::string cdl_start = r.piped == "rom.cdl" ? r.start : "7";
@@ -158,14 +178,16 @@ TEST_P(PipedInput, GivesWhatAFileGives) {
          {std::string("rom.bin"), game_start, std::string("rom.cdl"), cdl_start, std::string("13000"),
           std::string("out.asm"), std::string(listing ? "y" : "n"), std::string("F000")})
         args.push_back(a);
-    const Outcome file = run(args, "");
-    const Outcome pipe = run(args, r.piped);
+    const Inputs& in = r.mesen2 ? mesen2_inputs : inputs;
+    const Outcome file = run(args, "", in);
+    const Outcome pipe = run(args, r.piped, in);
+    EXPECT_EQ(file.exit_code, 0) << file.err;
     EXPECT_EQ(pipe.exit_code, file.exit_code);
     EXPECT_EQ(pipe.out, file.out);
     EXPECT_EQ(pipe.err, file.err);
     EXPECT_EQ(pipe.asm_text.size(), file.asm_text.size());
     EXPECT_TRUE(pipe.asm_text == file.asm_text) << "the out-files differ";
-    if (r.options.size() == 3 && r.start != "20000") {
+    if (r.name.ends_with("labels") && r.start != "20000") {
         EXPECT_NE(file.asm_text.find("\r\nL"), std::string::npos) << "no label line";
     }
 }

@@ -29,7 +29,10 @@ using kit::test::crlf;
 // The usage with the options, as --help and a refused option show it.
 const std::string option_usage =
     usage +
-    "seamwalk [--syntax ca65|acme|xa|dasm] [--labels] <game-file> ... <org>\n"
+    "seamwalk [--log kit|fceux|mesen|mesen2] [--syntax ca65|acme|xa|dasm] [--labels] <game-file> ... <org>\n"
+    "  --log FORM     the cdl-file as FORM writes it: kit (bit 0 an instruction, bit 7 a word; the default),\n"
+    "                 or the log of the emulator FCEUX, Mesen or Mesen2, whose marks of jump targets and\n"
+    "                 subroutine entries give labels with --labels\n"
     "  --syntax NAME  source for the assembler NAME (ca65, acme, xa or dasm), which assembles it back\n"
     "                 to the bytes walked\n"
     "  --labels       with --syntax: a label at every branch, jump and read target in the walked range\n";
@@ -218,6 +221,25 @@ const std::vector<Case> cases = [] {
          .exit_code = 1,
          .out = option_usage + "Unknown syntax nasm: ca65, acme, xa or dasm!\n",
          .absent = {"out.asm"}},
+        {.name = "option_log_without_form",
+         .args = with({"--log"}, walk("0", "0", "1", "n", "8000")),
+         .files = nop,
+         .exit_code = 1,
+         .out = option_usage + "Option --log needs a form: kit, fceux, mesen or mesen2!\n",
+         .absent = {"out.asm"}},
+        {.name = "option_log_unknown",
+         .args = with({"--log", "nestopia"}, walk("0", "0", "1", "n", "8000")),
+         .files = nop,
+         .exit_code = 1,
+         .out = option_usage + "Unknown log form nestopia: kit, fceux, mesen or mesen2!\n",
+         .absent = {"out.asm"}},
+        // The form of the log is no option of source: a listing takes it.
+        {.name = "option_log_with_listing",
+         .args = with({"--log", "fceux"}, walk("0", "0", "1", "y", "8000")),
+         .files = nop,
+         .exit_code = 0,
+         .out = opened() + finished("1"),
+         .expect = {{"out.asm", crlf("$008000:\tNOP\n")}}},
         {.name = "option_labels_without_syntax",
          .args = with({"--labels"}, walk("0", "0", "1", "n", "8000")),
          .files = nop,

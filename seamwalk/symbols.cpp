@@ -1,0 +1,425 @@
+#include "seamwalk/symbols.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "common/replacefile.h"
+#include "common/textwriter.h"
+#include "seamwalk/opcodes.h"
+
+namespace seamwalk::symbols {
+
+namespace {
+
+// Mesen's memory types: where ADDR counts from, or that it is left out.
+enum class Base { prg_rom, cpu };
+struct MemoryType {
+    std::string_view name;
+    Base base;
+    std::uint32_t start;  // for CPU addresses
+};
+constexpr MemoryType memory_types[] = {
+    {"NesPrgRom", Base::prg_rom, 0},   {"NesInternalRam", Base::cpu, 0x0000}, {"NesWorkRam", Base::cpu, 0x6000},
+    {"NesSaveRam", Base::cpu, 0x6000}, {"NesMemory", Base::cpu, 0x0000},
+};
+
+bool ends_with_nocase(std::string_view s, std::string_view end) {
+    if (s.size() < end.size()) return false;
+    return std::equal(end.begin(), end.end(), s.end() - static_cast<std::ptrdiff_t>(end.size()),
+                      [](char a, char b) { return (a | 0x20) == (b | 0x20); });
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+// Hex digits, all of `s` and at least one, into `value` (at most 32 bits).
+bool hex(std::string_view s, std::uint32_t& value) {
+    if (s.empty() || s.size() > 8) return false;
+    value = 0;
+    for (char c : s) {
+        const int d = c >= '0' && c <= '9'                     ? c - '0'
+                      : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10
+                                                               : -1;
+        if (d < 0) return false;
+        value = value << 4 | static_cast<std::uint32_t>(d);
+    }
+    return true;
+}
+
+bool equal_nocase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return (x | 0x20) == (y | 0x20); });
+}
+
+bool is_mnemonic(std::string_view name) {
+    return std::any_of(opcodes.begin(), opcodes.end(),
+                       [name](const Op& op) { return !op.mnemonic.empty() && equal_nocase(op.mnemonic, name); });
+}
+
+std::vector<std::string_view> lines_of(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t nl = text.find('\n');
+        std::string_view line = text.substr(0, nl);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        if (nl == std::string_view::npos) break;
+        text.remove_prefix(nl + 1);
+    }
+    return lines;
+}
+
+// Mesen keeps a comment's line breaks as "\n".
+std::string unescape(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == 'n') {
+            out += '\n';
+            ++i;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+std::string escape(std::string_view s) {
+    std::string out;
+    for (char c : s) out += c == '\n' ? std::string("\\n") : std::string(1, c);
+    return out;
+}
+
+// The file name without its folders, for FCEUX's bank number.
+std::string_view base_name(std::string_view path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// FCEUX's bank from "NAME.N.nl": N, or nothing for "NAME.ram.nl" and any
+// other name.
+std::optional<std::uint32_t> nl_bank(std::string_view path) {
+    std::string_view name = base_name(path);
+    if (!ends_with_nocase(name, ".nl")) return std::nullopt;
+    name.remove_suffix(3);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return std::nullopt;
+    std::uint32_t bank;
+    if (!hex(name.substr(dot + 1), bank)) return std::nullopt;
+    return bank;
+}
+
+class Reader {
+public:
+    Reader(std::string_view path, const GameFile& game, const Syntax& syntax)
+        : path_(path), game_(game), syntax_(syntax) {}
+
+    Read take(std::string_view text, Form form) {
+        const std::vector<std::string_view> lines = lines_of(text);
+        const std::optional<std::uint32_t> bank = form == Form::nl ? nl_bank(path_) : std::nullopt;
+        for (std::size_t i = 0; i < lines.size() && !read_.refusal; ++i) {
+            line_ = i + 1;
+            const std::string_view line = trim(lines[i]);
+            if (line.empty()) continue;
+            switch (form) {
+            case Form::mlb: mlb(line); break;
+            case Form::nl: nl(line, bank); break;
+            case Form::plain: plain(line); break;
+            }
+        }
+        if (read_.refusal) read_.symbols.clear();
+        return std::move(read_);
+    }
+
+private:
+    void refuse(std::string reason) {
+        if (!read_.refusal) read_.refusal = Refusal{std::string(path_), line_, std::move(reason)};
+    }
+    void note(const std::string& text) {
+        read_.notes.push_back(std::string(path_) + ":" + std::to_string(line_) + ": " + text);
+    }
+
+    void add(Symbol s) {
+        s.line = line_;
+        if (!s.name.empty()) {
+            if (auto fault = name_fault(s.name, syntax_)) return refuse(*fault);
+            const auto [named, fresh] = names_.try_emplace(s.name, s);
+            if (!fresh && !(named->second.offset == s.offset && named->second.address == s.address))
+                return refuse("the name " + s.name + " is given to two addresses, here and on line " +
+                              std::to_string(named->second.line));
+            const std::uint64_t key = place_key(s);
+            const auto [placed, fresh_place] = places_.try_emplace(key, s);
+            if (!fresh_place && placed->second.name != s.name)
+                return refuse("two names for one address: " + s.name + ", and " + placed->second.name + " on line " +
+                              std::to_string(placed->second.line));
+            if (!fresh || !fresh_place) return refuse("the name " + s.name + " is given twice");
+        }
+        read_.symbols.push_back(std::move(s));
+    }
+    static std::uint64_t place_key(const Symbol& s) {
+        return s.offset ? std::uint64_t{1} << 32 | *s.offset : std::uint64_t{s.address};
+    }
+
+    // MemoryType:ADDR[-END]:Name[:Comment]
+    void mlb(std::string_view line) {
+        const std::size_t c1 = line.find(':');
+        const std::size_t c2 = c1 == std::string_view::npos ? c1 : line.find(':', c1 + 1);
+        if (c2 == std::string_view::npos) return refuse("not a line of a Mesen label file: Type:ADDR:Name[:Comment]");
+        const std::string_view type = line.substr(0, c1);
+        std::string_view range = line.substr(c1 + 1, c2 - c1 - 1);
+        std::string_view rest = line.substr(c2 + 1);
+        const std::size_t c3 = rest.find(':');
+        Symbol s;
+        s.name = std::string(rest.substr(0, c3));
+        if (c3 != std::string_view::npos) s.comment = unescape(rest.substr(c3 + 1));
+        std::uint32_t first, last;
+        const std::size_t dash = range.find('-');
+        if (!hex(range.substr(0, dash), first) ||
+            (dash != std::string_view::npos ? !hex(range.substr(dash + 1), last) : (last = first, false)) ||
+            last < first)
+            return refuse(std::string("the address ").append(range) + " is not ADDR or ADDR-END in hex");
+        s.size = last - first + 1;
+        if (s.name.empty() && s.comment.empty()) return refuse("neither a name nor a comment");
+        const auto t = std::find_if(std::begin(memory_types), std::end(memory_types),
+                                    [type](const MemoryType& m) { return m.name == type; });
+        if (t == std::end(memory_types)) return note(std::string("the memory type ").append(type) + " is left out");
+        if (t->base == Base::prg_rom) {
+            s.offset = game_.prg_offset + first;
+        } else {
+            s.address = t->start + first;
+        }
+        add(std::move(s));
+    }
+
+    // $ADDR#Name#Comment, and "\" lines that go on with the comment.
+    void nl(std::string_view line, std::optional<std::uint32_t> bank) {
+        if (line.front() == '\\') {
+            if (read_.symbols.empty() || read_.symbols.back().line != last_nl_line_)
+                return refuse("a comment's next line, \\..., with no name line before it");
+            read_.symbols.back().comment.append("\n").append(line.substr(1));
+            last_nl_line_ = line_;
+            read_.symbols.back().line = line_;
+            return;
+        }
+        const std::size_t h1 = line.find('#');
+        const std::size_t h2 = h1 == std::string_view::npos ? h1 : line.find('#', h1 + 1);
+        std::uint32_t address;
+        if (line.front() != '$' || h1 == std::string_view::npos || !hex(line.substr(1, h1 - 1), address) ||
+            address > 0xFFFF)
+            return refuse("not a line of an FCEUX name list: $ADDR#Name#Comment");
+        Symbol s;
+        s.name = std::string(line.substr(h1 + 1, h2 == std::string_view::npos ? h2 : h2 - h1 - 1));
+        if (h2 != std::string_view::npos) s.comment = std::string(line.substr(h2 + 1));
+        if (s.name.empty()) return refuse("no name");
+        s.address = address;
+        if (bank) {
+            if (address < 0x8000) return refuse("a bank's address below $8000");
+            s.offset = game_.prg_offset + *bank * 0x4000 + (address & 0x3FFF);
+        }
+        const std::size_t names_before = read_.symbols.size();
+        add(std::move(s));
+        // The name's line counts for the names; its comment goes on.
+        if (read_.symbols.size() > names_before) last_nl_line_ = line_;
+    }
+
+    // name = $ADDR [; comment]
+    void plain(std::string_view line) {
+        if (line.front() == ';') return;
+        Symbol s;
+        const std::size_t semicolon = line.find(';');
+        if (semicolon != std::string_view::npos) {
+            s.comment = std::string(trim(line.substr(semicolon + 1)));
+            line = trim(line.substr(0, semicolon));
+        }
+        const std::size_t eq = line.find('=');
+        const std::string_view value = eq == std::string_view::npos ? "" : trim(line.substr(eq + 1));
+        std::uint32_t address;
+        if (eq == std::string_view::npos || value.empty() || value.front() != '$' || !hex(value.substr(1), address))
+            return refuse("not a line name = $ADDR");
+        s.name = std::string(trim(line.substr(0, eq)));
+        if (s.name.empty()) return refuse("no name");
+        s.address = address;
+        add(std::move(s));
+    }
+
+    std::string_view path_;
+    GameFile game_;
+    const Syntax& syntax_;
+    std::size_t line_ = 0;
+    std::size_t last_nl_line_ = 0;
+    Read read_;
+    std::map<std::string, Symbol, std::less<>> names_;
+    std::map<std::uint64_t, Symbol> places_;
+};
+
+std::string hex_text(std::uint32_t value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*X", digits, static_cast<unsigned>(value));
+    return text;
+}
+
+// The lines of one file, written whole or not at all.
+struct Output {
+    std::string path;
+    std::string text;  // with "\n", written as CR LF
+};
+
+int write_all(const std::vector<Output>& outputs) {
+    std::vector<std::unique_ptr<kit::ReplaceFile>> targets;
+    for (const Output& o : outputs) {
+        auto target = std::make_unique<kit::ReplaceFile>();
+        std::FILE* f = target->open(o.path.c_str());
+        if (!f) return errno != 0 ? errno : EIO;
+        kit::TextWriter w(f, kit::TextWriter::Owner::caller);
+        w.write(o.text);
+        if (!w.release()) return errno != 0 ? errno : EIO;
+        targets.push_back(std::move(target));
+    }
+    // All are written before any replaces its file.
+    for (auto& t : targets)
+        if (!t->commit()) return errno != 0 ? errno : EIO;
+    return 0;
+}
+
+std::string mlb_text(const std::vector<Symbol>& symbols, const GameFile& game, std::vector<std::string>& notes) {
+    std::string text;
+    for (const Symbol& s : symbols) {
+        std::string_view type;
+        std::uint32_t at;
+        if (s.offset && *s.offset < game.prg_offset) {
+            notes.push_back("the name " + s.name + " at offset " + hex_text(*s.offset, 1) +
+                            " lies in the game file's header, and is left out of the label file");
+            continue;
+        }
+        if (s.offset) {
+            type = "NesPrgRom";
+            at = *s.offset - game.prg_offset;
+        } else if (s.address < 0x0800) {
+            type = "NesInternalRam";
+            at = s.address;
+        } else if (s.address >= 0x6000 && s.address < (game.fds ? 0xE000u : 0x8000u)) {
+            type = "NesWorkRam";
+            at = s.address - 0x6000;
+        } else {
+            type = "NesMemory";
+            at = s.address;
+        }
+        // Built by append: "x" + a string trips a false warning of some g++.
+        text.append(type).append(":").append(hex_text(at, 4));
+        if (s.size > 1) text.append("-").append(hex_text(at + s.size - 1, 4));
+        text.append(":").append(s.name);
+        if (!s.comment.empty()) text.append(":").append(escape(s.comment));
+        text.append("\n");
+    }
+    return text;
+}
+
+// The name's line, then a "\" line for each further line of its comment.
+std::string nl_line(const Symbol& s, std::uint32_t address) {
+    std::string line;
+    line.append("$").append(hex_text(address, 4)).append("#").append(s.name).append("#");
+    std::string_view comment = s.comment;
+    for (std::size_t nl; (nl = comment.find('\n')) != std::string_view::npos;) {
+        line.append(comment.substr(0, nl)).append("\n\\");
+        comment.remove_prefix(nl + 1);
+    }
+    line.append(comment).append("\n");
+    return line;
+}
+
+}  // namespace
+
+std::string Refusal::message() const { return file + ":" + std::to_string(line) + ": " + reason; }
+
+Form form_of(std::string_view path, std::string_view text) {
+    if (ends_with_nocase(path, ".mlb")) return Form::mlb;
+    if (ends_with_nocase(path, ".nl")) return Form::nl;
+    for (std::string_view line : lines_of(text)) {
+        line = trim(line);
+        if (line.empty() || line.front() == ';') continue;
+        if (line.front() == '$' && line.find('#') != std::string_view::npos) return Form::nl;
+        // Every NES memory type of Mesen's begins so.
+        const std::size_t colon = line.find(':');
+        if (colon != std::string_view::npos && line.starts_with("Nes")) return Form::mlb;
+        break;
+    }
+    return Form::plain;
+}
+
+std::uint32_t prg_offset(const unsigned char* head, std::size_t count) {
+    if (count < 16 || std::memcmp(head, "NES\x1A", 4) != 0) return 0;
+    return 16 + ((head[6] & 0x04) ? 512 : 0);
+}
+
+std::optional<std::string> name_fault(std::string_view name, const Syntax& syntax) {
+    const std::string quoted = std::string("the name ").append(name);
+    if (name.empty()) return "an empty name";
+    if (name.front() >= '0' && name.front() <= '9') return quoted + " begins with a digit";
+    for (char c : name) {
+        const bool allowed =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '@';
+        if (!allowed) return quoted + " holds a character outside [A-Za-z0-9_@]";
+    }
+    const bool dasm = syntax.name == "dasm";
+    if (syntax.name.empty()) return std::nullopt;
+    if (!dasm && name.find('@') != std::string_view::npos)
+        return quoted + " holds an @, which " + std::string(syntax.name) + " refuses or reads as a local name";
+    if (!dasm && is_mnemonic(name)) return quoted + " is a mnemonic, which " + std::string(syntax.name) + " refuses";
+    if (syntax.name == "ca65" && (equal_nocase(name, "a") || equal_nocase(name, "x") || equal_nocase(name, "y")))
+        return quoted + " is a register's, which ca65 reserves";
+    return std::nullopt;
+}
+
+Read read(std::string_view path, std::string_view text, const GameFile& game, const Syntax& syntax) {
+    return Reader(path, game, syntax).take(text, form_of(path, text));
+}
+
+int write(const std::string& path, Form form, const std::vector<Symbol>& symbols, const GameFile& game,
+          std::vector<std::string>& notes) {
+    switch (form) {
+    case Form::mlb: return write_all({{path, mlb_text(symbols, game, notes)}});
+    case Form::plain: {
+        std::string text;
+        for (const Symbol& s : symbols) {
+            if (s.name.empty()) continue;
+            text += s.name + " = $" + hex_text(s.address, 4);
+            if (!s.comment.empty()) text += " ; " + s.comment.substr(0, s.comment.find('\n'));
+            text += "\n";
+        }
+        return write_all({{path, text}});
+    }
+    case Form::nl: {
+        std::string prefix = path;
+        if (ends_with_nocase(prefix, ".nl")) prefix.resize(prefix.size() - 3);
+        Output ram{prefix + ".ram.nl", ""};
+        std::map<std::uint32_t, std::string> banks;
+        for (const Symbol& s : symbols) {
+            if (s.name.empty()) continue;
+            if (s.offset && *s.offset >= game.prg_offset) {
+                const std::uint32_t prg = *s.offset - game.prg_offset;
+                // Where the CPU sees it; a byte seen at no known address is
+                // put in the bank's window at $8000.
+                const std::uint32_t address = s.address >= 0x8000 ? s.address : 0x8000 | (prg & 0x3FFF);
+                banks[prg / 0x4000] += nl_line(s, address);
+            } else if (!s.offset && s.address < 0x8000) {
+                ram.text += nl_line(s, s.address);
+            } else {
+                notes.push_back("the name " + s.name + " at $" + hex_text(s.address, 4) +
+                                " lies in no bank of the game file, and is left out of the name lists");
+            }
+        }
+        std::vector<Output> outputs{ram};
+        for (const auto& [bank, text] : banks) outputs.push_back({prefix + "." + hex_text(bank, 1) + ".nl", text});
+        return write_all(outputs);
+    }
+    }
+    return 0;
+}
+
+}  // namespace seamwalk::symbols
