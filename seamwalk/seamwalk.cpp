@@ -15,6 +15,8 @@
 #include "common/samefile.h"
 #include "common/scanhex.h"
 #include "common/textwriter.h"
+#include "seamwalk/hardware.h"
+#include "seamwalk/names.h"
 #include "seamwalk/syntax.h"
 #include "seamwalk/walk.h"
 
@@ -36,10 +38,17 @@ enum class Exit {
 // call without options still gets it alone.
 constexpr std::string_view options_usage =
     "seamwalk <game-file> <game-startaddr> <cdl-file> <cdl-startaddr> <# bytes> <out-file> <print-addr> <org>\n"
-    "seamwalk [--syntax ca65|acme|xa|dasm] [--labels] <game-file> ... <org>\n"
-    "  --syntax NAME  source for the assembler NAME (ca65, acme, xa or dasm), which assembles it back\n"
-    "                 to the bytes walked\n"
-    "  --labels       with --syntax: a label at every branch, jump and read target in the walked range\n";
+    "seamwalk [--syntax ca65|acme|xa|dasm] [--labels] [--word-labels] [--bytes-per-line N]\n"
+    "         [--hardware nes|fds] <game-file> ... <org>\n"
+    "  --syntax NAME         source for the assembler NAME (ca65, acme, xa or dasm), which assembles it\n"
+    "                        back to the bytes walked\n"
+    "  --labels              with --syntax: a label at every branch, jump and read target in the walked\n"
+    "                        range, and the vectors' targets named nmi, reset and irq\n"
+    "  --word-labels         with --labels: data words and jump tables that lead into the range refer\n"
+    "                        to labels too\n"
+    "  --bytes-per-line N    with --syntax: up to N data bytes a line (1 to 32, 8 if not given)\n"
+    "  --hardware nes|fds    with --syntax: the machine's registers (and the disk system's BIOS calls)\n"
+    "                        by name\n";
 
 constexpr kit::ArgumentRule rule{
     .usage = options_usage.substr(0, options_usage.find('\n') + 1),
@@ -58,8 +67,22 @@ constexpr kit::ArgumentRule option_rule{
 struct Options {
     const Syntax* syntax = nullptr;
     bool labels = false;
+    bool word_labels = false;
+    std::uint32_t bytes_per_line = 0;  // 0: not given
+    const Hardware* hardware = nullptr;
     std::size_t used = 0;  // arguments taken by the options
 };
+
+// A decimal count from 1 to 32, or 0.
+std::uint32_t row_length(std::string_view text) {
+    if (text.empty() || text.size() > 2) return 0;
+    std::uint32_t n = 0;
+    for (char ch : text) {
+        if (ch < '0' || ch > '9') return 0;
+        n = n * 10 + static_cast<std::uint32_t>(ch - '0');
+    }
+    return n <= 32 ? n : 0;
+}
 
 // Options stand before the eight positional arguments, so only a call of
 // more than eight can hold one: every call of today keeps its meaning. Gives
@@ -67,9 +90,26 @@ struct Options {
 std::optional<int> read_options(std::span<const char* const> args, Options& o, std::FILE* out, std::FILE* err) {
     while (args.size() - o.used > 8 && std::string_view(args[o.used]).starts_with("--")) {
         const std::string_view option = args[o.used];
+        // An option with a value takes it only where eight arguments
+        // follow.
+        const bool has_value = args.size() - o.used - 2 >= 8;
         if (option == "--labels") {
             o.labels = true;
             ++o.used;
+        } else if (option == "--word-labels") {
+            o.word_labels = true;
+            ++o.used;
+        } else if (option == "--bytes-per-line") {
+            o.bytes_per_line = has_value ? row_length(args[o.used + 1]) : 0;
+            if (o.bytes_per_line == 0)
+                return kit::refuse_call(option_rule, "Option --bytes-per-line needs a number from 1 to 32!\n", out,
+                                        err);
+            o.used += 2;
+        } else if (option == "--hardware") {
+            o.hardware = has_value ? find_hardware(args[o.used + 1]) : nullptr;
+            if (!o.hardware)
+                return kit::refuse_call(option_rule, "Option --hardware needs a machine: nes or fds!\n", out, err);
+            o.used += 2;
         } else if (option == "--syntax") {
             if (args.size() - o.used - 2 < 8)
                 return kit::refuse_call(option_rule, "Option --syntax needs a name: ca65, acme, xa or dasm!\n", out,
@@ -85,6 +125,11 @@ std::optional<int> read_options(std::span<const char* const> args, Options& o, s
         }
     }
     if (o.labels && !o.syntax) return kit::refuse_call(option_rule, "Option --labels needs --syntax!\n", out, err);
+    if (o.word_labels && !o.labels)
+        return kit::refuse_call(option_rule, "Option --word-labels needs --labels!\n", out, err);
+    if (o.bytes_per_line != 0 && !o.syntax)
+        return kit::refuse_call(option_rule, "Option --bytes-per-line needs --syntax!\n", out, err);
+    if (o.hardware && !o.syntax) return kit::refuse_call(option_rule, "Option --hardware needs --syntax!\n", out, err);
     return std::nullopt;
 }
 
@@ -141,8 +186,19 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
 
     kit::TextWriter asm_out(asm_file, kit::TextWriter::Owner::caller);
     const Syntax& syntax = options.syntax ? *options.syntax : listing ? listing_syntax : plain_source;
+    Equates equates;
+    if (options.hardware) equates.give(*options.hardware);
+    SourceOptions source;
+    source.labels = options.labels;
+    source.word_labels = options.word_labels;
+    source.bytes_per_line = options.syntax ? (options.bytes_per_line ? options.bytes_per_line : 8) : 1;
+    source.equates = &equates;
+    // Source for an assembler keeps the vector table as words.
+    const VectorTable* vectors = !options.syntax    ? nullptr
+                                 : options.hardware ? &options.hardware->vectors
+                                                    : &cpu_vectors();
     const WalkEnd walked = walk(
-        {syntax, options.labels, out_path, game, cdl, game_start, cdl_start, count, static_cast<std::uint32_t>(org)},
+        {syntax, source, vectors, out_path, game, cdl, game_start, cdl_start, count, static_cast<std::uint32_t>(org)},
         asm_out, out);
 
     const int read_error = walked.read_error;
@@ -159,6 +215,11 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
         kit::report(err, "Error closing files!\n", closing.cause());
         return kit::exit_code(Exit::close_failed);
     }
+    if (walked.data_jumps == 1)
+        std::fprintf(out, "1 jump target lies in data the log never ran, at $%04X\n", walked.first_data_jump);
+    else if (walked.data_jumps > 1)
+        std::fprintf(out, "%zu jump targets lie in data the log never ran, the first at $%04X\n", walked.data_jumps,
+                     walked.first_data_jump);
     std::fprintf(out, "Finished!  %X bytes read!\n", static_cast<std::uint32_t>(walked.counter));
     return kit::exit_code(Exit::finished);
 }

@@ -29,10 +29,17 @@ using kit::test::crlf;
 // The usage with the options, as --help and a refused option show it.
 const std::string option_usage =
     usage +
-    "seamwalk [--syntax ca65|acme|xa|dasm] [--labels] <game-file> ... <org>\n"
-    "  --syntax NAME  source for the assembler NAME (ca65, acme, xa or dasm), which assembles it back\n"
-    "                 to the bytes walked\n"
-    "  --labels       with --syntax: a label at every branch, jump and read target in the walked range\n";
+    "seamwalk [--syntax ca65|acme|xa|dasm] [--labels] [--word-labels] [--bytes-per-line N]\n"
+    "         [--hardware nes|fds] <game-file> ... <org>\n"
+    "  --syntax NAME         source for the assembler NAME (ca65, acme, xa or dasm), which assembles it\n"
+    "                        back to the bytes walked\n"
+    "  --labels              with --syntax: a label at every branch, jump and read target in the walked\n"
+    "                        range, and the vectors' targets named nmi, reset and irq\n"
+    "  --word-labels         with --labels: data words and jump tables that lead into the range refer\n"
+    "                        to labels too\n"
+    "  --bytes-per-line N    with --syntax: up to N data bytes a line (1 to 32, 8 if not given)\n"
+    "  --hardware nes|fds    with --syntax: the machine's registers (and the disk system's BIOS calls)\n"
+    "                        by name\n";
 
 // The comment at the top of ca65 source for out.asm.
 const std::string ca65_head = crlf(
@@ -298,12 +305,7 @@ const std::vector<Case> cases = [] {
          .files = {{"rom.cdl", std::string(0x100, '\0')}},
          .exit_code = 0,
          .out = opened("/dev/zero") + finished("100"),
-         .expect = {{"out.asm", ca65_head + crlf("\t.org $8000\n\n") +
-                                    [] {
-                                        std::string lines;
-                                        for (int i = 0; i < 0x100; ++i) lines += crlf("\t.byte $00\n");
-                                        return lines;
-                                    }()}}},
+         .expect = {{"out.asm", ca65_head + crlf("\t.org $8000\n\n\t.res 256, $00\n")}}},
         // A target just past the range is marked, since the ROM goes on,
         // but names no item: the last item before it gets no label.
         {.name = "labels_target_past_the_range",
