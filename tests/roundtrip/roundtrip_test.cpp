@@ -304,6 +304,23 @@ Input with_vectors() {
     return b.in;
 }
 
+// Reads and stores of every address from the PPU's registers to the disk
+// system's sound, and calls of every address of the BIOS's routines, so
+// that each name --hardware has is used.
+Input every_register() {
+    Builder b;
+    for (std::uint32_t from : {0x2000u, 0x4000u})
+        for (std::uint32_t a = from; a < from + 0xA0; ++a) {
+            b.op(0xAD, static_cast<int>(a & 0xFF), static_cast<int>(a >> 8));
+            b.op(0x9D, static_cast<int>(a & 0xFF), static_cast<int>(a >> 8));
+        }
+    for (std::uint32_t a = 0xE140; a < 0xEC30; ++a) b.op(0x20, static_cast<int>(a & 0xFF), static_cast<int>(a >> 8));
+    b.op(0x4C, 0xF8, 0xE1);
+    b.in.count = hex(b.in.rom.size());
+    b.in.org = "8000";
+    return b.in;
+}
+
 Input sample_program() {
     kit::test::ScratchDir dir;
     std::string made = "'" KIT_SAMPLEGEN "' '" + dir.path() + "' > /dev/null";
@@ -407,6 +424,7 @@ const std::vector<Row> inputs = {
     {"past_ffff_over_64k", [] { return past_ffff(0x100, 0x14000, 0xF000); }, true},
     {"sample", sample_program},
     {"with_vectors", with_vectors},
+    {"every_register", every_register},
 };
 
 // The options besides the syntax, and the name of a row with them.
