@@ -25,11 +25,21 @@ constexpr std::array<Refers, 256> opcode_refers = [] {
     return all;
 }();
 
+// Whether the target is where the code goes on: a branch's, JMP's or JSR's.
+constexpr bool opcode_jumps(unsigned opcode) {
+    return opcode_refers[opcode] == Refers::branch || opcode == 0x4C || opcode == 0x20;
+}
+
+// A raw reference of a data word, as mark() keeps it.
+constexpr std::uint64_t raw_word = std::uint64_t{1} << 62;
+
 }  // namespace
 
 void LabelMarks::clear() {
     start_bytes_.fill(0);
     labelled_.fill(0);
+    data_jumps_.fill(0);
+    item_names_.clear();
     count_ = 0;
 }
 
@@ -47,13 +57,24 @@ struct Chain {
 // and an instruction's bytes as they are, kept or not by the count; the
 // targets are worked out later, for the instructions that refer only.
 [[gnu::always_inline]] inline Chain step(Chain ch, const unsigned char* g, const unsigned char* c,
-                                         unsigned char* start_bytes, std::uint64_t* found, std::uint32_t place) {
+                                         unsigned char* start_bytes, std::uint64_t* found, std::uint32_t place,
+                                         bool word_refs) {
     const std::size_t i = ch.i;
-    start_bytes[i] = 1;
     const unsigned first = g[i], flag = c[i];
-    // Data refers to nothing. The branch is guessed wrong only between
-    // runs, and spares a data item all that follows.
-    if ((flag & 0x01) == 0) return {i + 1 + ((flag >> 7) & 1), ch.n};
+    start_bytes[i] = static_cast<unsigned char>(1 | (flag & 0x01) << 1);
+    // Data refers to nothing, but for words when asked. The branch is
+    // guessed wrong only between runs, and spares a data item all that
+    // follows.
+    if ((flag & 0x01) == 0) {
+        const std::size_t word = (flag >> 7) & 1;
+        if (word_refs && word) {
+            std::uint16_t value;
+            std::memcpy(&value, g + i, sizeof value);
+            found[ch.n] = raw_word | std::uint64_t{value} << 8 | std::uint64_t{place + i} << 32;
+            return {i + 2, ch.n + 1};
+        }
+        return {i + 1 + word, ch.n};
+    }
     std::uint16_t operand;
     std::memcpy(&operand, g + i + 1, sizeof operand);
     found[ch.n] = first | std::uint64_t{operand} << 8 | std::uint64_t{place + i} << 32;
@@ -65,7 +86,8 @@ constexpr std::size_t split_least = 4096;
 
 }  // namespace
 
-std::size_t LabelMarks::mark(const unsigned char* g, const unsigned char* c, std::size_t last, std::uint32_t address) {
+std::size_t LabelMarks::mark(const unsigned char* g, const unsigned char* c, std::size_t last, std::uint32_t address,
+                             bool word_refs) {
     unsigned char* const start_bytes = start_bytes_.data() + (address & 0xFFFF);
     std::uint64_t* const found = references_.data();
     const std::uint32_t place = address & 0xFFFF;
@@ -90,12 +112,12 @@ std::size_t LabelMarks::mark(const unsigned char* g, const unsigned char* c, std
             w[j] = {begin[j], stretch[j]};
         }
         while ((w[0].i < begin[1]) & (w[1].i < begin[2]) & (w[2].i < begin[3])) {
-            w[0] = step(w[0], g, c, start_bytes, found, place);
-            w[1] = step(w[1], g, c, start_bytes, found, place);
-            w[2] = step(w[2], g, c, start_bytes, found, place);
+            w[0] = step(w[0], g, c, start_bytes, found, place, word_refs);
+            w[1] = step(w[1], g, c, start_bytes, found, place, word_refs);
+            w[2] = step(w[2], g, c, start_bytes, found, place, word_refs);
         }
         for (std::size_t j = 0; j < walks; ++j)
-            while (w[j].i < begin[j + 1]) w[j] = step(w[j], g, c, start_bytes, found, place);
+            while (w[j].i < begin[j + 1]) w[j] = step(w[j], g, c, start_bytes, found, place, word_refs);
         // The walk from the start goes on from item to item up to a start
         // of the next walk: past begin[j], only that walk's starts are
         // marked yet, and those before the meeting were guesses.
@@ -110,9 +132,9 @@ std::size_t LabelMarks::mark(const unsigned char* g, const unsigned char* c, std
             std::fill(start_bytes + begin[j], start_bytes + meet, 0);
             std::uint64_t between[reach / 2 + 4];
             Chain b{t.i, 0};
-            while (b.i < meet) b = step(b, g, c, start_bytes, between, place);
+            while (b.i < meet) b = step(b, g, c, start_bytes, between, place, word_refs);
             std::size_t k = stretch[j];
-            while (k < w[j].n && (found[k] >> 32) < place + meet) ++k;
+            while (k < w[j].n && (found[k] >> 32 & 0x3FFFF) < place + meet) ++k;
             const std::size_t kept = w[j].n - k;
             std::memmove(found + t.n + b.n, found + k, kept * sizeof *found);
             std::copy(between, between + b.n, found + t.n);
@@ -125,7 +147,7 @@ std::size_t LabelMarks::mark(const unsigned char* g, const unsigned char* c, std
         // Short, or no meeting: one walk.
         std::fill(start_bytes, start_bytes + last, 0);
         Chain a{0, from};
-        while (a.i < last) a = step(a, g, c, start_bytes, found, place);
+        while (a.i < last) a = step(a, g, c, start_bytes, found, place, word_refs);
         n = a.n;
         end = a.i;
     }
@@ -133,16 +155,18 @@ std::size_t LabelMarks::mark(const unsigned char* g, const unsigned char* c, std
         const std::uint64_t raw = found[k];
         const unsigned first = raw & 0xFF;
         const auto operand = static_cast<std::uint32_t>(raw >> 8 & 0xFFFF);
-        const auto at = static_cast<std::uint32_t>(raw >> 32);
+        const auto at = static_cast<std::uint32_t>(raw >> 32 & 0x3FFFF);
         // The operand's bytes as the ROM holds them, low first.
         const std::uint32_t low = std::endian::native == std::endian::little ? operand & 0xFF : operand >> 8;
         const std::uint32_t high = std::endian::native == std::endian::little ? operand >> 8 : operand & 0xFF;
         const std::uint32_t branch =
             at + instruction_length[first] + static_cast<std::uint32_t>(static_cast<std::int8_t>(low));
         const std::uint32_t absolute = low | high << 8;
+        const bool is_word = (raw & raw_word) != 0;
         // Picked by a mask (see linewriter.cpp).
-        const std::uint32_t pick = 0u - static_cast<std::uint32_t>(opcode_refers[first] == Refers::branch);
-        found[k] = reference(at, (branch & pick) | (absolute & ~pick));
+        const std::uint32_t pick = 0u - static_cast<std::uint32_t>((opcode_refers[first] == Refers::branch) & !is_word);
+        const std::uint32_t kind = is_word ? word : opcode_jumps(first) ? jumps : 0;
+        found[k] = reference(at | kind, (branch & pick) | (absolute & ~pick));
     }
     count_ = n;
     return end;
@@ -176,19 +200,25 @@ bool LabelMarks::target_below(std::size_t place) const {
 void LabelMarks::finish(std::size_t from, std::size_t walked) {
     std::uint64_t* const t = labelled_.data() + 1;
     std::uint64_t* const s = starts_.data() + 1;
+    std::uint64_t* const code = code_.data() + 1;
     // The start bytes as bits, eight at a time: the multiplication moves
-    // byte k's bit to bit 56 + k, with no carry, since each byte is 0 or 1.
+    // byte k's bit to bit 56 + k, with no carry, since each byte, masked, is
+    // 0 or 1.
     const unsigned char* const bytes = start_bytes_.data();
-    const auto eight = [](const unsigned char* b) {
+    const auto eight = [](const unsigned char* b, unsigned shift) {
         std::uint64_t w;
         std::memcpy(&w, b, sizeof w);
         if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-        return w * 0x0102040810204080u >> 56;
+        return (w >> shift & 0x0101010101010101u) * 0x0102040810204080u >> 56;
+    };
+    const auto sixty_four = [&](const unsigned char* b, unsigned shift) {
+        return eight(b, shift) | eight(b + 8, shift) << 8 | eight(b + 16, shift) << 16 | eight(b + 24, shift) << 24 |
+               eight(b + 32, shift) << 32 | eight(b + 40, shift) << 40 | eight(b + 48, shift) << 48 |
+               eight(b + 56, shift) << 56;
     };
     for (std::size_t i = 0; i < piece_size / 64; ++i) {
-        const unsigned char* b = bytes + 64 * i;
-        s[i] = eight(b) | eight(b + 8) << 8 | eight(b + 16) << 16 | eight(b + 24) << 24 | eight(b + 32) << 32 |
-               eight(b + 40) << 40 | eight(b + 48) << 48 | eight(b + 56) << 56;
+        s[i] = sixty_four(bytes + 64 * i, 0);
+        code[i] = sixty_four(bytes + 64 * i, 1);
     }
     // The targets in the walked range; a branch out of the piece, or below
     // it, names no place of it. Each reference names its target's item
@@ -197,15 +227,34 @@ void LabelMarks::finish(std::size_t from, std::size_t walked) {
     // writer takes them in turn.
     for (std::size_t k = 0; k < count_; ++k) {
         const std::uint32_t target = target_of(references_[k]);
+        const auto kind = static_cast<std::uint32_t>(references_[k]);
         const bool walked_target = (target >= from) & (target < walked) & (target < piece_size);
-        if (walked_target) t[target / 64] |= std::uint64_t{1} << (target % 64);
         const std::uint32_t place = target & 0xFFFF;
-        const std::uint32_t back = back_to_start(s, place);
-        const std::uint32_t start = target - back;
-        const std::uint64_t text = digit_pair(kit::upper_hex, start >> 8) | digit_pair(kit::upper_hex, start) << 16 |
-                                   std::uint64_t{'+' | ('0' + back) << 8} << 32;
-        const std::uint64_t length = 4 + 2 * (back != 0);
-        references_[k] = (walked_target & (back <= place)) ? text | length << 56 : 0;
+        std::uint32_t back = back_to_start(s, place);
+        std::uint32_t start = target - back;
+        std::uint64_t text = digit_pair(kit::upper_hex, start >> 8) | digit_pair(kit::upper_hex, start) << 16 |
+                             std::uint64_t{'+' | ('0' + back) << 8} << 32;
+        std::uint64_t length = 4 + 2 * (back != 0);
+        bool minus_one = false;
+        if ((kind & word) && back != 0 && target + 1 < walked && target + 1 < piece_size && starts_at(target + 1)) {
+            // A return address: the item after it, minus one.
+            minus_one = true;
+            back = 0;
+            start = target + 1;
+            text = digit_pair(kit::upper_hex, start >> 8) | digit_pair(kit::upper_hex, start) << 16 |
+                   std::uint64_t{'-' | '1' << 8} << 32;
+        }
+        // The mark goes on the target; the item that holds it is worked out
+        // below.
+        const std::uint32_t marked = minus_one ? start : target;
+        if (walked_target) t[marked / 64] |= std::uint64_t{1} << (marked % 64);
+        const bool named = walked_target & (back <= place);
+        if (named && item_names_.named(start & 0xFFFF)) [[unlikely]]
+            text = special_name | (start & 0xFFFF) | std::uint64_t{back} << 16 | std::uint64_t{minus_one} << 20,
+            length = 0;
+        if (named && (kind & jumps) && (code[start / 64] >> (start % 64) & 1) == 0)
+            data_jumps_[target / 64] |= std::uint64_t{1} << (target % 64);
+        references_[k] = named ? text | length << 56 : 0;
     }
     // An item starting at a place holds the target there, at the place
     // after it when that starts no item, and at the one after that when
@@ -217,6 +266,37 @@ void LabelMarks::finish(std::size_t from, std::size_t walked) {
         t[i] = s[i] & (t[i] | (t1 & ~s1) | (t2 & ~s1 & ~s2));
     }
     written_ = 0;
+}
+
+std::size_t LabelMarks::jumps_into_data(std::size_t& lowest) const {
+    std::size_t count = 0;
+    lowest = piece_size;
+    for (std::size_t i = 0; i < piece_size / 64; ++i) {
+        if (data_jumps_[i] == 0) continue;
+        if (lowest == piece_size) lowest = i * 64 + static_cast<std::size_t>(std::countr_zero(data_jumps_[i]));
+        count += static_cast<std::size_t>(std::popcount(data_jumps_[i]));
+    }
+    return count;
+}
+
+std::size_t LabelMarks::item_at(std::size_t place) const {
+    // The items lie end to end: the nearest start holds the place.
+    for (std::size_t back = 0; back < item_most && back <= place; ++back)
+        if (start_bytes_[place - back] != 0) return place - back;
+    return piece_size;
+}
+
+void LabelMarks::refer_words(const unsigned char* g, std::size_t count, std::uint32_t address) {
+    const std::uint32_t first = address & 0xFFFF;
+    // In order of place, as the line writer takes them.
+    std::size_t at = 0;
+    while (at < count_ && (static_cast<std::uint32_t>(references_[at]) & 0x3FFFF) < first) ++at;
+    if (count_ + count > references_.size()) return;
+    std::memmove(references_.data() + at + count, references_.data() + at, (count_ - at) * sizeof references_[0]);
+    for (std::size_t k = 0; k < count; ++k)
+        references_[at + k] = reference(static_cast<std::uint32_t>(first + 2 * k) | word,
+                                        static_cast<std::uint32_t>(g[2 * k] | g[2 * k + 1] << 8));
+    count_ += count;
 }
 
 }  // namespace seamwalk

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "seamwalk/item.h"
+#include "seamwalk/names.h"
 
 namespace seamwalk {
 
@@ -24,8 +25,20 @@ public:
     // Marks the items that start below `last` in `g` (the ROM's bytes, two
     // more than that held) and `c` (their flags), the first at `address`;
     // gives the index past the last. What each instruction refers to is
-    // kept for finish().
-    std::size_t mark(const unsigned char* g, const unsigned char* c, std::size_t last, std::uint32_t address);
+    // kept for finish(), and with `word_refs`, what each data word refers to.
+    std::size_t mark(const unsigned char* g, const unsigned char* c, std::size_t last, std::uint32_t address,
+                     bool word_refs);
+    // After mark(): the `count` data words from `address` on, whose bytes
+    // `g` holds, refer too (the vectors, where words are not marked
+    // otherwise).
+    void refer_words(const unsigned char* g, std::size_t count, std::uint32_t address);
+    // Before finish(): the place of the item that holds `place`, or
+    // piece_size where none of this piece does.
+    std::size_t item_at(std::size_t place) const;
+    // The names of the piece's items other than Lxxxx, given before
+    // finish().
+    ItemNames& item_names() { return item_names_; }
+    const ItemNames& item_names() const { return item_names_; }
 
     // Before finish(): gives a label line to each item that holds a byte
     // whose flag in `c` has `bit` set, of the `last` bytes from `address`
@@ -46,6 +59,10 @@ public:
     // instruction names its target.
     void finish(std::size_t from, std::size_t walked);
 
+    // Once finished: how many places of the walked range a branch, JMP or
+    // JSR leads to that lie in data, and the lowest (piece_size for none).
+    std::size_t jumps_into_data(std::size_t& lowest) const;
+
     // Whether an item starts at `place`.
     bool starts_at(std::size_t place) const { return (starts_[1 + place / 64] >> (place % 64) & 1) != 0; }
     // The items that hold a target, a bit per place; a word of zeros before
@@ -55,23 +72,32 @@ public:
     // operand stays a number, else the text of its label after the
     // piece's head ("L" and the digits above the low four), the low four
     // digits and, when the target lies past the item's start, "+" and how
-    // far, with the length of that text in the top byte; so that the line
+    // far (or, for a word one below an item, "-1"), with the length of that
+    // text in the top byte; or, for an item with a name of item_names(),
+    // special_name with the item's place, the distance in bits 16 to 19 and
+    // the "-1" in bit 20; so that the line
     // writer's lines wait on no look of their own at the marks. The line
     // writer takes them in turn from written() on and moves it past those
     // it has taken.
     const std::uint64_t* names() const { return references_.data(); }
     std::size_t& written() { return written_; }
+    static constexpr std::uint64_t special_name = std::uint64_t{1} << 63;
 
 private:
     static constexpr std::size_t words = piece_size / 64 + 4;
-    // A byte per place, 1 where an item starts, as mark() leaves them;
-    // finish() makes the bits of starts_ of them.
+    // A byte per place, 1 where a data item starts, 3 where an
+    // instruction does, as mark() leaves them; finish() makes the bits of
+    // starts_ and code_ of them.
     std::array<unsigned char, piece_size> start_bytes_{};
     std::array<std::uint64_t, words> starts_{};
+    std::array<std::uint64_t, words> code_{};
     std::array<std::uint64_t, words> labelled_{};
-    // Each instruction that refers, by its place (the low 16 bits) and its
-    // target's (the high 32: a place of the piece, or past it for a branch
-    // out of it).
+    std::array<std::uint64_t, words> data_jumps_{};
+    ItemNames item_names_;
+    // Each instruction that refers, by its place (the low 17 bits), its
+    // kind (jumps, words) and its target's place (the high 32: a place of
+    // the piece, or past it for a branch out of it).
+    static constexpr std::uint32_t jumps = 1u << 24, word = 1u << 25;
     static std::uint64_t reference(std::uint32_t source, std::uint32_t target) {
         return source | std::uint64_t{target} << 32;
     }

@@ -65,6 +65,8 @@ LineTable make_line_table(const Syntax& s) {
     }
     t.bad_op = Text<16>(s.bad_op.empty() ? std::string(t.data_lines[0].view()) : "\t" + lowered(s.bad_op, s.letters));
     t.label_end = Text<16>(s.label_end);
+    t.fill_line = Text<16>("\t" + lowered(s.fill, s.letters) + " ");
+    t.pc = s.pc;
     t.pairs = s.letters == Letters::small ? &kit::lower_hex : &kit::upper_hex;
     return t;
 }

@@ -81,6 +81,8 @@ struct LineTable {
     Text<16> data[2];        // the byte directive, then the word's
     Text<16> data_lines[2];  // the same after the tab, up to the "$"
     Text<16> bad_op;         // after the tab: the bad op's text, or the byte directive up to the "$"
+    Text<16> fill_line;      // after the tab, the fill directive and its blank
+    std::string pc;
     const kit::HexPairs* pairs;
 };
 

@@ -58,12 +58,18 @@ struct Lines {
     const std::uint64_t* labelled;
     std::uint32_t base;  // the piece of the last origin written
     std::FILE* console;
-    LabelTexts labels;  // the piece's
+    LabelTexts labels;                 // the piece's
+    const ItemNames* item_names;       // the piece's, with labels
+    const Equates* equates;            // or null
+    const std::uint64_t* equate_bits;  // null without equates
+    std::size_t row;                   // bytes per line
+    bool words_refer;
 };
 
 // The room one item's lines take at most: a label line, the address
-// prefix, and the line, with the stores past their ends.
-constexpr std::size_t line_room = 128;
+// prefix, and the line (a row of 32 bytes, or an operand's name), with the
+// stores past their ends.
+constexpr std::size_t line_room = 512;
 // The room asked of the writer at once, for many items' lines.
 constexpr std::size_t batch_room = kit::TextWriter::reserve_limit;
 static_assert(line_room <= batch_room);
@@ -126,6 +132,83 @@ static_assert(line_room <= batch_room);
     return put_break(put_break(p));
 }
 
+// An operand's or a word's name from the marks, as text.
+[[gnu::cold]] std::string name_text(const Lines& x, std::uint64_t name) {
+    if (name & LabelMarks::special_name) {
+        std::string text(x.item_names->find(name & 0xFFFF));
+        const auto back = static_cast<unsigned>(name >> 16 & 15);
+        if (back != 0) text += "+" + std::to_string(back);
+        if (name >> 20 & 1) text += "-1";
+        return text;
+    }
+    char b[24];
+    store_word(b, x.labels.head);
+    store_word(b + x.labels.shift / 8, name & 0xFFFFFFFFFFFF);
+    return {b, x.labels.shift / 8 + (name >> 56)};
+}
+
+// An instruction line whose operand is `text`.
+[[gnu::cold]] char* put_operand_text(char* p, const OpText& op, bool forced, std::string_view text) {
+    p = put(p, op.lines[forced]);
+    p = put(p, text);
+    store_word(p, op.tail_word);
+    return p + op.tail_length;
+}
+
+[[gnu::cold]] char* put_named_word(const Lines& x, char* p, std::uint64_t name) {
+    *p++ = '\t';
+    p = put(p, x.t.data[1]);
+    *p++ = ' ';
+    p = put(p, name_text(x, name));
+    return put_break(p);
+}
+
+// The label line of an item with a name of its own.
+[[gnu::cold]] char* put_named_label(const Lines& x, char* p, std::size_t place) {
+    p = put(p, x.item_names->find(place));
+    p = put(p, x.t.label_end);
+    return put_break(p);
+}
+
+inline bool data_byte(unsigned flag) { return (flag & 0x81) == 0; }
+
+// How many equal data bytes start at `i`, counted up to `most`.
+inline std::size_t equal_run(const unsigned char* g, const unsigned char* c, std::size_t i, std::size_t stop,
+                             std::size_t most) {
+    std::size_t j = i + 1;
+    while (j < stop && j - i < most && g[j] == g[i] && data_byte(c[j])) ++j;
+    return j - i;
+}
+
+// The data bytes from `i`, a data byte, up to `stop` at most, as one line:
+// a fill of the whole run of equal bytes there, when it is long enough,
+// else a row, which ends before such a run. Moves `i` past them.
+[[gnu::noinline]] char* put_row(const Lines& x, char* p, const unsigned char* g, const unsigned char* c, std::size_t& i,
+                                std::size_t stop) {
+    const LineTable& t = x.t;
+    const std::size_t run = equal_run(g, c, i, stop, piece_size);
+    if (run >= fill_least) {
+        p = put(p, t.fill_line);
+        const std::string count = std::to_string(run);
+        p = put(p, count);
+        p = put(p, ", $");
+        p = kit::put_hex_pair(p, g[i], x.pairs);
+        i += run;
+        return put_break(p);
+    }
+    p = put(p, t.data_lines[0]);
+    p = kit::put_hex_pair(p, g[i], x.pairs);
+    std::size_t j = i + 1;
+    while (j - i < x.row && j < stop && data_byte(c[j])) {
+        if (g[j] != g[j - 1] && equal_run(g, c, j, stop, fill_least) >= fill_least) break;
+        p = put(p, ", $");
+        p = kit::put_hex_pair(p, g[j], x.pairs);
+        ++j;
+    }
+    i = j;
+    return put_break(p);
+}
+
 // The listing's address before an item, "$%06X:".
 inline char* put_prefix(char* p, std::uint32_t address) {
     *p++ = '$';
@@ -149,6 +232,10 @@ template <bool prefix, bool labels>
     if ((flag & 0x01) == 0) {
         // Data: a word's high digits are the second byte's.
         const std::uint64_t word = length == 2;
+        if (labels && word && x.words_refer) [[unlikely]] {
+            const std::uint64_t name = *x.names++;
+            if (name != 0) return put_named_word(x, p, name);
+        }
         p = put(p, t.data_lines[word]);
         const std::uint64_t digits = (digit_pair(x.pairs, rest[0]) & (0 - word)) |
                                      digit_pair(x.pairs, first) << (16 * word) |
@@ -183,6 +270,13 @@ template <bool prefix, bool labels>
     // A named target's low bits are the value's: the label stands for the
     // number, so the number tells whether the mark is wanted.
     const bool forced = op.forceable & (value < 0x100);
+    if (labels && named && (name & LabelMarks::special_name)) [[unlikely]]
+        return put_operand_text(p, op, forced, name_text(x, name));
+    if (x.equate_bits && !named && op.operand == Operand::word && (x.equate_bits[value / 64] >> (value % 64) & 1) != 0)
+        [[unlikely]] {
+        const std::string text = x.equates->operand(static_cast<std::uint16_t>(value), first == 0x20 || first == 0x4C);
+        if (!text.empty()) return put_operand_text(p, op, forced, text);
+    }
     p = put(p, op.lines[forced]);
     // "$" and four digits, or two with the high ones shifted out.
     const std::uint64_t digits = digit_pair(x.pairs, value >> 8) | digit_pair(x.pairs, value) << 16;
@@ -230,8 +324,12 @@ std::size_t put_run(Lines& lines, kit::TextWriter& out, const unsigned char* g, 
                     p = out.reserve(batch_room);
                     limit = p + (batch_room - line_room);
                 }
-                store_label(p, x.labels, address + static_cast<std::uint32_t>(i), x.labels.line_end);
-                p += x.labels.line_length;
+                if (x.item_names->named(place + i)) [[unlikely]] {
+                    p = put_named_label(x, p, place + i);
+                } else {
+                    store_label(p, x.labels, address + static_cast<std::uint32_t>(i), x.labels.line_end);
+                    p += x.labels.line_length;
+                }
                 run_end = next_labelled(x.labelled, place + i + 1, place + last) - place;
             }
         }
@@ -245,6 +343,10 @@ std::size_t put_run(Lines& lines, kit::TextWriter& out, const unsigned char* g, 
             // tell from the bytes read.
             const unsigned char item[3] = {g[i], g[i + 1], g[i + 2]};
             const unsigned flag = c[i];
+            if (x.row > 1 && data_byte(flag)) {
+                p = put_row(x, p, g, c, i, run_end);
+                continue;
+            }
             p = put_item<prefix, labels>(x, p, item, flag, address + static_cast<std::uint32_t>(i));
             i += item_length(item[0], flag);
         } while (i < run_end);
@@ -256,12 +358,18 @@ std::size_t put_run(Lines& lines, kit::TextWriter& out, const unsigned char* g, 
 
 }  // namespace
 
-LineWriter::LineWriter(const Syntax& syntax, bool labels, std::uint32_t org, std::FILE* console)
-    : table_(make_line_table(syntax)), labels_(labels), org_(org), console_(console), base_(0) {}
+LineWriter::LineWriter(const Syntax& syntax, const SourceOptions& options, std::uint32_t org, std::FILE* console)
+    : table_(make_line_table(syntax)),
+      options_(options),
+      labels_(options.labels),
+      org_(org),
+      console_(console),
+      base_(0) {}
 
 void LineWriter::put_head(kit::TextWriter& out, std::string_view out_name) {
     const Syntax& s = *table_.syntax;
     out.write(head_comment(s, out_name) + table_.start);
+    if (options_.equates && !options_.equates->empty()) out.write(options_.equates->definitions(s.letters) + "\n");
     if (s.pieces) {
         base_ = piece(org_);
         label_texts_ = label_texts(table_, base_);
@@ -283,14 +391,20 @@ void LineWriter::enter_piece(kit::TextWriter& out, std::uint32_t address) {
 }
 
 std::size_t LineWriter::put_items(kit::TextWriter& out, const unsigned char* g, const unsigned char* c,
-                                  std::size_t last, std::uint32_t address, LabelMarks* marks) {
+                                  std::size_t last, std::uint32_t address, LabelMarks* marks, bool words_refer) {
+    const Equates* equates = options_.equates && !options_.equates->empty() ? options_.equates : nullptr;
     Lines lines{table_,
                 *table_.pairs,
                 marks ? marks->names() + marks->written() : nullptr,
                 marks ? marks->labelled() : nullptr,
                 base_,
                 console_,
-                label_texts_};
+                label_texts_,
+                marks ? &marks->item_names() : nullptr,
+                equates,
+                equates ? equates->bits() : nullptr,
+                options_.bytes_per_line,
+                options_.word_labels || words_refer};
     if (table_.syntax->address_prefix) return put_run<true, false>(lines, out, g, c, last, address);
     if (labels_ && marks) {
         const std::size_t end = put_run<false, true>(lines, out, g, c, last, address);
@@ -298,6 +412,31 @@ std::size_t LineWriter::put_items(kit::TextWriter& out, const unsigned char* g, 
         return end;
     }
     return put_run<false, false>(lines, out, g, c, last, address);
+}
+
+void LineWriter::put_fill(kit::TextWriter& out, std::uint32_t address, unsigned value, std::uint32_t up_to,
+                          const LabelMarks* marks) {
+    char* const start = out.reserve(line_room);
+    char* p = start;
+    const std::size_t place = address & 0xFFFF;
+    if (labels_ && marks && (marks->labelled()[place / 64] >> (place % 64) & 1) != 0) {
+        if (marks->item_names().named(place)) {
+            p = put(p, marks->item_names().find(place));
+            p = put(p, table_.label_end);
+            p = put_break(p);
+        } else {
+            store_label(p, label_texts_, address, label_texts_.line_end);
+            p += label_texts_.line_length;
+        }
+    }
+    p = put(p, table_.fill_line);
+    *p++ = '$';
+    p = put_hex(p, up_to & 0xFFFF, 4, *table_.pairs);
+    *p++ = '-';
+    p = put(p, table_.pc);
+    p = put(p, ", $");
+    p = kit::put_hex_pair(p, static_cast<std::uint8_t>(value), *table_.pairs);
+    out.commit(put_break(p));
 }
 
 void LineWriter::put_stop(kit::TextWriter& out, std::uint32_t address) {

@@ -11,6 +11,7 @@
 #include "common/textwriter.h"
 #include "seamwalk/labelmarks.h"
 #include "seamwalk/linetable.h"
+#include "seamwalk/names.h"
 
 namespace seamwalk {
 
@@ -24,11 +25,24 @@ struct LabelTexts {
     std::uint32_t line_length;
 };
 
+// What source for an assembler may ask besides the syntax.
+struct SourceOptions {
+    // Items get label lines and operands labels from the marks given to
+    // put_items; with word_labels, data words too.
+    bool labels = false;
+    bool word_labels = false;
+    // Data bytes go in rows of up to this many, runs of fill_least or more
+    // equal ones in a fill; 1 writes each on a line of its own.
+    std::uint32_t bytes_per_line = 1;
+    const Equates* equates = nullptr;  // or null
+};
+
+// The fewest equal data bytes written as a fill.
+inline constexpr std::size_t fill_least = 8;
+
 class LineWriter {
 public:
-    // With `labels`, items get label lines and operands labels from the
-    // marks given to put_items.
-    LineWriter(const Syntax& syntax, bool labels, std::uint32_t org, std::FILE* console);
+    LineWriter(const Syntax& syntax, const SourceOptions& options, std::uint32_t org, std::FILE* console);
 
     // The comment at the top, the lines before the first origin, and the
     // first origin, for the out-file named `out_name`.
@@ -43,9 +57,15 @@ public:
     // ROM's bytes, two more than that held) and `c` (their flags), the first
     // at `address`, all in the piece last entered; gives the index past the
     // last. With labels, `marks` are the piece's, finished; the names of
-    // the items' references are taken from them in turn.
+    // the items' references are taken from them in turn. With
+    // `words_refer`, data words refer as with word_labels (the vectors).
     std::size_t put_items(kit::TextWriter& out, const unsigned char* g, const unsigned char* c, std::size_t last,
-                          std::uint32_t address, LabelMarks* marks);
+                          std::uint32_t address, LabelMarks* marks, bool words_refer = false);
+
+    // The data bytes of `value` from `address` on as a fill up to `up_to`,
+    // which keeps what follows there when code before it grows or shrinks.
+    void put_fill(kit::TextWriter& out, std::uint32_t address, unsigned value, std::uint32_t up_to,
+                  const LabelMarks* marks);
 
     // Where the walk stopped for want of an item's bytes: a listing keeps
     // that item's address.
@@ -56,6 +76,7 @@ public:
 
 private:
     LineTable table_;
+    SourceOptions options_;
     bool labels_;
     std::uint32_t org_;
     std::FILE* console_;

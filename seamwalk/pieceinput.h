@@ -45,6 +45,9 @@ public:
     void take(std::size_t count);
 
     const unsigned char* bytes() const { return buffer_.data(); }
+    // The bytes held, to be read otherwise than the input has them (the
+    // flags of the vectors).
+    unsigned char* bytes() { return buffer_.data(); }
     std::size_t held() const { return held_; }
     // Once the input has ended within what is held: its read error, or 0
     // for the end of the input.

@@ -16,6 +16,8 @@
 #include "common/scanhex.h"
 #include "common/textwriter.h"
 #include "seamwalk/emulog.h"
+#include "seamwalk/hardware.h"
+#include "seamwalk/names.h"
 #include "seamwalk/syntax.h"
 #include "seamwalk/walk.h"
 
@@ -38,13 +40,20 @@ enum class Exit {
 // call without options still gets it alone.
 constexpr std::string_view options_usage =
     "seamwalk <game-file> <game-startaddr> <cdl-file> <cdl-startaddr> <# bytes> <out-file> <print-addr> <org>\n"
-    "seamwalk [--log kit|fceux|mesen|mesen2] [--syntax ca65|acme|xa|dasm] [--labels] <game-file> ... <org>\n"
-    "  --log FORM     the cdl-file as FORM writes it: kit (bit 0 an instruction, bit 7 a word; the default),\n"
-    "                 or the log of the emulator FCEUX, Mesen or Mesen2, whose marks of jump targets and\n"
-    "                 subroutine entries give labels with --labels\n"
-    "  --syntax NAME  source for the assembler NAME (ca65, acme, xa or dasm), which assembles it back\n"
-    "                 to the bytes walked\n"
-    "  --labels       with --syntax: a label at every branch, jump and read target in the walked range\n";
+    "seamwalk [--log kit|fceux|mesen|mesen2] [--syntax ca65|acme|xa|dasm] [--labels] [--word-labels]\n"
+    "         [--bytes-per-line N] [--hardware nes|fds] <game-file> ... <org>\n"
+    "  --log FORM            the cdl-file as FORM writes it: kit (bit 0 an instruction, bit 7 a word; the\n"
+    "                        default), or the log of the emulator FCEUX, Mesen or Mesen2, whose marks of\n"
+    "                        jump targets and subroutine entries give labels with --labels\n"
+    "  --syntax NAME         source for the assembler NAME (ca65, acme, xa or dasm), which assembles it\n"
+    "                        back to the bytes walked\n"
+    "  --labels              with --syntax: a label at every branch, jump and read target in the walked\n"
+    "                        range, and the vectors' targets named nmi, reset and irq\n"
+    "  --word-labels         with --labels: data words and jump tables that lead into the range refer\n"
+    "                        to labels too\n"
+    "  --bytes-per-line N    with --syntax: up to N data bytes a line (1 to 32, 8 if not given)\n"
+    "  --hardware nes|fds    with --syntax: the machine's registers (and the disk system's BIOS calls)\n"
+    "                        by name\n";
 
 constexpr kit::ArgumentRule rule{
     .usage = options_usage.substr(0, options_usage.find('\n') + 1),
@@ -64,8 +73,22 @@ struct Options {
     const Syntax* syntax = nullptr;
     bool labels = false;
     LogForm log = LogForm::kit;
+    bool word_labels = false;
+    std::uint32_t bytes_per_line = 0;  // 0: not given
+    const Hardware* hardware = nullptr;
     std::size_t used = 0;  // arguments taken by the options
 };
+
+// A decimal count from 1 to 32, or 0.
+std::uint32_t row_length(std::string_view text) {
+    if (text.empty() || text.size() > 2) return 0;
+    std::uint32_t n = 0;
+    for (char ch : text) {
+        if (ch < '0' || ch > '9') return 0;
+        n = n * 10 + static_cast<std::uint32_t>(ch - '0');
+    }
+    return n <= 32 ? n : 0;
+}
 
 // Options stand before the eight positional arguments, so only a call of
 // more than eight can hold one: every call of today keeps its meaning. Gives
@@ -73,11 +96,14 @@ struct Options {
 std::optional<int> read_options(std::span<const char* const> args, Options& o, std::FILE* out, std::FILE* err) {
     while (args.size() - o.used > 8 && std::string_view(args[o.used]).starts_with("--")) {
         const std::string_view option = args[o.used];
+        // An option with a value takes it only where eight arguments
+        // follow.
+        const bool has_value = args.size() - o.used - 2 >= 8;
         if (option == "--labels") {
             o.labels = true;
             ++o.used;
         } else if (option == "--log") {
-            if (args.size() - o.used - 2 < 8)
+            if (!has_value)
                 return kit::refuse_call(option_rule, "Option --log needs a form: kit, fceux, mesen or mesen2!\n", out,
                                         err);
             const LogForm* form = find_log_form(args[o.used + 1]);
@@ -86,6 +112,20 @@ std::optional<int> read_options(std::span<const char* const> args, Options& o, s
                     option_rule,
                     "Unknown log form " + std::string(args[o.used + 1]) + ": kit, fceux, mesen or mesen2!\n", out, err);
             o.log = *form;
+            o.used += 2;
+        } else if (option == "--word-labels") {
+            o.word_labels = true;
+            ++o.used;
+        } else if (option == "--bytes-per-line") {
+            o.bytes_per_line = has_value ? row_length(args[o.used + 1]) : 0;
+            if (o.bytes_per_line == 0)
+                return kit::refuse_call(option_rule, "Option --bytes-per-line needs a number from 1 to 32!\n", out,
+                                        err);
+            o.used += 2;
+        } else if (option == "--hardware") {
+            o.hardware = has_value ? find_hardware(args[o.used + 1]) : nullptr;
+            if (!o.hardware)
+                return kit::refuse_call(option_rule, "Option --hardware needs a machine: nes or fds!\n", out, err);
             o.used += 2;
         } else if (option == "--syntax") {
             if (args.size() - o.used - 2 < 8)
@@ -102,6 +142,11 @@ std::optional<int> read_options(std::span<const char* const> args, Options& o, s
         }
     }
     if (o.labels && !o.syntax) return kit::refuse_call(option_rule, "Option --labels needs --syntax!\n", out, err);
+    if (o.word_labels && !o.labels)
+        return kit::refuse_call(option_rule, "Option --word-labels needs --labels!\n", out, err);
+    if (o.bytes_per_line != 0 && !o.syntax)
+        return kit::refuse_call(option_rule, "Option --bytes-per-line needs --syntax!\n", out, err);
+    if (o.hardware && !o.syntax) return kit::refuse_call(option_rule, "Option --hardware needs --syntax!\n", out, err);
     return std::nullopt;
 }
 
@@ -179,10 +224,22 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
 
     kit::TextWriter asm_out(asm_file, kit::TextWriter::Owner::caller);
     const Syntax& syntax = options.syntax ? *options.syntax : listing ? listing_syntax : plain_source;
+    Equates equates;
+    if (options.hardware) equates.give(*options.hardware);
+    SourceOptions source;
+    source.labels = options.labels;
+    source.word_labels = options.word_labels;
+    source.bytes_per_line = options.syntax ? (options.bytes_per_line ? options.bytes_per_line : 8) : 1;
+    source.equates = &equates;
+    // Source for an assembler keeps the vector table as words.
+    const VectorTable* vectors = !options.syntax    ? nullptr
+                                 : options.hardware ? &options.hardware->vectors
+                                                    : &cpu_vectors();
     RomCrc rom_crc;
     const bool check_crc = options.log == LogForm::mesen2;
     WalkEnd walked = walk({.syntax = syntax,
-                           .labels = options.labels,
+                           .source = source,
+                           .vectors = vectors,
                            .out_name = out_path,
                            .game = game,
                            .cdl = cdl,
@@ -218,6 +275,11 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
         kit::report(err, "Error closing files!\n", closing.cause());
         return kit::exit_code(Exit::close_failed);
     }
+    if (walked.data_jumps == 1)
+        std::fprintf(out, "1 jump target lies in data the log never ran, at $%04X\n", walked.first_data_jump);
+    else if (walked.data_jumps > 1)
+        std::fprintf(out, "%zu jump targets lie in data the log never ran, the first at $%04X\n", walked.data_jumps,
+                     walked.first_data_jump);
     std::fprintf(out, "Finished!  %X bytes read!\n", static_cast<std::uint32_t>(walked.counter));
     return kit::exit_code(Exit::finished);
 }

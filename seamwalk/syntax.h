@@ -49,32 +49,37 @@ struct Syntax {
     // Without, an address and a branch's target are written with all their
     // digits.
     bool pieces;
+    // The directive that fills a count of bytes with a value, and the
+    // symbol of the address being assembled, for a fill up to an address.
+    std::string_view fill;
+    std::string_view pc;
 };
 
 // clang-format off
 inline constexpr Syntax listing_syntax{"", "", "", "", "", "", "", "", ".BYTE", ".WORD", "", "", "", "", "BAD OP", ';',
-                                 Letters::capital, true, false};
+                                 Letters::capital, true, false, "", ""};
 // The origin line "\t$ = $%04x" and its blank line, before the items.
 inline constexpr Syntax plain_source{"", "", "", "", "\t$ = $", "", "", "", ".BYTE", ".WORD", "", "", "", "", "BAD OP",
-                                      ';', Letters::small, false, false};
+                                      ';', Letters::small, false, false, "", ""};
 
 inline constexpr std::array<Syntax, 4> syntaxes{{
     {"ca65", "ca65 {asm} -o {obj} && ld65 -t none -D __STACKSTART__=0x7FFFFFFF -o {bin} {obj}",
      "ld65 -t none needs no config file, and gives the bytes from the first .org on and nothing else; the large "
      "__STACKSTART__ makes its memory area room for any length",
-     "", "\t.ORG $", "\t.ORG $", "", "", ".BYTE", ".WORD", "", "a:", "*", ":", "", ';', Letters::small, false, true},
+     "", "\t.ORG $", "\t.ORG $", "", "", ".BYTE", ".WORD", "", "a:", "*", ":", "", ';', Letters::small, false, true, ".RES",
+     "*"},
     // acme's output buffer is 64 KiB and its program counter may not pass
     // $FFFF, so the file position starts at 0 and the addresses are a
     // pseudo program counter of their own.
     {"acme", "acme --cpu 6502 -f plain -o {bin} {asm}", "",
      "\t* = $0000\n", "\t!PSEUDOPC $", "\t}\n\t!PSEUDOPC $", " {", "\t}\n", "!BYTE", "!WORD", "+2", "", "", "", "",
-     ';', Letters::small, false, true},
+     ';', Letters::small, false, true, "!FILL", "*"},
     {"xa", "xa -o {bin} {asm}", "",
-     "", "\t* = $", "\t* = $", "", "", ".BYT", ".WORD", "", "!", "*", "", "", ';', Letters::small, false, true},
+     "", "\t* = $", "\t* = $", "", "", ".BYT", ".WORD", "", "!", "*", "", "", ';', Letters::small, false, true, ".DSB", "*"},
     // rorg moves the addresses without moving the file position, as org would.
     {"dasm", "dasm {asm} -f3 -o{bin}", "",
      "\tPROCESSOR 6502\n", "\tORG $", "\tRORG $", "", "", ".BYTE", ".WORD", ".W", "", "*", "", "", ';',
-     Letters::small, false, true},
+     Letters::small, false, true, "DS.B", "."},
 }};
 // clang-format on
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "seamwalk/labelmarks.h"
 #include "seamwalk/linewriter.h"
@@ -86,15 +87,84 @@ struct Spill {
     bool waiting = false;
 };
 
+// Where a piece holds the vector table as words: the index of the table,
+// and of the run of equal data bytes before it that a fill keeps it in
+// place with (the table's own index where there is none).
+struct VectorPlan {
+    bool active = false;
+    std::size_t table = 0;
+    std::size_t fill_from = 0;
+    std::size_t words = 0;
+};
+
+// The items of `g` and `c` from index 0 (a piece's first at `address`) up
+// to `held`, which both inputs hold and the walk takes: where that holds the
+// whole table and no instruction covers it, its words are made words in
+// `c`, and an item before it that reaches into it a data byte.
+VectorPlan plan_vectors(const VectorTable& v, const unsigned char* g, unsigned char* c, std::size_t held,
+                        std::uint32_t address) {
+    const std::size_t place = address & 0xFFFF;
+    const std::size_t words = v.names.size();
+    if (v.address < place || v.address - place + 2 * words > held) return {};
+    const std::size_t k = v.address - place;
+    // The run of equal data bytes before the table, as far as the flags
+    // tell; its first item is found by the walk to it.
+    std::size_t from = k;
+    while (from > 0 && (c[from - 1] & 0x81) == 0 && g[from - 1] == g[k - 1]) --from;
+    std::size_t i = 0;
+    while (i < from) i += item_length(g[i], c[i]);
+    const std::size_t run = i;
+    std::size_t last = i;
+    while (i < k) {
+        last = i;
+        i += item_length(g[i], c[i]);
+    }
+    if (i > k) {
+        // The item before reaches into the table: an instruction keeps it,
+        // a word becomes a byte.
+        if (c[last] & 0x01) return {};
+        c[last] &= 0x7E;
+    }
+    for (std::size_t j = k; j < k + 2 * words; j += item_length(g[j], c[j]))
+        if (c[j] & 0x01) return {};
+    for (std::size_t w = 0; w < words; ++w) {
+        c[k + 2 * w] = 0x80;
+        c[k + 2 * w + 1] = 0x00;
+    }
+    return {true, k, run + 2 <= k ? run : k, words};
+}
+
+}  // namespace
+
+namespace {
+
+// The items the vectors lead to in the walked range, up to `walked`, get
+// the vectors' names, the piece's number after the first piece's; the
+// vector words refer to them.
+void name_entry_points(LabelMarks& marks, const VectorTable& v, const VectorPlan& plan, const unsigned char* g,
+                       std::uint32_t address, std::size_t walked, bool words_marked) {
+    const std::size_t from = address & 0xFFFF;
+    const std::string suffix = piece(address) == 0 ? "" : "_" + std::to_string(piece(address) >> 16);
+    for (std::size_t w = 0; w < plan.words; ++w) {
+        const std::size_t target = g[plan.table + 2 * w] | g[plan.table + 2 * w + 1] << 8;
+        if (target < from || target >= from + walked) continue;
+        const std::size_t start = marks.item_at(target);
+        if (start != piece_size) marks.item_names().give(start, std::string(v.names[w]) + suffix, Rank::entry_point);
+    }
+    if (!words_marked) marks.refer_words(g + plan.table, plan.words, address + static_cast<std::uint32_t>(plan.table));
+}
+
 }  // namespace
 
 WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
-    LineWriter lines(run.syntax, run.labels, run.org, console);
+    LineWriter lines(run.syntax, run.source, run.org, console);
+    const bool labels = run.source.labels;
+    WalkEnd end{};
     lines.put_head(out, run.out_name);
     PieceInput game(run.game, run.game_start, run.game_form);
     PieceInput cdl(run.cdl, run.cdl_start, run.cdl_form);
     // The marks of this piece and of the one before, whose spill waits.
-    const std::unique_ptr<LabelMarks[]> marks = run.labels ? std::make_unique<LabelMarks[]>(2) : nullptr;
+    const std::unique_ptr<LabelMarks[]> marks = labels ? std::make_unique<LabelMarks[]>(2) : nullptr;
     LabelMarks* here = marks ? &marks[0] : nullptr;
     LabelMarks* before = marks ? &marks[1] : nullptr;
     Spill spill;
@@ -123,31 +193,68 @@ WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
         // Below this, both inputs hold every item's bytes.
         const std::size_t whole =
             std::min({stop, game.held() >= item_most - 1 ? game.held() - (item_most - 1) : 0, cdl.held()});
+        VectorPlan plan;
+        if (run.vectors)
+            plan = plan_vectors(*run.vectors, g, cdl.bytes(), std::min({stop, game.held(), cdl.held()}), address);
 
         Edge edge;
         std::size_t spill_at = piece_size;  // the index of the item that reaches into the next piece
         if (here) {
             std::swap(here, before);
             here->clear();
-            const std::size_t i = here->mark(g, c, whole, address);
+            const bool words = run.source.word_labels;
+            const std::size_t i = here->mark(g, c, whole, address, words);
             edge = take_edge(game, cdl, i, stop);
             for (std::size_t k = 0; k < edge.count; ++k)
-                here->mark(edge.items[k].g, edge.items[k].c, 1, address + static_cast<std::uint32_t>(edge.items[k].at));
+                here->mark(edge.items[k].g, edge.items[k].c, 1, address + static_cast<std::uint32_t>(edge.items[k].at),
+                           words);
             if (run.landings)
                 here->mark_landings(c, std::min({edge.end, piece_left, cdl.held()}), address, landing_bit);
+            if (plan.active) name_entry_points(*here, *run.vectors, plan, g, address, edge.end, words);
             put_spill(here);
             here->finish(address & 0xFFFF, (address & 0xFFFF) + edge.end);
+            if (plan.active) {
+                // A label inside the run ends it: the fill starts after.
+                const std::size_t place = address & 0xFFFF;
+                for (std::size_t k = plan.fill_from; k < plan.table;) {
+                    const std::size_t next = next_labelled(here->labelled(), place + k + 1, place + plan.table) - place;
+                    if (next < plan.table) plan.fill_from = next;
+                    k = next;
+                }
+                if (plan.fill_from + 2 > plan.table) plan.fill_from = plan.table;
+            }
+            std::size_t lowest = 0;
+            const std::size_t jumps = here->jumps_into_data(lowest);
+            if (jumps != 0 && end.data_jumps == 0)
+                end.first_data_jump = piece(address) + static_cast<std::uint32_t>(lowest);
+            end.data_jumps += jumps;
             if (edge.end > piece_left) {
                 const std::size_t place = (address & 0xFFFF) + (piece_left - 1);
                 spill_at = piece_left - (here->starts_at(place) ? 1 : 2);
             }
         }
         lines.enter_piece(out, address);
-        const std::size_t i = lines.put_items(out, g, c, std::min(whole, spill_at), address, here);
+        const std::size_t first_end = std::min(whole, spill_at);
+        std::size_t i = 0;
+        if (plan.active) {
+            i = lines.put_items(out, g, c, plan.fill_from, address, here);
+            const auto address_of = [address](std::size_t index) {
+                return address + static_cast<std::uint32_t>(index);
+            };
+            if (plan.fill_from < plan.table)
+                lines.put_fill(out, address_of(plan.fill_from), g[plan.fill_from], address_of(plan.table), here);
+            const std::size_t after = plan.table + 2 * plan.words;
+            lines.put_items(out, g + plan.table, c + plan.table, 2 * plan.words, address_of(plan.table), here, true);
+            i = after;
+            if (after < first_end)
+                i += lines.put_items(out, g + after, c + after, first_end - after, address_of(after), here);
+        } else {
+            i = lines.put_items(out, g, c, first_end, address, here);
+        }
         if (!here) edge = take_edge(game, cdl, i, stop);
         for (std::size_t k = 0; k < edge.count; ++k) {
             const EdgeItem& item = edge.items[k];
-            if (item.at >= spill_at) continue;
+            if (item.at >= spill_at || item.at < i) continue;
             lines.put_items(out, item.g, item.c, 1, address + static_cast<std::uint32_t>(item.at), here);
         }
         if (spill_at < piece_size) {
@@ -161,7 +268,9 @@ WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
             put_spill(nullptr);
             lines.put_stop(out, address + static_cast<std::uint32_t>(edge.end));
             lines.put_end(out);
-            return {at + static_cast<std::int64_t>(edge.taken), edge.error};
+            end.counter = at + static_cast<std::int64_t>(edge.taken);
+            end.read_error = edge.error;
+            return end;
         }
         at += static_cast<std::int64_t>(edge.end);
         game.take(edge.end);
@@ -169,7 +278,8 @@ WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
     }
     put_spill(nullptr);
     lines.put_end(out);
-    return {at, 0};
+    end.counter = at;
+    return end;
 }
 
 }  // namespace seamwalk

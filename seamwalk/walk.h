@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "common/textwriter.h"
+#include "seamwalk/hardware.h"
+#include "seamwalk/linewriter.h"
 #include "seamwalk/pieceinput.h"
 #include "seamwalk/syntax.h"
 
@@ -16,7 +18,9 @@ namespace seamwalk {
 
 struct WalkRun {
     const Syntax& syntax;
-    bool labels;
+    SourceOptions source;
+    // The vector table written as words, where the range holds it; or null.
+    const VectorTable* vectors;
     std::string_view out_name;  // for the command in the comment at the top
     std::FILE* game;
     std::FILE* cdl;
@@ -40,6 +44,10 @@ struct WalkEnd {
     // which may reach two bytes past it, cannot overflow it.
     std::int64_t counter;
     int read_error;  // the first read error, or 0
+    // With labels: how many addresses in the range a branch, JMP or JSR
+    // leads to that lie in data, and the lowest.
+    std::size_t data_jumps = 0;
+    std::uint32_t first_data_jump = 0;
 };
 
 // Walks from the starts and writes every line of the out-file; a bad

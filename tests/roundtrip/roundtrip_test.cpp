@@ -15,6 +15,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/harness/harness.h"
@@ -277,6 +278,49 @@ Input rom_ends_mid_item() {
     return in;
 }
 
+// A program, then a table of words that lead to its instructions, each
+// also one below its instruction as a return address; then zeros, and at
+// $FFFA the vectors, which lead to instructions, flagged as a log that
+// never read them leaves them.
+Input with_vectors() {
+    Builder b{program(6, 0x2000, 0x8000)};
+    std::vector<std::uint32_t> starts;
+    for (std::size_t i = 0x10; i + 0x100 < b.in.cdl.size(); ++i)
+        if (b.in.cdl[i] == '\x01') starts.push_back(static_cast<std::uint32_t>(0x8000 + i));
+    for (std::size_t k = 0; k < 8; ++k) {
+        const std::uint32_t target = starts[k * starts.size() / 8];
+        for (std::uint32_t word : {target, target - 1}) {
+            b.put(static_cast<int>(word & 0xFF), 0x80);
+            b.put(static_cast<int>(word >> 8), 0x00);
+        }
+    }
+    while (b.in.rom.size() < 0x7FFA) b.put(0x00, 0x00);
+    for (std::size_t k : {1, 2, 3}) {
+        const std::uint32_t target = starts[k * starts.size() / 4];
+        b.put(static_cast<int>(target & 0xFF), 0x00);
+        b.put(static_cast<int>(target >> 8), 0x00);
+    }
+    b.in.count = hex(b.in.rom.size());
+    return b.in;
+}
+
+// Reads and stores of every address from the PPU's registers to the disk
+// system's sound, and calls of every address of the BIOS's routines, so
+// that each name --hardware has is used.
+Input every_register() {
+    Builder b;
+    for (std::uint32_t from : {0x2000u, 0x4000u})
+        for (std::uint32_t a = from; a < from + 0xA0; ++a) {
+            b.op(0xAD, static_cast<int>(a & 0xFF), static_cast<int>(a >> 8));
+            b.op(0x9D, static_cast<int>(a & 0xFF), static_cast<int>(a >> 8));
+        }
+    for (std::uint32_t a = 0xE140; a < 0xEC30; ++a) b.op(0x20, static_cast<int>(a & 0xFF), static_cast<int>(a >> 8));
+    b.op(0x4C, 0xF8, 0xE1);
+    b.in.count = hex(b.in.rom.size());
+    b.in.org = "8000";
+    return b.in;
+}
+
 Input sample_program() {
     kit::test::ScratchDir dir;
     std::string made = "'" KIT_SAMPLEGEN "' '" + dir.path() + "' > /dev/null";
@@ -331,12 +375,13 @@ std::string first_difference(const std::string& expected, const std::string& act
     return os.str();
 }
 
-// seamwalk over the input into s.asm; its console in seamwalk.log.
-bool disassemble(const kit::test::ScratchDir& dir, const Syntax& s, bool labels, const Input& in) {
+// seamwalk over the input into s.asm, with `options` besides the syntax;
+// its console in seamwalk.log.
+bool disassemble(const kit::test::ScratchDir& dir, const Syntax& s, const std::string& options, const Input& in) {
     dir.write("s.rom", in.rom);
     dir.write("s.cdl", in.cdl);
-    std::string run = "cd '" + dir.path() + "' && '" KIT_SEAMWALK "' --syntax " + s.name + (labels ? " --labels" : "") +
-                      " s.rom " + in.start + " s.cdl 0 " + in.count + " s.asm n " + in.org + " > seamwalk.log 2>&1";
+    std::string run = "cd '" + dir.path() + "' && '" KIT_SEAMWALK "' --syntax " + s.name + " " + options + " s.rom " +
+                      in.start + " s.cdl 0 " + in.count + " s.asm n " + in.org + " > seamwalk.log 2>&1";
     return std::system(run.c_str()) == 0;
 }
 
@@ -378,20 +423,38 @@ const std::vector<Row> inputs = {
     {"past_ffff", [] { return past_ffff(0x11000, 0x8000, 0xC000); }},
     {"past_ffff_over_64k", [] { return past_ffff(0x100, 0x14000, 0xF000); }, true},
     {"sample", sample_program},
+    {"with_vectors", with_vectors},
+    {"every_register", every_register},
+};
+
+// The options besides the syntax, and the name of a row with them.
+struct OptionSet {
+    std::string name;
+    std::string options;
+};
+
+const std::vector<OptionSet> option_sets = {
+    {"plain", ""},
+    {"labels", "--labels"},
+    {"plain_one_per_line", "--bytes-per-line 1"},
+    {"labels_one_per_line", "--labels --bytes-per-line 1"},
+    {"nes", "--labels --word-labels --hardware nes"},
+    {"fds_rows_of_3", "--labels --word-labels --hardware fds --bytes-per-line 3"},
+    {"fds_numbers", "--hardware fds"},
 };
 
 struct Case {
     std::size_t syntax;
-    bool labels;
+    std::size_t options;
     std::size_t input;
 };
 
 std::vector<Case> all_cases() {
     std::vector<Case> cases;
     for (std::size_t s = 0; s < syntaxes.size(); ++s)
-        for (bool labels : {false, true})
+        for (std::size_t o = 0; o < option_sets.size(); ++o)
             for (std::size_t i = 0; i < inputs.size(); ++i)
-                if (!inputs[i].over_64k || syntaxes[s].most > 0x10000) cases.push_back({s, labels, i});
+                if (!inputs[i].over_64k || syntaxes[s].most > 0x10000) cases.push_back({s, o, i});
     return cases;
 }
 
@@ -405,7 +468,7 @@ TEST_P(RoundTrip, AssemblesToTheBytesWalked) {
     const std::string expected = walked(in);
     ASSERT_LE(expected.size(), s.most) << s.name << " makes no more in one run";
     kit::test::ScratchDir dir;
-    ASSERT_TRUE(disassemble(dir, s, GetParam().labels, in)) << dir.read("seamwalk.log");
+    ASSERT_TRUE(disassemble(dir, s, option_sets[GetParam().options].options, in)) << dir.read("seamwalk.log");
     ASSERT_TRUE(assemble(dir)) << dir.read("assembler.log");
     const std::string back = dir.read("s.bin");
     EXPECT_TRUE(back == expected) << first_difference(expected, back);
@@ -413,8 +476,8 @@ TEST_P(RoundTrip, AssemblesToTheBytesWalked) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, RoundTrip, ::testing::ValuesIn(all_cases()),
                          [](const ::testing::TestParamInfo<Case>& info) {
-                             return syntaxes[info.param.syntax].name + (info.param.labels ? "_labels_" : "_plain_") +
-                                    inputs[info.param.input].name;
+                             return syntaxes[info.param.syntax].name + "_" + option_sets[info.param.options].name +
+                                    "_" + inputs[info.param.input].name;
                          });
 
 // Every label Lxxxx of the source named one address further on.
@@ -439,14 +502,37 @@ std::string moved_labels(const std::string& source) {
     return out;
 }
 
-class Relocation : public ::testing::TestWithParam<std::size_t> {};
+// A relocation row: the input, the options, and whether a fill before the
+// vectors keeps the binary's length.
+struct Moved {
+    std::string name;
+    Input (*make)();
+    std::string options;
+    bool fixed_length;
+};
+
+const std::vector<Moved> moved = {
+    {"program", [] { return program(5, 0x1800, 0x8000); }, "--labels", false},
+    {"program_one_per_line", [] { return program(5, 0x1800, 0x8000); }, "--labels --bytes-per-line 1", false},
+    {"vectors_and_word_tables", with_vectors, "--labels --word-labels", true},
+    {"vectors_and_word_tables_one_per_line", with_vectors, "--labels --word-labels --bytes-per-line 1", true},
+};
+
+std::uint32_t word_at(const std::string& bytes, std::size_t at) {
+    return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+}
+
+using MovedCase = std::tuple<std::size_t, std::size_t>;  // the syntax, the row
+
+class Relocation : public ::testing::TestWithParam<MovedCase> {};
 
 TEST_P(Relocation, AnInstructionAtTheTopMovesEveryTargetInRange) {
-    const Syntax& s = syntaxes[GetParam()];
+    const Syntax& s = syntaxes[std::get<0>(GetParam())];
+    const Moved& row = moved[std::get<1>(GetParam())];
     NEED_ASSEMBLER(s);
-    Input in = program(5, 0x1800, 0x8000);
+    Input in = row.make();
     kit::test::ScratchDir dir;
-    ASSERT_TRUE(disassemble(dir, s, true, in)) << dir.read("seamwalk.log");
+    ASSERT_TRUE(disassemble(dir, s, row.options, in)) << dir.read("seamwalk.log");
     const std::string original = dir.read("s.asm");
     // After the head's comment and blank line, the origin and its blank line.
     std::size_t top = original.find("\r\n\r\n");
@@ -461,14 +547,27 @@ TEST_P(Relocation, AnInstructionAtTheTopMovesEveryTargetInRange) {
     Input again = in;
     again.rom = dir.read("s.bin");
     again.cdl = "\x01" + in.cdl;
+    if (row.fixed_length) {
+        // The fill took the byte: the table stays at $FFFA, each vector
+        // leads to its instruction's new place.
+        ASSERT_EQ(again.rom.size(), in.rom.size());
+        again.cdl.pop_back();
+        for (std::size_t at = 0x7FFA; at < 0x8000; at += 2)
+            EXPECT_EQ(word_at(again.rom, at), word_at(in.rom, at) + 1) << "the vector at $" << hex(0x8000 + at);
+    } else {
+        ASSERT_EQ(again.rom.size(), in.rom.size() + 1);
+    }
     again.count = hex(again.rom.size());
-    ASSERT_EQ(again.rom.size(), in.rom.size() + 1);
-    ASSERT_TRUE(disassemble(dir, s, true, again)) << dir.read("seamwalk.log");
+    ASSERT_TRUE(disassemble(dir, s, row.options, again)) << dir.read("seamwalk.log");
     std::string expected = moved_labels(grown);
     EXPECT_EQ(dir.read("s.asm"), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, Relocation, ::testing::Range<std::size_t>(0, 4),
-                         [](const ::testing::TestParamInfo<std::size_t>& info) { return syntaxes[info.param].name; });
+INSTANTIATE_TEST_SUITE_P(Rows, Relocation,
+                         ::testing::Combine(::testing::Range<std::size_t>(0, 4),
+                                            ::testing::Range<std::size_t>(0, moved.size())),
+                         [](const ::testing::TestParamInfo<MovedCase>& info) {
+                             return syntaxes[std::get<0>(info.param)].name + "_" + moved[std::get<1>(info.param)].name;
+                         });
 
 }  // namespace

@@ -101,9 +101,17 @@ std::string line_of(std::uint8_t opcode, std::uint8_t lo, std::uint8_t hi, std::
     const std::uint32_t org = next - seamwalk::instruction_length[opcode];
     {
         kit::TextWriter writer(out);
-        seamwalk::walk(
-            {small ? seamwalk::plain_source : seamwalk::listing_syntax, false, "out.asm", game, cdl, 0, 0, 1, org},
-            writer, console);
+        seamwalk::walk({small ? seamwalk::plain_source : seamwalk::listing_syntax,
+                        {},
+                        nullptr,
+                        "out.asm",
+                        game,
+                        cdl,
+                        0,
+                        0,
+                        1,
+                        org},
+                       writer, console);
         EXPECT_TRUE(writer.close());
     }
     std::fclose(game);

@@ -29,13 +29,20 @@ using kit::test::crlf;
 // The usage with the options, as --help and a refused option show it.
 const std::string option_usage =
     usage +
-    "seamwalk [--log kit|fceux|mesen|mesen2] [--syntax ca65|acme|xa|dasm] [--labels] <game-file> ... <org>\n"
-    "  --log FORM     the cdl-file as FORM writes it: kit (bit 0 an instruction, bit 7 a word; the default),\n"
-    "                 or the log of the emulator FCEUX, Mesen or Mesen2, whose marks of jump targets and\n"
-    "                 subroutine entries give labels with --labels\n"
-    "  --syntax NAME  source for the assembler NAME (ca65, acme, xa or dasm), which assembles it back\n"
-    "                 to the bytes walked\n"
-    "  --labels       with --syntax: a label at every branch, jump and read target in the walked range\n";
+    "seamwalk [--log kit|fceux|mesen|mesen2] [--syntax ca65|acme|xa|dasm] [--labels] [--word-labels]\n"
+    "         [--bytes-per-line N] [--hardware nes|fds] <game-file> ... <org>\n"
+    "  --log FORM            the cdl-file as FORM writes it: kit (bit 0 an instruction, bit 7 a word; the\n"
+    "                        default), or the log of the emulator FCEUX, Mesen or Mesen2, whose marks of\n"
+    "                        jump targets and subroutine entries give labels with --labels\n"
+    "  --syntax NAME         source for the assembler NAME (ca65, acme, xa or dasm), which assembles it\n"
+    "                        back to the bytes walked\n"
+    "  --labels              with --syntax: a label at every branch, jump and read target in the walked\n"
+    "                        range, and the vectors' targets named nmi, reset and irq\n"
+    "  --word-labels         with --labels: data words and jump tables that lead into the range refer\n"
+    "                        to labels too\n"
+    "  --bytes-per-line N    with --syntax: up to N data bytes a line (1 to 32, 8 if not given)\n"
+    "  --hardware nes|fds    with --syntax: the machine's registers (and the disk system's BIOS calls)\n"
+    "                        by name\n";
 
 // The comment at the top of ca65 source for out.asm.
 const std::string ca65_head = crlf(
@@ -161,6 +168,40 @@ Edges across_edges(std::size_t rom_lead, std::size_t cdl_lead) {
 
 const Edges edges_rom_led = across_edges(0x10, 0);
 const Edges edges_cdl_led = across_edges(0, 5);
+
+// Data bytes: seven equal ones stay in a row, eight become a fill, a row
+// holds eight, and a word ends a row.
+const std::vector<File> data_rows =
+    inputs(bytes({1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0x34, 0x12, 5}),
+           std::string(24, '\0') + bytes({0x80, 0, 0}));
+
+// From $FFF0: code, five zeros, and the vectors, each to an instruction,
+// flagged as data bytes.
+const std::vector<File> vector_table =
+    inputs(bytes({0x78, 0xEA, 0x4C, 0xF1, 0xFF, 0, 0, 0, 0, 0, 0xF1, 0xFF, 0xF0, 0xFF, 0xF2, 0xFF}),
+           bytes({1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+
+// Words to an instruction, one below an instruction, and inside one.
+const std::vector<File> words_in_range =
+    inputs(bytes({0xAD, 0x34, 0x12, 0xEA, 0x02, 0x80, 0x01, 0x80}), bytes({1, 0, 0, 1, 0x80, 0, 0x80, 0}));
+
+// Registers read and stored, their mirrors and an unused address, a BIOS
+// entry point called and read.
+const std::vector<File> registers = inputs(
+    bytes({0x8D, 0x00, 0x20, 0xAD, 0x16, 0x40, 0x9D, 0x08, 0x20, 0xAD, 0x09, 0x40, 0x20, 0xF8, 0xE1, 0xAD, 0xF8, 0xE1}),
+    bytes({1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0}));
+
+const std::string nes_names = crlf(
+    "PPUCTRL = $2000\nPPUMASK = $2001\nPPUSTATUS = $2002\nOAMADDR = $2003\nOAMDATA = $2004\nPPUSCROLL = $2005\n"
+    "PPUADDR = $2006\nPPUDATA = $2007\nSQ1_VOL = $4000\nSQ1_SWEEP = $4001\nSQ1_LO = $4002\nSQ1_HI = $4003\n"
+    "SQ2_VOL = $4004\nSQ2_SWEEP = $4005\nSQ2_LO = $4006\nSQ2_HI = $4007\nTRI_LINEAR = $4008\nTRI_LO = $400a\n"
+    "TRI_HI = $400b\nNOISE_VOL = $400c\nNOISE_LO = $400e\nNOISE_HI = $400f\nDMC_FREQ = $4010\nDMC_RAW = $4011\n"
+    "DMC_START = $4012\nDMC_LEN = $4013\nOAMDMA = $4014\nSND_CHN = $4015\nJOY1 = $4016\nJOY2 = $4017\n\n");
+
+// Jumps into data, each address counted once, and a read that is not one.
+const std::vector<File> jumps_into_data =
+    inputs(bytes({0x4C, 0x09, 0x80, 0x20, 0x0A, 0x80, 0xD0, 0x01, 0xAD, 0x0A, 0x80, 0x4C, 0x09, 0x80}),
+           bytes({1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0}));
 
 const std::vector<Case> cases = [] {
     return std::vector<Case>{
@@ -320,12 +361,7 @@ const std::vector<Case> cases = [] {
          .files = {{"rom.cdl", std::string(0x100, '\0')}},
          .exit_code = 0,
          .out = opened("/dev/zero") + finished("100"),
-         .expect = {{"out.asm", ca65_head + crlf("\t.org $8000\n\n") +
-                                    [] {
-                                        std::string lines;
-                                        for (int i = 0; i < 0x100; ++i) lines += crlf("\t.byte $00\n");
-                                        return lines;
-                                    }()}}},
+         .expect = {{"out.asm", ca65_head + crlf("\t.org $8000\n\n\t.res 256, $00\n")}}},
         // A target just past the range is marked, since the ROM goes on,
         // but names no item: the last item before it gets no label.
         {.name = "labels_target_past_the_range",
@@ -667,6 +703,158 @@ const std::vector<Case> cases = [] {
          .exit_code = 0,
          .out = opened() + finished("38001"),
          .expect = {{"out.asm", edges_cdl_led.source}}},
+        // Options refused, with the usage and a message.
+        {.name = "bytes_per_line_0",
+         .args = with({"--syntax", "ca65", "--bytes-per-line", "0"}, walk("0", "0", "1", "n", "8000")),
+         .files = nop,
+         .exit_code = 1,
+         .out = option_usage + "Option --bytes-per-line needs a number from 1 to 32!\n",
+         .expect = {}},
+        {.name = "bytes_per_line_33",
+         .args = with({"--syntax", "ca65", "--bytes-per-line", "33"}, walk("0", "0", "1", "n", "8000")),
+         .files = nop,
+         .exit_code = 1,
+         .out = option_usage + "Option --bytes-per-line needs a number from 1 to 32!\n"},
+        {.name = "bytes_per_line_hex",
+         .args = with({"--syntax", "ca65", "--bytes-per-line", "0x8"}, walk("0", "0", "1", "n", "8000")),
+         .files = nop,
+         .exit_code = 1,
+         .out = option_usage + "Option --bytes-per-line needs a number from 1 to 32!\n"},
+        {.name = "bytes_per_line_without_syntax",
+         .args = with({"--bytes-per-line", "4"}, walk("0", "0", "1", "n", "8000")),
+         .files = nop,
+         .exit_code = 1,
+         .out = option_usage + "Option --bytes-per-line needs --syntax!\n"},
+        {.name = "hardware_unknown",
+         .args = with({"--syntax", "ca65", "--hardware", "snes"}, walk("0", "0", "1", "n", "8000")),
+         .files = nop,
+         .exit_code = 1,
+         .out = option_usage + "Option --hardware needs a machine: nes or fds!\n"},
+        {.name = "hardware_with_listing",
+         .args = with({"--hardware", "nes"}, walk("0", "0", "1", "y", "8000")),
+         .files = nop,
+         .exit_code = 1,
+         .out = option_usage + "Option --hardware needs --syntax!\n"},
+        {.name = "word_labels_without_labels",
+         .args = with({"--syntax", "ca65", "--word-labels"}, walk("0", "0", "1", "n", "8000")),
+         .files = nop,
+         .exit_code = 1,
+         .out = option_usage + "Option --word-labels needs --labels!\n"},
+        {.name = "data_rows",
+         .args = with({"--syntax", "ca65"}, walk("0", "0", "1B", "n", "8000")),
+         .files = data_rows,
+         .exit_code = 0,
+         .out = opened() + finished("1B"),
+         .expect = {{"out.asm", ca65_head + crlf("\t.org $8000\n\n\t.byte $01, $01, $01, $01, $01, $01, $01\n"
+                                                 "\t.res 8, $02\n\t.byte $03, $04, $05, $06, $07, $08, $09, $0a\n"
+                                                 "\t.byte $0b\n\t.word $1234\n\t.byte $05\n")}}},
+        {.name = "data_rows_of_3_dasm",
+         .args = with({"--syntax", "dasm", "--bytes-per-line", "3"}, walk("0", "0", "F", "n", "8000")),
+         .files = data_rows,
+         .exit_code = 0,
+         .out = opened() + finished("F"),
+         .expect = {{"out.asm", crlf("; assemble with dasm out.asm -f3 -oout.bin\n\n\tprocessor 6502\n"
+                                     "\torg $8000\n\n\t.byte $01, $01, $01\n\t.byte $01, $01, $01\n\t.byte $01\n"
+                                     "\tds.b 8, $02\n")}}},
+        {.name = "data_one_per_line",
+         .args = with({"--syntax", "xa", "--bytes-per-line", "1"}, walk("0", "0", "A", "n", "8000")),
+         .files = data_rows,
+         .exit_code = 0,
+         .out = opened() + finished("A"),
+         .expect = {{"out.asm", crlf("; assemble with xa -o out.bin out.asm\n\n\t* = $8000\n\n") +
+                                    crlf("\t.byt $01\n\t.byt $01\n\t.byt $01\n\t.byt $01\n\t.byt $01\n"
+                                         "\t.byt $01\n\t.byt $01\n\t.byt $02\n\t.byt $02\n\t.byt $02\n")}}},
+        // A label ends a row, and cuts a run of ten equal bytes into two
+        // rows.
+        {.name = "data_rows_end_at_labels",
+         .args = with({"--syntax", "ca65", "--labels"}, walk("0", "0", "12", "n", "8000")),
+         .files = inputs(bytes({0xAD, 0x08, 0x80, 0xAD, 0x0D, 0x80, 1, 2}) + std::string(12, '\0'),
+                         bytes({1, 0, 0, 1, 0, 0}) + std::string(14, '\0')),
+         .exit_code = 0,
+         .out = opened() + finished("12"),
+         .expect = {{"out.asm", ca65_head + crlf("\t.org $8000\n\n\tlda L8008\n\tlda L800D\n"
+                                                 "\t.byte $01, $02\nL8008:\n\t.byte $00, $00, $00, $00, $00\n"
+                                                 "L800D:\n\t.byte $00, $00, $00, $00, $00\n")}}},
+        {.name = "vectors_named",
+         .args = with({"--syntax", "ca65", "--labels"}, walk("0", "0", "10", "n", "FFF0")),
+         .files = vector_table,
+         .exit_code = 0,
+         .out = opened() + finished("10"),
+         .expect = {{"out.asm", ca65_head + crlf("\t.org $fff0\n\nreset:\n\tsei\nnmi:\n\tnop\nirq:\n"
+                                                 "\tjmp nmi\n\n\t.res $fffa-*, $00\n\t.word nmi\n"
+                                                 "\t.word reset\n\t.word irq\n")}}},
+        // Without labels the words stay numbers; one byte before the
+        // table is no run to fill.
+        {.name = "vectors_as_numbers",
+         .args = with({"--syntax", "xa"}, walk("5", "5", "B", "n", "FFF5")),
+         .files = vector_table,
+         .exit_code = 0,
+         .out = opened() + finished("B"),
+         .expect = {{"out.asm", crlf("; assemble with xa -o out.bin out.asm\n\n\t* = $fff5\n\n"
+                                     "\t.dsb $fffa-*, $00\n\t.word $fff1\n\t.word $fff0\n\t.word $fff2\n")}}},
+        {.name = "vectors_one_byte_before",
+         .args = with({"--syntax", "xa"}, walk("9", "9", "7", "n", "FFF9")),
+         .files = vector_table,
+         .exit_code = 0,
+         .out = opened() + finished("7"),
+         .expect = {{"out.asm", crlf("; assemble with xa -o out.bin out.asm\n\n\t* = $fff9\n\n"
+                                     "\t.byt $00\n\t.word $fff1\n\t.word $fff0\n\t.word $fff2\n")}}},
+        // In the second piece of 64 KiB, each name carries its number.
+        {.name = "vectors_named_in_piece_1",
+         .args = with({"--syntax", "acme", "--labels"}, walk("0", "0", "10", "n", "1FFF0")),
+         .files = vector_table,
+         .exit_code = 0,
+         .out = opened() + finished("10"),
+         .expect = {{"out.asm", crlf("; assemble with acme --cpu 6502 -f plain -o out.bin out.asm\n\n"
+                                     "\t* = $0000\n\t!pseudopc $fff0 {\n\nreset_1\n\tsei\nnmi_1\n\tnop\n"
+                                     "irq_1\n\tjmp nmi_1\n\n\t!fill $fffa-*, $00\n\t!word nmi_1\n"
+                                     "\t!word reset_1\n\t!word irq_1\n\t}\n")}}},
+        // An instruction over the table keeps it as it is.
+        {.name = "vectors_under_an_instruction",
+         .args = with({"--syntax", "ca65"}, walk("0", "0", "6", "n", "FFFA")),
+         .files = inputs(bytes({0xEA, 0xAD, 0x00, 0x80, 0x00, 0x80, 0, 0}), bytes({0, 1, 0, 0, 0, 0, 0, 0})),
+         .exit_code = 0,
+         .out = opened() + finished("6"),
+         .expect = {{"out.asm", ca65_head + crlf("\t.org $fffa\n\n\t.byte $ea\n\tlda $8000\n"
+                                                 "\t.byte $00, $80\n")}}},
+        {.name = "word_labels",
+         .args = with({"--syntax", "ca65", "--labels", "--word-labels"}, walk("0", "0", "8", "n", "8000")),
+         .files = words_in_range,
+         .exit_code = 0,
+         .out = opened() + finished("8"),
+         .expect = {{"out.asm", ca65_head + crlf("\t.org $8000\n\nL8000:\n\tlda $1234\nL8003:\n\tnop\n"
+                                                 "\t.word L8003-1\n\t.word L8000+1\n")}}},
+        {.name = "words_without_word_labels",
+         .args = with({"--syntax", "ca65", "--labels"}, walk("0", "0", "8", "n", "8000")),
+         .files = words_in_range,
+         .exit_code = 0,
+         .out = opened() + finished("8"),
+         .expect = {{"out.asm", ca65_head + crlf("\t.org $8000\n\n\tlda $1234\n\tnop\n"
+                                                 "\t.word $8002\n\t.word $8001\n")}}},
+        // Stores and reads get a register's name; a mirror, an unused
+        // address and a BIOS routine (without fds) keep their numbers.
+        {.name = "hardware_nes",
+         .args = with({"--syntax", "ca65", "--hardware", "nes"}, walk("0", "0", "12", "n", "8000")),
+         .files = registers,
+         .exit_code = 0,
+         .out = opened() + finished("12"),
+         .expect = {{"out.asm", ca65_head + nes_names +
+                                    crlf("\t.org $8000\n\n\tsta PPUCTRL\n\tlda JOY1\n\tsta $2008,x\n"
+                                         "\tlda $4009\n\tjsr $e1f8\n\tlda $e1f8\n")}}},
+        {.name = "jumps_into_data",
+         .args = with({"--syntax", "ca65", "--labels"}, walk("0", "0", "E", "n", "8000")),
+         .files = jumps_into_data,
+         .exit_code = 0,
+         .out = opened() + "2 jump targets lie in data the log never ran, the first at $8009\n" + finished("E"),
+         .expect = {{"out.asm", ca65_head + crlf("\t.org $8000\n\n\tjmp L8009\n\n\tjsr L800A\n"
+                                                 "\tbne L8009\n\t.byte $ad\nL8009:\n\t.byte $0a\nL800A:\n"
+                                                 "\t.byte $80\n\tjmp L8009\n\n")}}},
+        {.name = "one_jump_into_data",
+         .args = with({"--syntax", "ca65", "--labels"}, walk("0", "0", "4", "n", "8000")),
+         .files = inputs(bytes({0x4C, 0x03, 0x80, 0x00, 0x00, 0x00}), bytes({1, 0, 0, 0, 0, 0})),
+         .exit_code = 0,
+         .out = opened() + "1 jump target lies in data the log never ran, at $8003\n" + finished("4"),
+         .expect = {{"out.asm", ca65_head + crlf("\t.org $8000\n\n\tjmp L8003\n\nL8003:\n\t.byte $00\n")}}},
         {.name = "long_walk",
          .args = walk("0", "1", "10300", "y", "0"),
          .files = inputs(long_walk.rom, long_walk.cdl),
@@ -677,5 +865,31 @@ const std::vector<Case> cases = [] {
 }();
 
 KIT_CASES(Seamwalk, core, cases);
+
+// The disk system: its registers, a BIOS call, and its program's own five
+// vectors at $DFF6, named after the first one that leads to each item.
+TEST(SeamwalkFds, NamesRegistersCallsAndVectors) {
+    const kit::test::ScratchDir dir;
+    dir.write("rom.bin", bytes({0x8D, 0x41, 0x40, 0x20, 0xF8, 0xE1, 0x8D, 0x25, 0x40, 0xED, 0xDF,
+                                0xF0, 0xDF, 0xED, 0xDF, 0xED, 0xDF, 0xF0, 0xDF, 0,    0}));
+    dir.write("rom.cdl", bytes({1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    const std::string out = dir.path() + "/out.asm";
+    const std::string game = dir.path() + "/rom.bin", cdl = dir.path() + "/rom.cdl";
+    const std::vector<const char*> args = {"--syntax",  "ca65", "--labels", "--hardware", "fds", game.c_str(), "0",
+                                           cdl.c_str(), "0",    "13",       out.c_str(),  "n",   "DFED"};
+    std::FILE* console = std::tmpfile();
+    ASSERT_NE(console, nullptr);
+    EXPECT_EQ(seamwalk::run(args, console, console), 0);
+    std::fclose(console);
+    const std::string text = dir.read("out.asm");
+    for (const char* line : {"PPUCTRL = $2000\r\n", "FDS_CTRL = $4025\r\n", "FDS_WAVE_RAM = $4040\r\n",
+                             "LoadFiles = $e1f8\r\n", "UploadObject = $ec22\r\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    const std::size_t body = text.find("\t.org");
+    ASSERT_NE(body, std::string::npos);
+    EXPECT_EQ(text.substr(body), crlf("\t.org $dfed\n\nnmi1:\n\tsta FDS_WAVE_RAM+1\nnmi2:\n\tjsr LoadFiles\n"
+                                      "\tsta FDS_CTRL\n\t.word nmi1\n\t.word nmi2\n\t.word nmi1\n\t.word nmi1\n"
+                                      "\t.word nmi2\n"));
+}
 
 }  // namespace

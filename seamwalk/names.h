@@ -1,0 +1,80 @@
+#pragma once
+
+// The names the source gives besides the labels Lxxxx, from any source of
+// names, each with a rank: where two sources name the same thing, the
+// better rank's name is kept. Two kinds:
+// - an item's name (ItemNames, one set per 64 KiB piece, by the item's
+//   place): its label line, and every operand or word that refers to it,
+//   use it in place of its Lxxxx;
+// - an equate (Equates, for the whole run): a fixed address, defined at the
+//   top, used by every operand that names it and has no label of its own.
+// Such names are rare, so the line writer's hot path only tests a bit for
+// them and leaves the rest to a cold path. A further source of names gives
+// its names with a rank of its own here; nothing else changes.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "seamwalk/hardware.h"
+#include "seamwalk/item.h"
+#include "seamwalk/syntax.h"
+
+namespace seamwalk {
+
+// The better rank is the smaller: a user's own names first, then the
+// machine's, then the entry points the vectors give.
+enum class Rank : std::uint8_t { user, hardware, entry_point };
+
+class ItemNames {
+public:
+    void clear();
+    // Names the item that starts at `place` `name`, unless it has a name of
+    // a better rank.
+    void give(std::size_t place, std::string name, Rank rank);
+    bool named(std::size_t place) const { return (bits_[place / 64] >> (place % 64) & 1) != 0; }
+    // The name of a named item.
+    std::string_view find(std::size_t place) const;
+
+private:
+    struct Entry {
+        std::size_t place;
+        std::string name;
+        Rank rank;
+    };
+    std::array<std::uint64_t, piece_size / 64 + 1> bits_{};
+    std::vector<Entry> entries_;
+};
+
+class Equates {
+public:
+    // Names the `span` addresses from `address` on (the first the name, the
+    // others the name plus how far), for any operand or for JSR's and JMP's
+    // only, unless an address has a name of a better rank.
+    void give(std::uint16_t address, std::uint8_t span, Use use, std::string_view name, Rank rank);
+    void give(const Hardware& machine);
+    bool empty() const { return entries_.empty(); }
+    // A bit per address that has a name, for the hot path.
+    const std::uint64_t* bits() const { return bits_.data(); }
+    // The operand text of `address` for an instruction that calls or jumps
+    // (JSR, JMP) or not, or empty.
+    std::string operand(std::uint16_t address, bool call) const;
+    // Their definitions, in the syntax's letters, a line each.
+    std::string definitions(Letters letters) const;
+
+private:
+    struct Entry {
+        std::uint16_t address;
+        std::uint8_t span;
+        Use use;
+        std::string name;
+        Rank rank;
+    };
+    std::array<std::uint64_t, 0x10000 / 64> bits_{};
+    std::vector<Entry> entries_;  // by address
+};
+
+}  // namespace seamwalk
