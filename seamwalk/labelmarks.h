@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "seamwalk/item.h"
+#include "seamwalk/jumptables.h"
 #include "seamwalk/names.h"
 
 namespace seamwalk {
@@ -39,6 +40,9 @@ public:
     // finish().
     ItemNames& item_names() { return item_names_; }
     const ItemNames& item_names() const { return item_names_; }
+    // The piece's jump tables, found once it is finished.
+    JumpTables& tables() { return tables_; }
+    const JumpTables& tables() const { return tables_; }
 
     // Before finish(): whether a target lies below `place`, in bytes that
     // the last item of the piece before may hold.
@@ -88,6 +92,7 @@ private:
     std::array<std::uint64_t, words> labelled_{};
     std::array<std::uint64_t, words> data_jumps_{};
     ItemNames item_names_;
+    JumpTables tables_;
     // Each instruction that refers, by its place (the low 17 bits), its
     // kind (jumps, words) and its target's place (the high 32: a place of
     // the piece, or past it for a branch out of it).

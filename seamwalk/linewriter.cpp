@@ -64,6 +64,8 @@ struct Lines {
     const std::uint64_t* equate_bits;  // null without equates
     std::size_t row;                   // bytes per line
     bool words_refer;
+    const JumpTables* tables;  // the piece's, or null without any
+    std::size_t place = 0;     // of the run's first item
 };
 
 // The room one item's lines take at most: a label line, the address
@@ -172,12 +174,38 @@ static_assert(line_room <= batch_room);
 
 inline bool data_byte(unsigned flag) { return (flag & 0x81) == 0; }
 
+// Whether the byte at index `j` of the run is a data byte that no jump
+// table holds.
+inline bool plain_byte(const Lines& x, const unsigned char* c, std::size_t j) {
+    return data_byte(c[j]) && !(x.tables && x.tables->holds(x.place + j));
+}
+
 // How many equal data bytes start at `i`, counted up to `most`.
-inline std::size_t equal_run(const unsigned char* g, const unsigned char* c, std::size_t i, std::size_t stop,
-                             std::size_t most) {
+inline std::size_t equal_run(const Lines& x, const unsigned char* g, const unsigned char* c, std::size_t i,
+                             std::size_t stop, std::size_t most) {
     std::size_t j = i + 1;
-    while (j < stop && j - i < most && g[j] == g[i] && data_byte(c[j])) ++j;
+    while (j < stop && j - i < most && g[j] == g[i] && plain_byte(x, c, j)) ++j;
     return j - i;
+}
+
+// A jump table's byte: the high or low byte of its target's label (less
+// one for a jump through RTS).
+[[gnu::cold]] char* put_table_byte(const Lines& x, char* p, std::size_t place) {
+    const TableByte& b = *x.tables->at(place);
+    p = put(p, x.t.data_lines[0]);
+    --p;  // the "$"
+    const bool high = b.entry == Entry::high || b.entry == Entry::high_less_one;
+    const bool less_one = b.entry == Entry::high_less_one || b.entry == Entry::low_less_one;
+    *p++ = high ? '>' : '<';
+    if (less_one) *p++ = '(';
+    if (x.item_names->named(b.target)) {
+        p = put(p, x.item_names->find(b.target));
+    } else {
+        store_label(p, x.labels, b.target, 0);
+        p += x.labels.shift / 8 + 4;
+    }
+    if (less_one) p = put(p, "-1)");
+    return put_break(p);
 }
 
 // The data bytes from `i`, a data byte, up to `stop` at most, as one line:
@@ -186,7 +214,7 @@ inline std::size_t equal_run(const unsigned char* g, const unsigned char* c, std
 [[gnu::noinline]] char* put_row(const Lines& x, char* p, const unsigned char* g, const unsigned char* c, std::size_t& i,
                                 std::size_t stop) {
     const LineTable& t = x.t;
-    const std::size_t run = equal_run(g, c, i, stop, piece_size);
+    const std::size_t run = equal_run(x, g, c, i, stop, piece_size);
     if (run >= fill_least) {
         p = put(p, t.fill_line);
         const std::string count = std::to_string(run);
@@ -199,8 +227,8 @@ inline std::size_t equal_run(const unsigned char* g, const unsigned char* c, std
     p = put(p, t.data_lines[0]);
     p = kit::put_hex_pair(p, g[i], x.pairs);
     std::size_t j = i + 1;
-    while (j - i < x.row && j < stop && data_byte(c[j])) {
-        if (g[j] != g[j - 1] && equal_run(g, c, j, stop, fill_least) >= fill_least) break;
+    while (j - i < x.row && j < stop && plain_byte(x, c, j)) {
+        if (g[j] != g[j - 1] && equal_run(x, g, c, j, stop, fill_least) >= fill_least) break;
         p = put(p, ", $");
         p = kit::put_hex_pair(p, g[j], x.pairs);
         ++j;
@@ -307,6 +335,7 @@ std::size_t put_run(Lines& lines, kit::TextWriter& out, const unsigned char* g, 
                     std::size_t last, std::uint32_t address) {
     Lines x = lines;
     const std::size_t place = address & 0xFFFF;
+    x.place = place;
     std::size_t i = 0;
     char* p = out.reserve(batch_room);
     char* limit = p + (batch_room - line_room);
@@ -343,6 +372,11 @@ std::size_t put_run(Lines& lines, kit::TextWriter& out, const unsigned char* g, 
             // tell from the bytes read.
             const unsigned char item[3] = {g[i], g[i + 1], g[i + 2]};
             const unsigned flag = c[i];
+            if (labels && x.tables && x.tables->holds(place + i)) [[unlikely]] {
+                p = put_table_byte(x, p, place + i);
+                ++i;
+                continue;
+            }
             if (x.row > 1 && data_byte(flag)) {
                 p = put_row(x, p, g, c, i, run_end);
                 continue;
@@ -404,7 +438,8 @@ std::size_t LineWriter::put_items(kit::TextWriter& out, const unsigned char* g, 
                 equates,
                 equates ? equates->bits() : nullptr,
                 options_.bytes_per_line,
-                options_.word_labels || words_refer};
+                options_.word_labels || words_refer,
+                marks && !marks->tables().empty() ? &marks->tables() : nullptr};
     if (table_.syntax->address_prefix) return put_run<true, false>(lines, out, g, c, last, address);
     if (labels_ && marks) {
         const std::size_t end = put_run<false, true>(lines, out, g, c, last, address);

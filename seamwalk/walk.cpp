@@ -211,6 +211,7 @@ WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
             if (plan.active) name_entry_points(*here, *run.vectors, plan, g, address, edge.end, words);
             put_spill(here);
             here->finish(address & 0xFFFF, (address & 0xFFFF) + edge.end);
+            if (words) here->tables().find(*here, g, c, address & 0xFFFF, (address & 0xFFFF) + edge.end);
             if (plan.active) {
                 // A label inside the run ends it: the fill starts after.
                 const std::size_t place = address & 0xFFFF;
