@@ -181,7 +181,6 @@ bool LabelMarks::target_below(std::size_t place) const {
 void LabelMarks::finish(std::size_t from, std::size_t walked) {
     std::uint64_t* const t = labelled_.data() + 1;
     std::uint64_t* const s = starts_.data() + 1;
-    std::uint64_t* const code = code_.data() + 1;
     // The start bytes as bits, eight at a time: the multiplication moves
     // byte k's bit to bit 56 + k, with no carry, since each byte, masked, is
     // 0 or 1.
@@ -197,10 +196,7 @@ void LabelMarks::finish(std::size_t from, std::size_t walked) {
                eight(b + 32, shift) << 32 | eight(b + 40, shift) << 40 | eight(b + 48, shift) << 48 |
                eight(b + 56, shift) << 56;
     };
-    for (std::size_t i = 0; i < piece_size / 64; ++i) {
-        s[i] = sixty_four(bytes + 64 * i, 0);
-        code[i] = sixty_four(bytes + 64 * i, 1);
-    }
+    for (std::size_t i = 0; i < piece_size / 64; ++i) s[i] = sixty_four(bytes + 64 * i, 0);
     // The targets in the walked range; a branch out of the piece, or below
     // it, names no place of it. Each reference names its target's item
     // when the target is in that range and the item starts in this piece:
@@ -233,7 +229,8 @@ void LabelMarks::finish(std::size_t from, std::size_t walked) {
         if (named && item_names_.named(start & 0xFFFF)) [[unlikely]]
             text = special_name | (start & 0xFFFF) | std::uint64_t{back} << 16 | std::uint64_t{minus_one} << 20,
             length = 0;
-        if (named && (kind & jumps) && (code[start / 64] >> (start % 64) & 1) == 0)
+        // An instruction's start byte is 3.
+        if (named && (kind & jumps) && start_bytes_[start & 0xFFFF] != 3)
             data_jumps_[target / 64] |= std::uint64_t{1} << (target % 64);
         references_[k] = named ? text | length << 56 : 0;
     }
@@ -258,6 +255,15 @@ std::size_t LabelMarks::jumps_into_data(std::size_t& lowest) const {
         count += static_cast<std::size_t>(std::popcount(data_jumps_[i]));
     }
     return count;
+}
+
+std::size_t LabelMarks::mark_again(const unsigned char* g, const unsigned char* c, std::size_t from, std::size_t last,
+                                   std::uint32_t address, bool word_refs) {
+    const std::size_t place = address & 0xFFFF;
+    while (count_ > 0 && (static_cast<std::uint32_t>(references_[count_ - 1]) & 0x3FFFF) >= place + from) --count_;
+    std::fill(start_bytes_.begin() + static_cast<std::ptrdiff_t>(place + from),
+              start_bytes_.begin() + static_cast<std::ptrdiff_t>(place + last), 0);
+    return from + mark(g + from, c + from, last - from, address + static_cast<std::uint32_t>(from), word_refs);
 }
 
 std::size_t LabelMarks::item_at(std::size_t place) const {

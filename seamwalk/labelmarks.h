@@ -29,6 +29,12 @@ public:
     // kept for finish(), and with `word_refs`, what each data word refers to.
     std::size_t mark(const unsigned char* g, const unsigned char* c, std::size_t last, std::uint32_t address,
                      bool word_refs);
+    // After mark(): marks the items from index `from` (an item's start) up
+    // to `last` again, their flags changed; gives the index past the last.
+    std::size_t mark_again(const unsigned char* g, const unsigned char* c, std::size_t from, std::size_t last,
+                           std::uint32_t address, bool word_refs);
+    // Before finish(): whether an item starts at `place`.
+    bool started(std::size_t place) const { return start_bytes_[place] != 0; }
     // After mark(): the `count` data words from `address` on, whose bytes
     // `g` holds, refer too (the vectors, where words are not marked
     // otherwise).
@@ -85,10 +91,9 @@ private:
     static constexpr std::size_t words = piece_size / 64 + 4;
     // A byte per place, 1 where a data item starts, 3 where an
     // instruction does, as mark() leaves them; finish() makes the bits of
-    // starts_ and code_ of them.
+    // starts_ of them.
     std::array<unsigned char, piece_size> start_bytes_{};
     std::array<std::uint64_t, words> starts_{};
-    std::array<std::uint64_t, words> code_{};
     std::array<std::uint64_t, words> labelled_{};
     std::array<std::uint64_t, words> data_jumps_{};
     ItemNames item_names_;

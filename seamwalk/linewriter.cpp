@@ -248,7 +248,7 @@ inline char* put_prefix(char* p, std::uint32_t address) {
 // Builds the lines of the item whose bytes are `g` (three of them, those
 // past its length unused) at `p`, and gives their end; its label line is
 // the caller's. The item starts in the piece last entered.
-template <bool prefix, bool labels>
+template <bool prefix, bool labels, bool extras>
 [[gnu::always_inline]] inline char* put_item(Lines& x, char* p, const unsigned char (&g)[3], unsigned flag,
                                              std::uint32_t address) {
     const LineTable& t = x.t;
@@ -260,7 +260,7 @@ template <bool prefix, bool labels>
     if ((flag & 0x01) == 0) {
         // Data: a word's high digits are the second byte's.
         const std::uint64_t word = length == 2;
-        if (labels && word && x.words_refer) [[unlikely]] {
+        if (extras && labels && x.words_refer && word) [[unlikely]] {
             const std::uint64_t name = *x.names++;
             if (name != 0) return put_named_word(x, p, name);
         }
@@ -298,10 +298,10 @@ template <bool prefix, bool labels>
     // A named target's low bits are the value's: the label stands for the
     // number, so the number tells whether the mark is wanted.
     const bool forced = op.forceable & (value < 0x100);
-    if (labels && named && (name & LabelMarks::special_name)) [[unlikely]]
+    if (extras && labels && (op.refers & ((name >> 63) != 0))) [[unlikely]]
         return put_operand_text(p, op, forced, name_text(x, name));
-    if (x.equate_bits && !named && op.operand == Operand::word && (x.equate_bits[value / 64] >> (value % 64) & 1) != 0)
-        [[unlikely]] {
+    if (extras && x.equate_bits && !named && op.operand == Operand::word &&
+        (x.equate_bits[value / 64] >> (value % 64) & 1) != 0) [[unlikely]] {
         const std::string text = x.equates->operand(static_cast<std::uint16_t>(value), first == 0x20 || first == 0x4C);
         if (!text.empty()) return put_operand_text(p, op, forced, text);
     }
@@ -330,7 +330,7 @@ template <bool prefix, bool labels>
 // put_items for one kind of run. The room left is tested per item, a test
 // that holds but once in many: a loop over a fixed number of items ended
 // by a guess wrong each time (bench/README.md).
-template <bool prefix, bool labels>
+template <bool prefix, bool labels, bool extras>
 std::size_t put_run(Lines& lines, kit::TextWriter& out, const unsigned char* g, const unsigned char* c,
                     std::size_t last, std::uint32_t address) {
     Lines x = lines;
@@ -353,7 +353,7 @@ std::size_t put_run(Lines& lines, kit::TextWriter& out, const unsigned char* g, 
                     p = out.reserve(batch_room);
                     limit = p + (batch_room - line_room);
                 }
-                if (x.item_names->named(place + i)) [[unlikely]] {
+                if (extras && x.item_names->named(place + i)) [[unlikely]] {
                     p = put_named_label(x, p, place + i);
                 } else {
                     store_label(p, x.labels, address + static_cast<std::uint32_t>(i), x.labels.line_end);
@@ -372,16 +372,16 @@ std::size_t put_run(Lines& lines, kit::TextWriter& out, const unsigned char* g, 
             // tell from the bytes read.
             const unsigned char item[3] = {g[i], g[i + 1], g[i + 2]};
             const unsigned flag = c[i];
-            if (labels && x.tables && x.tables->holds(place + i)) [[unlikely]] {
+            if (extras && labels && x.tables && x.tables->holds(place + i)) [[unlikely]] {
                 p = put_table_byte(x, p, place + i);
                 ++i;
                 continue;
             }
-            if (x.row > 1 && data_byte(flag)) {
+            if (extras && x.row > 1 && data_byte(flag)) {
                 p = put_row(x, p, g, c, i, run_end);
                 continue;
             }
-            p = put_item<prefix, labels>(x, p, item, flag, address + static_cast<std::uint32_t>(i));
+            p = put_item<prefix, labels, extras>(x, p, item, flag, address + static_cast<std::uint32_t>(i));
             i += item_length(item[0], flag);
         } while (i < run_end);
     }
@@ -440,13 +440,19 @@ std::size_t LineWriter::put_items(kit::TextWriter& out, const unsigned char* g, 
                 options_.bytes_per_line,
                 options_.word_labels || words_refer,
                 marks && !marks->tables().empty() ? &marks->tables() : nullptr};
-    if (table_.syntax->address_prefix) return put_run<true, false>(lines, out, g, c, last, address);
+    // Without rows, names, tables or equates, the loop of before, which
+    // tests for none of them.
+    const bool extras = lines.row > 1 || lines.words_refer || lines.tables || lines.equates ||
+                        (lines.item_names && !lines.item_names->empty());
+    if (table_.syntax->address_prefix) return put_run<true, false, false>(lines, out, g, c, last, address);
     if (labels_ && marks) {
-        const std::size_t end = put_run<false, true>(lines, out, g, c, last, address);
+        const std::size_t end = extras ? put_run<false, true, true>(lines, out, g, c, last, address)
+                                       : put_run<false, true, false>(lines, out, g, c, last, address);
         marks->written() = static_cast<std::size_t>(lines.names - marks->names());
         return end;
     }
-    return put_run<false, false>(lines, out, g, c, last, address);
+    return extras ? put_run<false, false, true>(lines, out, g, c, last, address)
+                  : put_run<false, false, false>(lines, out, g, c, last, address);
 }
 
 void LineWriter::put_fill(kit::TextWriter& out, std::uint32_t address, unsigned value, std::uint32_t up_to,
