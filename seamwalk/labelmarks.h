@@ -60,8 +60,9 @@ public:
     // Once every item of the piece is marked, the walked range in it being
     // the places from `from` up to `walked` (at most piece_size + 2): marks
     // the items that hold a target in that range, and works out how each
-    // instruction names its target.
-    void finish(std::size_t from, std::size_t walked);
+    // instruction names its target. `c` holds the flags of the walked
+    // range.
+    void finish(std::size_t from, std::size_t walked, const unsigned char* c);
 
     // Once finished: how many places of the walked range a branch, JMP or
     // JSR leads to that lie in data, and the lowest (piece_size for none).
@@ -88,10 +89,11 @@ public:
     static constexpr std::uint64_t special_name = std::uint64_t{1} << 63;
 
 private:
+    template <bool word_refs>
+    std::size_t mark_walk(const unsigned char* g, const unsigned char* c, std::size_t last, std::uint32_t address);
     static constexpr std::size_t words = piece_size / 64 + 4;
-    // A byte per place, 1 where a data item starts, 3 where an
-    // instruction does, as mark() leaves them; finish() makes the bits of
-    // starts_ of them.
+    // A byte per place, 1 where an item starts, as mark() leaves them;
+    // finish() makes the bits of starts_ of them.
     std::array<unsigned char, piece_size> start_bytes_{};
     std::array<std::uint64_t, words> starts_{};
     std::array<std::uint64_t, words> labelled_{};

@@ -167,7 +167,7 @@ void name_entry_points(LabelMarks& marks, const VectorTable& v, const VectorPlan
     const std::size_t from = address & 0xFFFF;
     const std::string suffix = piece(address) == 0 ? "" : "_" + std::to_string(piece(address) >> 16);
     for (std::size_t w = 0; w < plan.words; ++w) {
-        const std::size_t target = g[plan.table + 2 * w] | g[plan.table + 2 * w + 1] << 8;
+        const auto target = static_cast<std::size_t>(g[plan.table + 2 * w] | g[plan.table + 2 * w + 1] << 8);
         if (target < from || target >= from + walked) continue;
         const std::size_t start = marks.item_at(target);
         if (start != piece_size) marks.item_names().give(start, std::string(v.names[w]) + suffix, Rank::entry_point);
@@ -240,7 +240,7 @@ WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
                            words);
             if (plan.active) name_entry_points(*here, *run.vectors, plan, g, address, edge.end, words);
             put_spill(here);
-            here->finish(address & 0xFFFF, (address & 0xFFFF) + edge.end);
+            here->finish(address & 0xFFFF, (address & 0xFFFF) + edge.end, c);
             if (words) here->tables().find(*here, g, c, address & 0xFFFF, (address & 0xFFFF) + edge.end);
             if (plan.active) {
                 // A label inside the run ends it: the fill starts after.
