@@ -238,7 +238,7 @@ void LabelMarks::finish(std::size_t from, std::size_t walked, const unsigned cha
         if (special) [[unlikely]]
             text = special_name | (start & 0xFFFF) | std::uint64_t{back} << 16 | std::uint64_t{minus_one} << 20,
             length = 0;
-        const std::size_t flag_at = (start >= from) & (start < walked) ? start - from : 0;
+        const std::size_t flag_at = ((start >= from) & (start < walked)) ? start - from : 0;
         const bool into_data = named & ((kind & jumps) != 0) & ((c[flag_at] & 0x01) == 0);
         data_jumps_[target % piece_size / 64] |= std::uint64_t{into_data} << (target % 64);
         references_[k] = named ? text | length << 56 : 0;

@@ -8,6 +8,7 @@
 #include "seamwalk/linewriter.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "seamwalk/headcomment.h"
@@ -61,12 +62,14 @@ struct Lines {
     LabelTexts labels;                 // the piece's
     const ItemNames* item_names;       // the piece's, with labels
     const Equates* equates;            // or null
-    const std::uint64_t* equate_bits;  // null without equates
+    const std::uint64_t* equate_bits;  // all clear without equates
     std::size_t row;                   // bytes per line
     bool words_refer;
     const JumpTables* tables;  // the piece's, or null without any
     std::size_t place = 0;     // of the run's first item
 };
+
+constexpr std::array<std::uint64_t, 0x10000 / 64> no_equates{};
 
 // The room one item's lines take at most: a label line, the address
 // prefix, and the line (a row of 32 bytes, or an operand's name), with the
@@ -300,8 +303,10 @@ template <bool prefix, bool labels, bool extras>
     const bool forced = op.forceable & (value < 0x100);
     if (extras && labels && (op.refers & ((name >> 63) != 0))) [[unlikely]]
         return put_operand_text(p, op, forced, name_text(x, name));
-    if (extras && x.equate_bits && !named && op.operand == Operand::word &&
-        (x.equate_bits[value / 64] >> (value % 64) & 1) != 0) [[unlikely]] {
+    // By bits, not branched on: which items name a register is not to be
+    // guessed. Without equates the bits are all clear.
+    const bool equate = !named & (op.operand == Operand::word) & ((x.equate_bits[value / 64] >> (value % 64) & 1) != 0);
+    if (extras && equate) [[unlikely]] {
         const std::string text = x.equates->operand(static_cast<std::uint16_t>(value), first == 0x20 || first == 0x4C);
         if (!text.empty()) return put_operand_text(p, op, forced, text);
     }
@@ -436,7 +441,7 @@ std::size_t LineWriter::put_items(kit::TextWriter& out, const unsigned char* g, 
                 label_texts_,
                 marks ? &marks->item_names() : nullptr,
                 equates,
-                equates ? equates->bits() : nullptr,
+                equates ? equates->bits() : no_equates.data(),
                 options_.bytes_per_line,
                 options_.word_labels || words_refer,
                 marks && !marks->tables().empty() ? &marks->tables() : nullptr};
