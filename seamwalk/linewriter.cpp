@@ -142,7 +142,12 @@ static_assert(line_room <= batch_room);
     if (name & LabelMarks::special_name) {
         std::string text(x.item_names->find(name & 0xFFFF));
         const auto back = static_cast<unsigned>(name >> 16 & 15);
-        if (back != 0) text += "+" + std::to_string(back);
+        if (back != 0) {
+            // Appended piece by piece: "+" + to_string() draws a false
+            // warning of mingw's g++ 12.
+            text += '+';
+            text += std::to_string(back);
+        }
         if (name >> 20 & 1) text += "-1";
         return text;
     }

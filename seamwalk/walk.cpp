@@ -126,7 +126,9 @@ VectorPlan plan_vectors(const VectorTable& v, const unsigned char* g, unsigned c
         while (i < k && !marks->started(place + i)) ++i;
         run = i;
         if (k > 0) {
-            last = marks->item_at(place + k - 1) - place;
+            const std::size_t start = marks->item_at(place + k - 1);
+            if (start == piece_size) return {};
+            last = start - place;
             i = last + item_length(g[last], c[last]);
         }
     } else {
@@ -165,7 +167,12 @@ namespace {
 void name_entry_points(LabelMarks& marks, const VectorTable& v, const VectorPlan& plan, const unsigned char* g,
                        std::uint32_t address, std::size_t walked, bool words_marked) {
     const std::size_t from = address & 0xFFFF;
-    const std::string suffix = piece(address) == 0 ? "" : "_" + std::to_string(piece(address) >> 16);
+    std::string suffix;
+    if (piece(address) != 0) {
+        // Appended piece by piece, as in linewriter.cpp.
+        suffix = '_';
+        suffix += std::to_string(piece(address) >> 16);
+    }
     for (std::size_t w = 0; w < plan.words; ++w) {
         const auto target = static_cast<std::size_t>(g[plan.table + 2 * w] | g[plan.table + 2 * w + 1] << 8);
         if (target < from || target >= from + walked) continue;
