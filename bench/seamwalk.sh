@@ -9,14 +9,20 @@
 # at most 1.5 times source mode's time at 16 MiB, its peak under 4 MiB and
 # the same at both sizes; and on a 32 KiB ROM that is all code, faster than
 # cc65's da65 (which makes labels itself). The same log without bit 7 read
-# with --log fceux at most 1.05 times its time as a kit log at 16 MiB.
-# Usage: bench/seamwalk.sh [seamwalk binary] [romgen binary]
+# with --log fceux at most 1.05 times its time as a kit log at 16 MiB. The
+# readable source (labels, data in rows, --hardware nes) at most 1.5 times
+# source mode's time at 16 MiB; the same with --bytes-per-line 1 no slower
+# than the labelled source of the seamwalk given as the third argument (the
+# build before), when given.
+# Usage: bench/seamwalk.sh [seamwalk binary] [romgen binary] [seamwalk before]
 #   (defaults below build/default; needs hyperfine, xxd and GNU time, and
 #   da65 from cc65 for the last comparison)
 set -eu
 
 romgen=${2:-}
 case $romgen in '' | /*) ;; *) romgen=$(pwd)/$romgen ;; esac
+before=${3:-}
+case $before in '' | /*) ;; *) before=$(pwd)/$before ;; esac
 . "$(dirname "$0")/lib.sh"
 bench_setup seamwalk/seamwalk "${1:-}"
 seamwalk=$bin
@@ -32,19 +38,29 @@ for mib in 1 16; do
     listing="$seamwalk $mib.rom 0 $mib.cdl 0 $count /dev/null y 8000"
     source="$seamwalk $mib.rom 0 $mib.cdl 0 $count /dev/null n 8000"
     labelled="$seamwalk --syntax ca65 --labels $mib.rom 0 $mib.cdl 0 $count /dev/null n 8000"
+    readable="$seamwalk --syntax ca65 --labels --hardware nes $mib.rom 0 $mib.cdl 0 $count /dev/null n 8000"
+    one_per_line="$seamwalk --syntax ca65 --labels --hardware nes --bytes-per-line 1 $mib.rom 0 $mib.cdl 0 $count /dev/null n 8000"
+    # Without a build before, its row times this build's labelled source again.
+    labelled_before="${before:-$seamwalk} --syntax ca65 --labels --bytes-per-line 1 $mib.rom 0 $mib.cdl 0 $count /dev/null n 8000"
+    [ -n "$before" ] && labelled_before="$before --syntax ca65 --labels $mib.rom 0 $mib.cdl 0 $count /dev/null n 8000"
 
     echo "== $mib MiB"
     hyperfine -N --warmup 3 --runs 20 --export-csv $mib.csv \
-        -n listing "$listing" -n source "$source" -n labelled "$labelled" -n xxd "xxd $mib.rom /dev/null"
+        -n listing "$listing" -n source "$source" -n labelled "$labelled" -n readable "$readable" \
+        -n one_per_line "$one_per_line" -n labelled_before "$labelled_before" -n xxd "xxd $mib.rom /dev/null"
     echo "time ratio listing / xxd: $(bench_ratio $mib.csv listing xxd) (goal <= 1.0)"
     echo "time ratio source / xxd: $(bench_ratio $mib.csv source xxd) (goal <= 0.5 at 16 MiB)"
     echo "time ratio source / listing: $(bench_ratio $mib.csv source listing) (goal <= 1.0 at 16 MiB)"
     echo "time ratio labelled ca65 / source: $(bench_ratio $mib.csv labelled source) (goal <= 1.5 at 16 MiB)"
+    echo "time ratio readable (rows, --hardware nes) / source: $(bench_ratio $mib.csv readable source) (goal <= 1.5 at 16 MiB)"
+    echo "time ratio one per line / labelled before: $(bench_ratio $mib.csv one_per_line labelled_before) (goal <= 1.0 at 16 MiB)"
     # Word splitting of the command lines is meant: none of their parts has a blank.
     # shellcheck disable=SC2086
     echo "peak memory: listing $(bench_peak $listing) KiB, source $(bench_peak $source) KiB (goal < 4096 KiB, flat)"
     # shellcheck disable=SC2086
     echo "peak memory: labelled ca65 $(bench_peak $labelled) KiB (goal < 4096 KiB, flat)"
+    # shellcheck disable=SC2086
+    echo "peak memory: readable $(bench_peak $readable) KiB, one per line $(bench_peak $one_per_line) KiB (goal < 4096 KiB, flat)"
 
     # The same log without bit 7, which no emulator sets as a word: read as
     # a kit log and as FCEUX's, the walk and the lines are the same, and the

@@ -56,12 +56,12 @@ struct Chain {
 // bit, which would wait for the store of the item before in the same word,
 // and an instruction's bytes as they are, kept or not by the count; the
 // targets are worked out later, for the instructions that refer only.
+template <bool word_refs>
 [[gnu::always_inline]] inline Chain step(Chain ch, const unsigned char* g, const unsigned char* c,
-                                         unsigned char* start_bytes, std::uint64_t* found, std::uint32_t place,
-                                         bool word_refs) {
+                                         unsigned char* start_bytes, std::uint64_t* found, std::uint32_t place) {
     const std::size_t i = ch.i;
+    start_bytes[i] = 1;
     const unsigned first = g[i], flag = c[i];
-    start_bytes[i] = static_cast<unsigned char>(1 | (flag & 0x01) << 1);
     // Data refers to nothing, but for words when asked. The branch is
     // guessed wrong only between runs, and spares a data item all that
     // follows.
@@ -88,6 +88,14 @@ constexpr std::size_t split_least = 4096;
 
 std::size_t LabelMarks::mark(const unsigned char* g, const unsigned char* c, std::size_t last, std::uint32_t address,
                              bool word_refs) {
+    // Each walk's steps know whether words refer, so the test is not made
+    // at every data item.
+    return word_refs ? mark_walk<true>(g, c, last, address) : mark_walk<false>(g, c, last, address);
+}
+
+template <bool word_refs>
+std::size_t LabelMarks::mark_walk(const unsigned char* g, const unsigned char* c, std::size_t last,
+                                  std::uint32_t address) {
     unsigned char* const start_bytes = start_bytes_.data() + (address & 0xFFFF);
     std::uint64_t* const found = references_.data();
     const std::uint32_t place = address & 0xFFFF;
@@ -112,12 +120,12 @@ std::size_t LabelMarks::mark(const unsigned char* g, const unsigned char* c, std
             w[j] = {begin[j], stretch[j]};
         }
         while ((w[0].i < begin[1]) & (w[1].i < begin[2]) & (w[2].i < begin[3])) {
-            w[0] = step(w[0], g, c, start_bytes, found, place, word_refs);
-            w[1] = step(w[1], g, c, start_bytes, found, place, word_refs);
-            w[2] = step(w[2], g, c, start_bytes, found, place, word_refs);
+            w[0] = step<word_refs>(w[0], g, c, start_bytes, found, place);
+            w[1] = step<word_refs>(w[1], g, c, start_bytes, found, place);
+            w[2] = step<word_refs>(w[2], g, c, start_bytes, found, place);
         }
         for (std::size_t j = 0; j < walks; ++j)
-            while (w[j].i < begin[j + 1]) w[j] = step(w[j], g, c, start_bytes, found, place, word_refs);
+            while (w[j].i < begin[j + 1]) w[j] = step<word_refs>(w[j], g, c, start_bytes, found, place);
         // The walk from the start goes on from item to item up to a start
         // of the next walk: past begin[j], only that walk's starts are
         // marked yet, and those before the meeting were guesses.
@@ -132,7 +140,7 @@ std::size_t LabelMarks::mark(const unsigned char* g, const unsigned char* c, std
             std::fill(start_bytes + begin[j], start_bytes + meet, 0);
             std::uint64_t between[reach / 2 + 4];
             Chain b{t.i, 0};
-            while (b.i < meet) b = step(b, g, c, start_bytes, between, place, word_refs);
+            while (b.i < meet) b = step<word_refs>(b, g, c, start_bytes, between, place);
             std::size_t k = stretch[j];
             while (k < w[j].n && (found[k] >> 32 & 0x3FFFF) < place + meet) ++k;
             const std::size_t kept = w[j].n - k;
@@ -147,7 +155,7 @@ std::size_t LabelMarks::mark(const unsigned char* g, const unsigned char* c, std
         // Short, or no meeting: one walk.
         std::fill(start_bytes, start_bytes + last, 0);
         Chain a{0, from};
-        while (a.i < last) a = step(a, g, c, start_bytes, found, place, word_refs);
+        while (a.i < last) a = step<word_refs>(a, g, c, start_bytes, found, place);
         n = a.n;
         end = a.i;
     }
@@ -197,28 +205,22 @@ bool LabelMarks::target_below(std::size_t place) const {
     return false;
 }
 
-void LabelMarks::finish(std::size_t from, std::size_t walked) {
+void LabelMarks::finish(std::size_t from, std::size_t walked, const unsigned char* c) {
     std::uint64_t* const t = labelled_.data() + 1;
     std::uint64_t* const s = starts_.data() + 1;
-    std::uint64_t* const code = code_.data() + 1;
     // The start bytes as bits, eight at a time: the multiplication moves
-    // byte k's bit to bit 56 + k, with no carry, since each byte, masked, is
-    // 0 or 1.
+    // byte k's bit to bit 56 + k, with no carry, since each byte is 0 or 1.
     const unsigned char* const bytes = start_bytes_.data();
-    const auto eight = [](const unsigned char* b, unsigned shift) {
+    const auto eight = [](const unsigned char* b) {
         std::uint64_t w;
         std::memcpy(&w, b, sizeof w);
         if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-        return (w >> shift & 0x0101010101010101u) * 0x0102040810204080u >> 56;
-    };
-    const auto sixty_four = [&](const unsigned char* b, unsigned shift) {
-        return eight(b, shift) | eight(b + 8, shift) << 8 | eight(b + 16, shift) << 16 | eight(b + 24, shift) << 24 |
-               eight(b + 32, shift) << 32 | eight(b + 40, shift) << 40 | eight(b + 48, shift) << 48 |
-               eight(b + 56, shift) << 56;
+        return w * 0x0102040810204080u >> 56;
     };
     for (std::size_t i = 0; i < piece_size / 64; ++i) {
-        s[i] = sixty_four(bytes + 64 * i, 0);
-        code[i] = sixty_four(bytes + 64 * i, 1);
+        const unsigned char* b = bytes + 64 * i;
+        s[i] = eight(b) | eight(b + 8) << 8 | eight(b + 16) << 16 | eight(b + 24) << 24 | eight(b + 32) << 32 |
+               eight(b + 40) << 40 | eight(b + 48) << 48 | eight(b + 56) << 56;
     }
     // The targets in the walked range; a branch out of the piece, or below
     // it, names no place of it. Each reference names its target's item
@@ -249,11 +251,15 @@ void LabelMarks::finish(std::size_t from, std::size_t walked) {
         const std::uint32_t marked = minus_one ? start : target;
         if (walked_target) t[marked / 64] |= std::uint64_t{1} << (marked % 64);
         const bool named = walked_target & (back <= place);
-        if (named && item_names_.named(start & 0xFFFF)) [[unlikely]]
+        // Tested by bits, not branched on: whether a target is named
+        // changes too often for a guess.
+        const bool special = named & item_names_.named(start & 0xFFFF);
+        if (special) [[unlikely]]
             text = special_name | (start & 0xFFFF) | std::uint64_t{back} << 16 | std::uint64_t{minus_one} << 20,
             length = 0;
-        if (named && (kind & jumps) && (code[start / 64] >> (start % 64) & 1) == 0)
-            data_jumps_[target / 64] |= std::uint64_t{1} << (target % 64);
+        const std::size_t flag_at = ((start >= from) & (start < walked)) ? start - from : 0;
+        const bool into_data = named & ((kind & jumps) != 0) & ((c[flag_at] & 0x01) == 0);
+        data_jumps_[target % piece_size / 64] |= std::uint64_t{into_data} << (target % 64);
         references_[k] = named ? text | length << 56 : 0;
     }
     // An item starting at a place holds the target there, at the place
@@ -277,6 +283,15 @@ std::size_t LabelMarks::jumps_into_data(std::size_t& lowest) const {
         count += static_cast<std::size_t>(std::popcount(data_jumps_[i]));
     }
     return count;
+}
+
+std::size_t LabelMarks::mark_again(const unsigned char* g, const unsigned char* c, std::size_t from, std::size_t last,
+                                   std::uint32_t address, bool word_refs) {
+    const std::size_t place = address & 0xFFFF;
+    while (count_ > 0 && (static_cast<std::uint32_t>(references_[count_ - 1]) & 0x3FFFF) >= place + from) --count_;
+    std::fill(start_bytes_.begin() + static_cast<std::ptrdiff_t>(place + from),
+              start_bytes_.begin() + static_cast<std::ptrdiff_t>(place + last), 0);
+    return from + mark(g + from, c + from, last - from, address + static_cast<std::uint32_t>(from), word_refs);
 }
 
 std::size_t LabelMarks::item_at(std::size_t place) const {

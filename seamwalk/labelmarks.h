@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "seamwalk/item.h"
+#include "seamwalk/jumptables.h"
 #include "seamwalk/names.h"
 
 namespace seamwalk {
@@ -28,6 +29,12 @@ public:
     // kept for finish(), and with `word_refs`, what each data word refers to.
     std::size_t mark(const unsigned char* g, const unsigned char* c, std::size_t last, std::uint32_t address,
                      bool word_refs);
+    // After mark(): marks the items from index `from` (an item's start) up
+    // to `last` again, their flags changed; gives the index past the last.
+    std::size_t mark_again(const unsigned char* g, const unsigned char* c, std::size_t from, std::size_t last,
+                           std::uint32_t address, bool word_refs);
+    // Before finish(): whether an item starts at `place`.
+    bool started(std::size_t place) const { return start_bytes_[place] != 0; }
     // After mark(): the `count` data words from `address` on, whose bytes
     // `g` holds, refer too (the vectors, where words are not marked
     // otherwise).
@@ -39,6 +46,9 @@ public:
     // finish().
     ItemNames& item_names() { return item_names_; }
     const ItemNames& item_names() const { return item_names_; }
+    // The piece's jump tables, found once it is finished.
+    JumpTables& tables() { return tables_; }
+    const JumpTables& tables() const { return tables_; }
 
     // Before finish(): gives a label line to each item that holds a byte
     // whose flag in `c` has `bit` set, of the `last` bytes from `address`
@@ -56,8 +66,9 @@ public:
     // Once every item of the piece is marked, the walked range in it being
     // the places from `from` up to `walked` (at most piece_size + 2): marks
     // the items that hold a target in that range, and works out how each
-    // instruction names its target.
-    void finish(std::size_t from, std::size_t walked);
+    // instruction names its target. `c` holds the flags of the walked
+    // range.
+    void finish(std::size_t from, std::size_t walked, const unsigned char* c);
 
     // Once finished: how many places of the walked range a branch, JMP or
     // JSR leads to that lie in data, and the lowest (piece_size for none).
@@ -84,16 +95,17 @@ public:
     static constexpr std::uint64_t special_name = std::uint64_t{1} << 63;
 
 private:
+    template <bool word_refs>
+    std::size_t mark_walk(const unsigned char* g, const unsigned char* c, std::size_t last, std::uint32_t address);
     static constexpr std::size_t words = piece_size / 64 + 4;
-    // A byte per place, 1 where a data item starts, 3 where an
-    // instruction does, as mark() leaves them; finish() makes the bits of
-    // starts_ and code_ of them.
+    // A byte per place, 1 where an item starts, as mark() leaves them;
+    // finish() makes the bits of starts_ of them.
     std::array<unsigned char, piece_size> start_bytes_{};
     std::array<std::uint64_t, words> starts_{};
-    std::array<std::uint64_t, words> code_{};
     std::array<std::uint64_t, words> labelled_{};
     std::array<std::uint64_t, words> data_jumps_{};
     ItemNames item_names_;
+    JumpTables tables_;
     // Each instruction that refers, by its place (the low 17 bits), its
     // kind (jumps, words) and its target's place (the high 32: a place of
     // the piece, or past it for a branch out of it).

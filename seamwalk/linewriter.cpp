@@ -8,6 +8,7 @@
 #include "seamwalk/linewriter.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "seamwalk/headcomment.h"
@@ -61,10 +62,14 @@ struct Lines {
     LabelTexts labels;                 // the piece's
     const ItemNames* item_names;       // the piece's, with labels
     const Equates* equates;            // or null
-    const std::uint64_t* equate_bits;  // null without equates
+    const std::uint64_t* equate_bits;  // all clear without equates
     std::size_t row;                   // bytes per line
     bool words_refer;
+    const JumpTables* tables;  // the piece's, or null without any
+    std::size_t place = 0;     // of the run's first item
 };
+
+constexpr std::array<std::uint64_t, 0x10000 / 64> no_equates{};
 
 // The room one item's lines take at most: a label line, the address
 // prefix, and the line (a row of 32 bytes, or an operand's name), with the
@@ -137,7 +142,12 @@ static_assert(line_room <= batch_room);
     if (name & LabelMarks::special_name) {
         std::string text(x.item_names->find(name & 0xFFFF));
         const auto back = static_cast<unsigned>(name >> 16 & 15);
-        if (back != 0) text += "+" + std::to_string(back);
+        if (back != 0) {
+            // Appended piece by piece: "+" + to_string() draws a false
+            // warning of mingw's g++ 12.
+            text += '+';
+            text += std::to_string(back);
+        }
         if (name >> 20 & 1) text += "-1";
         return text;
     }
@@ -172,12 +182,38 @@ static_assert(line_room <= batch_room);
 
 inline bool data_byte(unsigned flag) { return (flag & 0x81) == 0; }
 
+// Whether the byte at index `j` of the run is a data byte that no jump
+// table holds.
+inline bool plain_byte(const Lines& x, const unsigned char* c, std::size_t j) {
+    return data_byte(c[j]) && !(x.tables && x.tables->holds(x.place + j));
+}
+
 // How many equal data bytes start at `i`, counted up to `most`.
-inline std::size_t equal_run(const unsigned char* g, const unsigned char* c, std::size_t i, std::size_t stop,
-                             std::size_t most) {
+inline std::size_t equal_run(const Lines& x, const unsigned char* g, const unsigned char* c, std::size_t i,
+                             std::size_t stop, std::size_t most) {
     std::size_t j = i + 1;
-    while (j < stop && j - i < most && g[j] == g[i] && data_byte(c[j])) ++j;
+    while (j < stop && j - i < most && g[j] == g[i] && plain_byte(x, c, j)) ++j;
     return j - i;
+}
+
+// A jump table's byte: the high or low byte of its target's label (less
+// one for a jump through RTS).
+[[gnu::cold]] char* put_table_byte(const Lines& x, char* p, std::size_t place) {
+    const TableByte& b = *x.tables->at(place);
+    p = put(p, x.t.data_lines[0]);
+    --p;  // the "$"
+    const bool high = b.entry == Entry::high || b.entry == Entry::high_less_one;
+    const bool less_one = b.entry == Entry::high_less_one || b.entry == Entry::low_less_one;
+    *p++ = high ? '>' : '<';
+    if (less_one) *p++ = '(';
+    if (x.item_names->named(b.target)) {
+        p = put(p, x.item_names->find(b.target));
+    } else {
+        store_label(p, x.labels, b.target, 0);
+        p += x.labels.shift / 8 + 4;
+    }
+    if (less_one) p = put(p, "-1)");
+    return put_break(p);
 }
 
 // The data bytes from `i`, a data byte, up to `stop` at most, as one line:
@@ -186,7 +222,7 @@ inline std::size_t equal_run(const unsigned char* g, const unsigned char* c, std
 [[gnu::noinline]] char* put_row(const Lines& x, char* p, const unsigned char* g, const unsigned char* c, std::size_t& i,
                                 std::size_t stop) {
     const LineTable& t = x.t;
-    const std::size_t run = equal_run(g, c, i, stop, piece_size);
+    const std::size_t run = equal_run(x, g, c, i, stop, piece_size);
     if (run >= fill_least) {
         p = put(p, t.fill_line);
         const std::string count = std::to_string(run);
@@ -199,8 +235,8 @@ inline std::size_t equal_run(const unsigned char* g, const unsigned char* c, std
     p = put(p, t.data_lines[0]);
     p = kit::put_hex_pair(p, g[i], x.pairs);
     std::size_t j = i + 1;
-    while (j - i < x.row && j < stop && data_byte(c[j])) {
-        if (g[j] != g[j - 1] && equal_run(g, c, j, stop, fill_least) >= fill_least) break;
+    while (j - i < x.row && j < stop && plain_byte(x, c, j)) {
+        if (g[j] != g[j - 1] && equal_run(x, g, c, j, stop, fill_least) >= fill_least) break;
         p = put(p, ", $");
         p = kit::put_hex_pair(p, g[j], x.pairs);
         ++j;
@@ -220,7 +256,7 @@ inline char* put_prefix(char* p, std::uint32_t address) {
 // Builds the lines of the item whose bytes are `g` (three of them, those
 // past its length unused) at `p`, and gives their end; its label line is
 // the caller's. The item starts in the piece last entered.
-template <bool prefix, bool labels>
+template <bool prefix, bool labels, bool extras>
 [[gnu::always_inline]] inline char* put_item(Lines& x, char* p, const unsigned char (&g)[3], unsigned flag,
                                              std::uint32_t address) {
     const LineTable& t = x.t;
@@ -232,7 +268,7 @@ template <bool prefix, bool labels>
     if ((flag & 0x01) == 0) {
         // Data: a word's high digits are the second byte's.
         const std::uint64_t word = length == 2;
-        if (labels && word && x.words_refer) [[unlikely]] {
+        if (extras && labels && x.words_refer && word) [[unlikely]] {
             const std::uint64_t name = *x.names++;
             if (name != 0) return put_named_word(x, p, name);
         }
@@ -270,10 +306,12 @@ template <bool prefix, bool labels>
     // A named target's low bits are the value's: the label stands for the
     // number, so the number tells whether the mark is wanted.
     const bool forced = op.forceable & (value < 0x100);
-    if (labels && named && (name & LabelMarks::special_name)) [[unlikely]]
+    if (extras && labels && (op.refers & ((name >> 63) != 0))) [[unlikely]]
         return put_operand_text(p, op, forced, name_text(x, name));
-    if (x.equate_bits && !named && op.operand == Operand::word && (x.equate_bits[value / 64] >> (value % 64) & 1) != 0)
-        [[unlikely]] {
+    // By bits, not branched on: which items name a register is not to be
+    // guessed. Without equates the bits are all clear.
+    const bool equate = !named & (op.operand == Operand::word) & ((x.equate_bits[value / 64] >> (value % 64) & 1) != 0);
+    if (extras && equate) [[unlikely]] {
         const std::string text = x.equates->operand(static_cast<std::uint16_t>(value), first == 0x20 || first == 0x4C);
         if (!text.empty()) return put_operand_text(p, op, forced, text);
     }
@@ -302,11 +340,12 @@ template <bool prefix, bool labels>
 // put_items for one kind of run. The room left is tested per item, a test
 // that holds but once in many: a loop over a fixed number of items ended
 // by a guess wrong each time (bench/README.md).
-template <bool prefix, bool labels>
+template <bool prefix, bool labels, bool extras>
 std::size_t put_run(Lines& lines, kit::TextWriter& out, const unsigned char* g, const unsigned char* c,
                     std::size_t last, std::uint32_t address) {
     Lines x = lines;
     const std::size_t place = address & 0xFFFF;
+    x.place = place;
     std::size_t i = 0;
     char* p = out.reserve(batch_room);
     char* limit = p + (batch_room - line_room);
@@ -324,7 +363,7 @@ std::size_t put_run(Lines& lines, kit::TextWriter& out, const unsigned char* g, 
                     p = out.reserve(batch_room);
                     limit = p + (batch_room - line_room);
                 }
-                if (x.item_names->named(place + i)) [[unlikely]] {
+                if (extras && x.item_names->named(place + i)) [[unlikely]] {
                     p = put_named_label(x, p, place + i);
                 } else {
                     store_label(p, x.labels, address + static_cast<std::uint32_t>(i), x.labels.line_end);
@@ -343,11 +382,16 @@ std::size_t put_run(Lines& lines, kit::TextWriter& out, const unsigned char* g, 
             // tell from the bytes read.
             const unsigned char item[3] = {g[i], g[i + 1], g[i + 2]};
             const unsigned flag = c[i];
-            if (x.row > 1 && data_byte(flag)) {
+            if (extras && labels && x.tables && x.tables->holds(place + i)) [[unlikely]] {
+                p = put_table_byte(x, p, place + i);
+                ++i;
+                continue;
+            }
+            if (extras && x.row > 1 && data_byte(flag)) {
                 p = put_row(x, p, g, c, i, run_end);
                 continue;
             }
-            p = put_item<prefix, labels>(x, p, item, flag, address + static_cast<std::uint32_t>(i));
+            p = put_item<prefix, labels, extras>(x, p, item, flag, address + static_cast<std::uint32_t>(i));
             i += item_length(item[0], flag);
         } while (i < run_end);
     }
@@ -402,16 +446,23 @@ std::size_t LineWriter::put_items(kit::TextWriter& out, const unsigned char* g, 
                 label_texts_,
                 marks ? &marks->item_names() : nullptr,
                 equates,
-                equates ? equates->bits() : nullptr,
+                equates ? equates->bits() : no_equates.data(),
                 options_.bytes_per_line,
-                options_.word_labels || words_refer};
-    if (table_.syntax->address_prefix) return put_run<true, false>(lines, out, g, c, last, address);
+                options_.word_labels || words_refer,
+                marks && !marks->tables().empty() ? &marks->tables() : nullptr};
+    // Without rows, names, tables or equates, the loop of before, which
+    // tests for none of them.
+    const bool extras = lines.row > 1 || lines.words_refer || lines.tables || lines.equates ||
+                        (lines.item_names && !lines.item_names->empty());
+    if (table_.syntax->address_prefix) return put_run<true, false, false>(lines, out, g, c, last, address);
     if (labels_ && marks) {
-        const std::size_t end = put_run<false, true>(lines, out, g, c, last, address);
+        const std::size_t end = extras ? put_run<false, true, true>(lines, out, g, c, last, address)
+                                       : put_run<false, true, false>(lines, out, g, c, last, address);
         marks->written() = static_cast<std::size_t>(lines.names - marks->names());
         return end;
     }
-    return put_run<false, false>(lines, out, g, c, last, address);
+    return extras ? put_run<false, false, true>(lines, out, g, c, last, address)
+                  : put_run<false, false, false>(lines, out, g, c, last, address);
 }
 
 void LineWriter::put_fill(kit::TextWriter& out, std::uint32_t address, unsigned value, std::uint32_t up_to,

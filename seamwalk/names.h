@@ -36,6 +36,7 @@ public:
     // a better rank.
     void give(std::size_t place, std::string name, Rank rank);
     bool named(std::size_t place) const { return (bits_[place / 64] >> (place % 64) & 1) != 0; }
+    bool empty() const { return entries_.empty(); }
     // The name of a named item.
     std::string_view find(std::size_t place) const;
 

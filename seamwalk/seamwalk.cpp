@@ -49,8 +49,8 @@ constexpr std::string_view options_usage =
     "                        back to the bytes walked\n"
     "  --labels              with --syntax: a label at every branch, jump and read target in the walked\n"
     "                        range, and the vectors' targets named nmi, reset and irq\n"
-    "  --word-labels         with --labels: data words and jump tables that lead into the range refer\n"
-    "                        to labels too\n"
+    "  --word-labels         with --labels: data words, and jump tables read by the code, that lead\n"
+    "                        into the range refer to labels too\n"
     "  --bytes-per-line N    with --syntax: up to N data bytes a line (1 to 32, 8 if not given)\n"
     "  --hardware nes|fds    with --syntax: the machine's registers (and the disk system's BIOS calls)\n"
     "                        by name\n";

@@ -95,35 +95,58 @@ struct VectorPlan {
     std::size_t table = 0;
     std::size_t fill_from = 0;
     std::size_t words = 0;
+    std::size_t changed = 0;  // the first index whose item the flags made other
 };
+
+// Whether the first `n` bytes of the piece from `address` hold the table.
+bool holds_table(const VectorTable& v, std::uint32_t address, std::size_t n) {
+    const std::size_t place = address & 0xFFFF;
+    return v.address >= place && v.address - place + 2 * v.names.size() <= n;
+}
 
 // The items of `g` and `c` from index 0 (a piece's first at `address`) up
 // to `held`, which both inputs hold and the walk takes: where that holds the
 // whole table and no instruction covers it, its words are made words in
-// `c`, and an item before it that reaches into it a data byte.
+// `c`, and an item before it that reaches into it a data byte. The items'
+// starts are walked to, or, where the piece is marked already, read from
+// `marks`, which saves a walk over the piece.
 VectorPlan plan_vectors(const VectorTable& v, const unsigned char* g, unsigned char* c, std::size_t held,
-                        std::uint32_t address) {
+                        std::uint32_t address, const LabelMarks* marks) {
     const std::size_t place = address & 0xFFFF;
     const std::size_t words = v.names.size();
-    if (v.address < place || v.address - place + 2 * words > held) return {};
+    if (!holds_table(v, address, held)) return {};
     const std::size_t k = v.address - place;
     // The run of equal data bytes before the table, as far as the flags
     // tell; its first item is found by the walk to it.
     std::size_t from = k;
     while (from > 0 && (c[from - 1] & 0x81) == 0 && g[from - 1] == g[k - 1]) --from;
-    std::size_t i = 0;
-    while (i < from) i += item_length(g[i], c[i]);
-    const std::size_t run = i;
-    std::size_t last = i;
-    while (i < k) {
+    std::size_t i = 0, run = 0, last = 0;
+    if (marks) {
+        i = from;
+        while (i < k && !marks->started(place + i)) ++i;
+        run = i;
+        if (k > 0) {
+            const std::size_t start = marks->item_at(place + k - 1);
+            if (start == piece_size) return {};
+            last = start - place;
+            i = last + item_length(g[last], c[last]);
+        }
+    } else {
+        while (i < from) i += item_length(g[i], c[i]);
+        run = i;
         last = i;
-        i += item_length(g[i], c[i]);
+        while (i < k) {
+            last = i;
+            i += item_length(g[i], c[i]);
+        }
     }
+    std::size_t changed = k;
     if (i > k) {
         // The item before reaches into the table: an instruction keeps it,
         // a word becomes a byte.
         if (c[last] & 0x01) return {};
         c[last] &= 0x7E;
+        changed = last;
     }
     for (std::size_t j = k; j < k + 2 * words; j += item_length(g[j], c[j]))
         if (c[j] & 0x01) return {};
@@ -131,7 +154,7 @@ VectorPlan plan_vectors(const VectorTable& v, const unsigned char* g, unsigned c
         c[k + 2 * w] = 0x80;
         c[k + 2 * w + 1] = 0x00;
     }
-    return {true, k, run + 2 <= k ? run : k, words};
+    return {true, k, run + 2 <= k ? run : k, words, changed};
 }
 
 }  // namespace
@@ -144,9 +167,14 @@ namespace {
 void name_entry_points(LabelMarks& marks, const VectorTable& v, const VectorPlan& plan, const unsigned char* g,
                        std::uint32_t address, std::size_t walked, bool words_marked) {
     const std::size_t from = address & 0xFFFF;
-    const std::string suffix = piece(address) == 0 ? "" : "_" + std::to_string(piece(address) >> 16);
+    std::string suffix;
+    if (piece(address) != 0) {
+        // Appended piece by piece, as in linewriter.cpp.
+        suffix = '_';
+        suffix += std::to_string(piece(address) >> 16);
+    }
     for (std::size_t w = 0; w < plan.words; ++w) {
-        const std::size_t target = g[plan.table + 2 * w] | g[plan.table + 2 * w + 1] << 8;
+        const auto target = static_cast<std::size_t>(g[plan.table + 2 * w] | g[plan.table + 2 * w + 1] << 8);
         if (target < from || target >= from + walked) continue;
         const std::size_t start = marks.item_at(target);
         if (start != piece_size) marks.item_names().give(start, std::string(v.names[w]) + suffix, Rank::entry_point);
@@ -194,8 +222,13 @@ WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
         const std::size_t whole =
             std::min({stop, game.held() >= item_most - 1 ? game.held() - (item_most - 1) : 0, cdl.held()});
         VectorPlan plan;
-        if (run.vectors)
-            plan = plan_vectors(*run.vectors, g, cdl.bytes(), std::min({stop, game.held(), cdl.held()}), address);
+        // With labels, and the table among the items marked at once, the
+        // plan reads the marks' starts, and only the items from the table
+        // on are marked again.
+        const bool after_marks = run.vectors && labels && holds_table(*run.vectors, address, whole);
+        if (run.vectors && !after_marks)
+            plan =
+                plan_vectors(*run.vectors, g, cdl.bytes(), std::min({stop, game.held(), cdl.held()}), address, nullptr);
 
         Edge edge;
         std::size_t spill_at = piece_size;  // the index of the item that reaches into the next piece
@@ -203,7 +236,11 @@ WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
             std::swap(here, before);
             here->clear();
             const bool words = run.source.word_labels;
-            const std::size_t i = here->mark(g, c, whole, address, words);
+            std::size_t i = here->mark(g, c, whole, address, words);
+            if (after_marks) {
+                plan = plan_vectors(*run.vectors, g, cdl.bytes(), whole, address, here);
+                if (plan.active) i = here->mark_again(g, c, plan.changed, whole, address, words);
+            }
             edge = take_edge(game, cdl, i, stop);
             for (std::size_t k = 0; k < edge.count; ++k)
                 here->mark(edge.items[k].g, edge.items[k].c, 1, address + static_cast<std::uint32_t>(edge.items[k].at),
@@ -212,7 +249,8 @@ WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
                 here->mark_landings(c, std::min({edge.end, piece_left, cdl.held()}), address, landing_bit);
             if (plan.active) name_entry_points(*here, *run.vectors, plan, g, address, edge.end, words);
             put_spill(here);
-            here->finish(address & 0xFFFF, (address & 0xFFFF) + edge.end);
+            here->finish(address & 0xFFFF, (address & 0xFFFF) + edge.end, c);
+            if (words) here->tables().find(*here, g, c, address & 0xFFFF, (address & 0xFFFF) + edge.end);
             if (plan.active) {
                 // A label inside the run ends it: the fill starts after.
                 const std::size_t place = address & 0xFFFF;

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "tests/harness/harness.h"
@@ -304,6 +305,65 @@ Input with_vectors() {
     return b.in;
 }
 
+// Jumps through tables no log marks: through RTS from a table of high
+// bytes and one of low bytes, each entry one below its handler; through a
+// pointer in zero page from two byte tables, low first and high first; and
+// from one table of words. Each table ends at a byte that leads nowhere.
+Input jump_tables() {
+    Builder b;
+    constexpr std::uint32_t handlers = 0x8040, tables = 0x8060, entries = 4;
+    const auto table = [](std::uint32_t k) { return tables + k * 0x10; };
+    const auto lda_x = [&](std::uint32_t at) { b.op(0xBD, static_cast<int>(at & 0xFF), static_cast<int>(at >> 8)); };
+    b.op(0xA2, 0x00);
+    lda_x(table(0));  // the high bytes
+    b.op(0x48);
+    lda_x(table(1));
+    b.op(0x48);
+    b.op(0x60);
+    for (std::uint32_t pair : {2u, 4u}) {
+        // Low bytes stored first, then high bytes first.
+        const bool low_first = pair == 2;
+        lda_x(table(pair));
+        b.op(0x85, low_first ? 0x10 : 0x11);
+        lda_x(table(pair + 1));
+        b.op(0x85, low_first ? 0x11 : 0x10);
+        b.op(0x6C, 0x10, 0x00);
+    }
+    lda_x(table(6));
+    b.op(0x85, 0x12);
+    lda_x(table(6) + 1);
+    b.op(0x85, 0x13);
+    b.op(0x6C, 0x12, 0x00);
+    while (0x8000 + b.in.rom.size() < handlers) b.op(0xEA);
+    while (0x8000 + b.in.rom.size() < tables) {
+        b.op(0xE8);
+        b.op(0x60);
+    }
+    const auto handler = [](std::uint32_t k) { return handlers + 2 * k; };
+    const auto bytes_of = [&](std::uint32_t k, bool high) {
+        std::string t;
+        for (std::uint32_t i = 0; i < entries; ++i) {
+            const std::uint32_t target = handler(i + k) - (k == 0 ? 1 : 0);
+            t.push_back(static_cast<char>(high ? target >> 8 : target & 0xFF));
+        }
+        return t;
+    };
+    const std::string columns[] = {bytes_of(0, true), bytes_of(0, false), bytes_of(4, false),
+                                   bytes_of(4, true), bytes_of(8, true),  bytes_of(8, false)};
+    for (const std::string& column : columns) {
+        for (char byte : column) b.put(static_cast<unsigned char>(byte), 0x00);
+        while ((0x8000 + b.in.rom.size()) % 0x10 != 0) b.put(0xFF, 0x00);
+    }
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        b.put(static_cast<int>(handler(12 + i) & 0xFF), 0x00);
+        b.put(static_cast<int>(handler(12 + i) >> 8), 0x00);
+    }
+    for (int i = 0; i < 0x10; ++i) b.put(0xFF, 0x00);
+    b.in.count = hex(b.in.rom.size());
+    b.in.org = "8000";
+    return b.in;
+}
+
 // Reads and stores of every address from the PPU's registers to the disk
 // system's sound, and calls of every address of the BIOS's routines, so
 // that each name --hardware has is used.
@@ -425,6 +485,7 @@ const std::vector<Row> inputs = {
     {"sample", sample_program},
     {"with_vectors", with_vectors},
     {"every_register", every_register},
+    {"jump_tables", jump_tables},
 };
 
 // The options besides the syntax, and the name of a row with them.
@@ -509,18 +570,46 @@ struct Moved {
     Input (*make)();
     std::string options;
     bool fixed_length;
-};
-
-const std::vector<Moved> moved = {
-    {"program", [] { return program(5, 0x1800, 0x8000); }, "--labels", false},
-    {"program_one_per_line", [] { return program(5, 0x1800, 0x8000); }, "--labels --bytes-per-line 1", false},
-    {"vectors_and_word_tables", with_vectors, "--labels --word-labels", true},
-    {"vectors_and_word_tables_one_per_line", with_vectors, "--labels --word-labels --bytes-per-line 1", true},
+    // Checks the binary after the insertion against the input's bytes.
+    void (*check)(const std::string& before, const std::string& after) = nullptr;
 };
 
 std::uint32_t word_at(const std::string& bytes, std::size_t at) {
     return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
 }
+
+// The table stays at $FFFA, each vector leads to its instruction's new
+// place.
+void vectors_moved(const std::string& before, const std::string& after) {
+    for (std::size_t at = 0x7FFA; at < 0x8000; at += 2)
+        EXPECT_EQ(word_at(after, at), word_at(before, at) + 1) << "the vector at $" << hex(0x8000 + at);
+}
+
+// Every entry of jump_tables' tables, one byte further on, leads one
+// byte further on.
+void tables_moved(const std::string& before, const std::string& after) {
+    const auto entry = [](const std::string& rom, std::size_t high, std::size_t low) {
+        return static_cast<unsigned char>(rom[high]) << 8 | static_cast<unsigned char>(rom[low]);
+    };
+    for (std::size_t i = 0; i < 4; ++i) {
+        // The tables of high and low bytes, by their places in the ROM.
+        for (auto [h, l] : {std::pair<std::size_t, std::size_t>{0x60, 0x70}, {0x90, 0x80}, {0xA0, 0xB0}}) {
+            const std::size_t high = h + i, low = l + i;
+            EXPECT_EQ(entry(after, high + 1, low + 1), entry(before, high, low) + 1) << "entry " << i << " at " << h;
+        }
+        EXPECT_EQ(word_at(after, 0xC1 + 2 * i), word_at(before, 0xC0 + 2 * i) + 1) << "word " << i;
+    }
+}
+
+const std::vector<Moved> moved = {
+    {"program", [] { return program(5, 0x1800, 0x8000); }, "--labels", false},
+    {"program_one_per_line", [] { return program(5, 0x1800, 0x8000); }, "--labels --bytes-per-line 1", false},
+    {"vectors_and_word_tables", with_vectors, "--labels --word-labels", true, vectors_moved},
+    {"vectors_and_word_tables_one_per_line", with_vectors, "--labels --word-labels --bytes-per-line 1", true,
+     vectors_moved},
+    {"jump_tables", jump_tables, "--labels --word-labels", false, tables_moved},
+    {"jump_tables_one_per_line", jump_tables, "--labels --word-labels --bytes-per-line 1", false, tables_moved},
+};
 
 using MovedCase = std::tuple<std::size_t, std::size_t>;  // the syntax, the row
 
@@ -548,15 +637,13 @@ TEST_P(Relocation, AnInstructionAtTheTopMovesEveryTargetInRange) {
     again.rom = dir.read("s.bin");
     again.cdl = "\x01" + in.cdl;
     if (row.fixed_length) {
-        // The fill took the byte: the table stays at $FFFA, each vector
-        // leads to its instruction's new place.
+        // The fill took the byte.
         ASSERT_EQ(again.rom.size(), in.rom.size());
         again.cdl.pop_back();
-        for (std::size_t at = 0x7FFA; at < 0x8000; at += 2)
-            EXPECT_EQ(word_at(again.rom, at), word_at(in.rom, at) + 1) << "the vector at $" << hex(0x8000 + at);
     } else {
         ASSERT_EQ(again.rom.size(), in.rom.size() + 1);
     }
+    if (row.check) row.check(in.rom, again.rom);
     again.count = hex(again.rom.size());
     ASSERT_TRUE(disassemble(dir, s, row.options, again)) << dir.read("seamwalk.log");
     std::string expected = moved_labels(grown);

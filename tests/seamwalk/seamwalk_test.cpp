@@ -38,8 +38,8 @@ const std::string option_usage =
     "                        back to the bytes walked\n"
     "  --labels              with --syntax: a label at every branch, jump and read target in the walked\n"
     "                        range, and the vectors' targets named nmi, reset and irq\n"
-    "  --word-labels         with --labels: data words and jump tables that lead into the range refer\n"
-    "                        to labels too\n"
+    "  --word-labels         with --labels: data words, and jump tables read by the code, that lead\n"
+    "                        into the range refer to labels too\n"
     "  --bytes-per-line N    with --syntax: up to N data bytes a line (1 to 32, 8 if not given)\n"
     "  --hardware nes|fds    with --syntax: the machine's registers (and the disk system's BIOS calls)\n"
     "                        by name\n";
@@ -824,6 +824,17 @@ const std::vector<Case> cases = [] {
          .out = opened() + finished("8"),
          .expect = {{"out.asm", ca65_head + crlf("\t.org $8000\n\nL8000:\n\tlda $1234\nL8003:\n\tnop\n"
                                                  "\t.word L8003-1\n\t.word L8000+1\n")}}},
+        // A jump through RTS from a table of high bytes and one of low
+        // bytes: each entry names its handler less one.
+        {.name = "split_jump_table",
+         .args = with({"--syntax", "ca65", "--labels", "--word-labels"}, walk("0", "0", "D", "n", "8000")),
+         .files = inputs(bytes({0xBD, 0x0A, 0x80, 0x48, 0xBD, 0x0B, 0x80, 0x48, 0x60, 0xEA, 0x80, 0x08, 0xFF, 0, 0}),
+                         bytes({1, 0, 0, 1, 1, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0})),
+         .exit_code = 0,
+         .out = opened() + finished("D"),
+         .expect = {{"out.asm", ca65_head + crlf("\t.org $8000\n\n\tlda L800A,x\n\tpha\n\tlda L800B,x\n\tpha\n"
+                                                 "\trts\n\nL8009:\n\tnop\nL800A:\n\t.byte >(L8009-1)\nL800B:\n"
+                                                 "\t.byte <(L8009-1)\n\t.byte $ff\n")}}},
         {.name = "words_without_word_labels",
          .args = with({"--syntax", "ca65", "--labels"}, walk("0", "0", "8", "n", "8000")),
          .files = words_in_range,
