@@ -2,7 +2,7 @@
 // output modes and in source for each assembler, with and without labels,
 // with any offsets, counts and origin.
 //
-// Input: a form byte and an options byte (layouts below), the numbers game-startaddr,
+// Input: a form byte, an options byte and a byte of further options (layouts below), the numbers game-startaddr,
 // cdl-startaddr, # bytes and org, the ROM led by its length in two bytes,
 // and the rest as the code/data log (describe() below).
 
@@ -41,9 +41,19 @@ constexpr int no_name = 6;
 constexpr std::uint8_t with_labels = 0x08;
 constexpr std::uint8_t unknown_option = 0x10;
 
+// Further options, bits 0-1: no --log, or --log fceux, mesen or mesen2.
+constexpr std::array<const char*, 4> log_form = {nullptr, "fceux", "mesen", "mesen2"};
+// Bit 2: --word-labels. Bits 3-4: no --hardware, nes, fds, or a machine it
+// does not know. Bits 5-7: no --bytes-per-line, or one of these, the last
+// three refused.
+constexpr std::uint8_t with_word_labels = 0x04;
+constexpr std::array<const char*, 4> hardware = {nullptr, "nes", "fds", "vs"};
+constexpr std::array<const char*, 8> row_length = {nullptr, "1", "2", "8", "32", "0", "33", "x"};
+
 struct Input {
     std::uint8_t form = 0;
     std::uint8_t options = 0;
+    std::uint8_t further = 0;
     std::array<std::string, 4> numbers;  // game-startaddr, cdl-startaddr, # bytes, org
     std::string rom;
     std::string cdl;
@@ -52,6 +62,7 @@ struct Input {
 void describe(Fields& f, Input& x) {
     f.byte(x.form);
     f.byte(x.options);
+    f.byte(x.further);
     for (std::string& n : x.numbers) f.number(n);
     f.counted(x.rom, 2);
     f.rest(x.cdl);
@@ -69,20 +80,28 @@ std::vector<Seed<Input>> seeds() {
         every_cdl += bytes({0x01, 0x00, 0x00});
     }
     return {
-        {"source", Input{0, 0, {"10", "0", "A", "8000"}, rom, cdl}},
-        {"listing", Input{1, 0, {"10", "0", "A", "8000"}, rom, cdl}},
-        {"every-opcode", Input{0, 0, {"0", "0", "300", "C000"}, every, every_cdl}},
-        {"every-opcode-listing", Input{2, 0, {"0", "0", "300", "FFFFFF00"}, every, every_cdl}},
-        {"short-cdl", Input{0, 0, {"10", "0", "20", "0"}, rom, cdl.substr(0, 4)}},
-        {"cdl-is-rom", Input{0x08, 0, {"10", "10", "A", "8000"}, rom, ""}},
+        {"source", Input{0, 0, 0, {"10", "0", "A", "8000"}, rom, cdl}},
+        {"listing", Input{1, 0, 0, {"10", "0", "A", "8000"}, rom, cdl}},
+        {"every-opcode", Input{0, 0, 0, {"0", "0", "300", "C000"}, every, every_cdl}},
+        {"every-opcode-listing", Input{2, 0, 0, {"0", "0", "300", "FFFFFF00"}, every, every_cdl}},
+        {"short-cdl", Input{0, 0, 0, {"10", "0", "20", "0"}, rom, cdl.substr(0, 4)}},
+        {"cdl-is-rom", Input{0x08, 0, 0, {"10", "10", "A", "8000"}, rom, ""}},
         // Numbers in written forms the scan must take.
-        {"odd-numbers", Input{1, 0, {"0x10", " 0", "80000000", "$8000"}, rom, cdl}},
+        {"odd-numbers", Input{1, 0, 0, {"0x10", " 0", "80000000", "$8000"}, rom, cdl}},
         // Source for each assembler, with labels, and across $FFFF.
-        {"ca65-labels", Input{0, 1 | with_labels, {"10", "0", "A", "8000"}, rom, cdl}},
-        {"acme-labels", Input{0, 2 | with_labels, {"0", "0", "300", "FF00"}, every, every_cdl}},
-        {"xa-labels", Input{0, 3 | with_labels, {"0", "0", "300", "FFFFFE00"}, every, every_cdl}},
-        {"dasm", Input{0, 4, {"0", "0", "300", "C000"}, every, every_cdl}},
-        {"listing-labels", Input{1, 1 | with_labels, {"10", "0", "A", "8000"}, rom, cdl}},
+        {"ca65-labels", Input{0, 1 | with_labels, 0, {"10", "0", "A", "8000"}, rom, cdl}},
+        {"acme-labels", Input{0, 2 | with_labels, 0, {"0", "0", "300", "FF00"}, every, every_cdl}},
+        {"xa-labels", Input{0, 3 | with_labels, 0, {"0", "0", "300", "FFFFFE00"}, every, every_cdl}},
+        {"dasm", Input{0, 4, 0, {"0", "0", "300", "C000"}, every, every_cdl}},
+        {"listing-labels", Input{1, 1 | with_labels, 0, {"10", "0", "A", "8000"}, rom, cdl}},
+        // Readable source: word labels, registers, rows; and the vector
+        // table at the end of the range.
+        {"readable",
+         Input{0, 1 | with_labels, with_word_labels | 1 << 3 | 3 << 5, {"0", "0", "300", "FD00"}, every, every_cdl}},
+        {"fds-rows", Input{0, 2 | with_labels, 2 << 3 | 1 << 5, {"0", "0", "300", "DD00"}, every, every_cdl}},
+        // The emulators' logs, Mesen2's with its head.
+        {"fceux", Input{0, 3 | with_labels, 1, {"10", "0", "A", "8000"}, rom, cdl}},
+        {"mesen2", Input{1, 0, 3, {"10", "0", "A", "8000"}, rom, "CDLv2" + std::string(4, '\0') + cdl}},
     };
 }
 
@@ -136,30 +155,55 @@ void check_addresses(std::string_view text, std::uint32_t org) {
 
 // Source with labels: every label an operand names is defined by a line of
 // its own, and every line that defines one comes before an item. A label is
-// an "L" and capital hex digits; mnemonics and directives are in small
-// letters, and nothing after a comment's mark counts.
+// an "L" and capital hex digits, or an entry point's name (nmi, reset, irq,
+// nmi1 to nmi3, each with "_" and its piece's number after the first); a
+// name is a whole word of the line, and nothing after a comment's mark
+// counts.
+bool name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '@'; }
+
+bool is_label(std::string_view word) {
+    if (word.size() > 1 && word[0] == 'L')
+        return word.find_first_not_of("0123456789ABCDEF", 1) == std::string_view::npos;
+    word = word.substr(0, word.find('_'));
+    return word == "nmi" || word == "reset" || word == "irq" || word == "nmi1" || word == "nmi2" || word == "nmi3";
+}
+
 void check_labels(std::string_view text, bool labels) {
     std::vector<std::string_view> defined, named;
     bool item_due = false;
     for (std::size_t end; (end = text.find("\r\n")) != std::string_view::npos; text.remove_prefix(end + 2)) {
         std::string_view line = text.substr(0, end);
-        if (line.starts_with("L")) {
-            require(labels, "a label line without --labels");
-            const std::size_t name = line.find_first_not_of("0123456789ABCDEF", 1);
-            defined.push_back(line.substr(0, name));
-            item_due = true;
+        if (!line.empty() && name_char(line[0])) {
+            std::size_t n = 0;
+            while (n < line.size() && name_char(line[n])) ++n;
+            const std::string_view rest = line.substr(n);
+            if ((rest.empty() || rest == ":") && is_label(line.substr(0, n))) {
+                require(labels, "a label line without --labels");
+                defined.push_back(line.substr(0, n));
+                item_due = true;
+            }
             continue;
         }
         if (!line.starts_with("\t")) continue;
         item_due = false;
         line = line.substr(0, line.find(';'));
-        for (std::size_t at; (at = line.find('L')) != std::string_view::npos;) {
-            require(labels, "a label named without --labels");
-            line.remove_prefix(at);
-            const std::size_t name = std::min(line.find_first_not_of("0123456789ABCDEF", 1), line.size());
-            require(name > 1, "an L that names nothing");
-            named.push_back(line.substr(0, name));
-            line.remove_prefix(name);
+        // The operands: past the mnemonic or directive.
+        const std::size_t gap = line.find_first_of(" \t", 1);
+        line = gap == std::string_view::npos ? std::string_view{} : line.substr(gap);
+        for (std::size_t i = 0; i < line.size();) {
+            if (!name_char(line[i])) {
+                ++i;
+                continue;
+            }
+            std::size_t n = i;
+            while (n < line.size() && name_char(line[n])) ++n;
+            const std::string_view word = line.substr(i, n - i);
+            // A word after "$" is a number.
+            if ((i == 0 || line[i - 1] != '$') && is_label(word)) {
+                require(labels, "a label named without --labels");
+                named.push_back(word);
+            }
+            i = n;
         }
     }
     require(!item_due, "a label line with no item after it");
@@ -207,13 +251,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (labels) options.push_back("--labels");
     if (x.options & unknown_option) options.push_back("--fast");
+    const char* log = log_form[x.further & 3];
+    const bool word_labels = (x.further & with_word_labels) != 0;
+    const char* machine = hardware[(x.further >> 3) & 3];
+    const std::size_t row = static_cast<std::size_t>(x.further >> 5);
+    if (log) options.insert(options.end(), {"--log", log});
+    if (word_labels) options.push_back("--word-labels");
+    if (machine) options.insert(options.end(), {"--hardware", machine});
+    if (row_length[row]) options.insert(options.end(), {"--bytes-per-line", row_length[row]});
     args.insert(args.begin(), options.begin(), options.end());
     const char* dialect = chosen >= 1 && chosen <= 4 ? syntax[static_cast<std::size_t>(chosen)] : nullptr;
     // A call whose options are refused whatever its files: an unknown
-    // option or name, a missing name, --labels alone, or either with a
-    // listing.
+    // option or value, a missing name, an option of source without what it
+    // needs, or one with a listing (--log is not one).
+    const bool source_option = dialect || labels || word_labels || machine || row_length[row];
     const bool refused = (x.options & unknown_option) || chosen == 5 || chosen == no_name || (labels && !dialect) ||
-                         (!options.empty() && print_addr[form & 7][0] == 'y');
+                         (word_labels && !labels) || (machine && !dialect) || (row_length[row] && !dialect) ||
+                         row >= 5 || (machine && machine == hardware[3]) ||
+                         (source_option && print_addr[form & 7][0] == 'y');
 
     int code = call(seamwalk::run, args);
 
@@ -225,6 +280,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (refused) {
         require(code == 1, "options that are refused did not exit 1");
         return 0;
+    }
+    if (log == log_form[3]) {
+        // A Mesen2 log is refused for a head that is not one, or for a CRC
+        // that is not the iNES game file's.
+        const std::string_view log_bytes = cdl_form == rom_file ? rom : cdl;
+        const bool may_refuse = !log_bytes.starts_with("CDLv2") || rom.starts_with("NES\x1A");
+        require(code == 0 || (code == 5 && may_refuse), "a Mesen2 log refused without cause");
+        if (code == 5) return 0;
     }
     require(code == 0, "a run over readable files did not exit 0");
     std::string_view text = load(dir / "out");

@@ -140,16 +140,18 @@ VectorPlan plan_vectors(const VectorTable& v, const unsigned char* g, unsigned c
             i += item_length(g[i], c[i]);
         }
     }
+    // The item before reaches into the table: an instruction keeps it, a
+    // word becomes a byte; but not before the table is known to be one,
+    // since the flags must stay as the marks read them where it is not.
+    const bool shortened = i > k;
+    if (shortened && (c[last] & 0x01)) return {};
+    for (std::size_t j = k; j < k + 2 * words; j += item_length(g[j], c[j]))
+        if (c[j] & 0x01) return {};
     std::size_t changed = k;
-    if (i > k) {
-        // The item before reaches into the table: an instruction keeps it,
-        // a word becomes a byte.
-        if (c[last] & 0x01) return {};
+    if (shortened) {
         c[last] &= 0x7E;
         changed = last;
     }
-    for (std::size_t j = k; j < k + 2 * words; j += item_length(g[j], c[j]))
-        if (c[j] & 0x01) return {};
     for (std::size_t w = 0; w < words; ++w) {
         c[k + 2 * w] = 0x80;
         c[k + 2 * w + 1] = 0x00;

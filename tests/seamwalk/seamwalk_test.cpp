@@ -809,6 +809,17 @@ const std::vector<Case> cases = [] {
                                      "\t* = $0000\n\t!pseudopc $fff0 {\n\nreset_1\n\tsei\nnmi_1\n\tnop\n"
                                      "irq_1\n\tjmp nmi_1\n\n\t!fill $fffa-*, $00\n\t!word nmi_1\n"
                                      "\t!word reset_1\n\t!word irq_1\n\t}\n")}}},
+        // A word before the table that reaches into it, then an instruction
+        // over the table, with bytes past the range: the word stays a word,
+        // and the labels stay with their instructions.
+        {.name = "vectors_under_an_instruction_after_a_word",
+         .args = with({"--syntax", "ca65", "--labels"}, walk("0", "0", "7", "n", "FFF9")),
+         .files = inputs(bytes({0x00, 0xAD, 0x4C, 0xFB, 0xFF, 0xEA, 0xEA, 0xEA, 0xEA}),
+                         bytes({0x80, 1, 1, 0, 0, 1, 1, 1, 1})),
+         .exit_code = 0,
+         .out = opened() + finished("7"),
+         .expect = {{"out.asm", ca65_head + crlf("\t.org $fff9\n\n\t.word $ad00\nLFFFB:\n\tjmp LFFFB\n\n"
+                                                 "\tnop\n\tnop\n")}}},
         // An instruction over the table keeps it as it is.
         {.name = "vectors_under_an_instruction",
          .args = with({"--syntax", "ca65"}, walk("0", "0", "6", "n", "FFFA")),
