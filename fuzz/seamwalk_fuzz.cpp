@@ -274,7 +274,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     bool usable = counted && (cdl_form == own || cdl_form == rom_file) && !(form & out_unusable);
     if (!usable) {
-        require(code == 0 || code == 1 || code == 2, "exit code outside 0, 1, 2");
+        // A Mesen2 log's head is checked before the out-file is opened.
+        require(code == 0 || code == 1 || code == 2 || (code == 5 && log == log_form[3]),
+                "exit code outside 0, 1, 2 (and 5 for a Mesen2 log)");
         return 0;
     }
     if (refused) {
@@ -282,10 +284,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (log == log_form[3]) {
-        // A Mesen2 log is refused for a head that is not one, or for a CRC
-        // that is not the iNES game file's.
+        // A Mesen2 log is refused for a head that is not one (nine bytes,
+        // "CDLv2" and a CRC), or for a CRC that is not the iNES game file's.
         const std::string_view log_bytes = cdl_form == rom_file ? rom : cdl;
-        const bool may_refuse = !log_bytes.starts_with("CDLv2") || rom.starts_with("NES\x1A");
+        const bool may_refuse = log_bytes.size() < 9 || !log_bytes.starts_with("CDLv2") || rom.starts_with("NES\x1A");
         require(code == 0 || (code == 5 && may_refuse), "a Mesen2 log refused without cause");
         if (code == 5) return 0;
     }
