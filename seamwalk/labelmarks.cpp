@@ -1,6 +1,7 @@
 #include "seamwalk/labelmarks.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -29,6 +30,14 @@ constexpr std::array<Refers, 256> opcode_refers = [] {
 constexpr bool opcode_jumps(unsigned opcode) {
     return opcode_refers[opcode] == Refers::branch || opcode == 0x4C || opcode == 0x20;
 }
+
+// The same as a table: the test put together by "||" was branched on, and
+// guessed wrong as the opcodes came.
+constexpr auto opcode_jumps_table = [] {
+    std::array<bool, 256> all{};
+    for (unsigned i = 0; i < all.size(); ++i) all[i] = opcode_jumps(i);
+    return all;
+}();
 
 // A raw reference of a data word, as mark() keeps it.
 constexpr std::uint64_t raw_word = std::uint64_t{1} << 62;
@@ -173,7 +182,9 @@ std::size_t LabelMarks::mark_walk(const unsigned char* g, const unsigned char* c
         const bool is_word = (raw & raw_word) != 0;
         // Picked by a mask (see linewriter.cpp).
         const std::uint32_t pick = 0u - static_cast<std::uint32_t>((opcode_refers[first] == Refers::branch) & !is_word);
-        const std::uint32_t kind = is_word ? word : opcode_jumps(first) ? jumps : 0;
+        const std::uint32_t word_mask = 0u - static_cast<std::uint32_t>(is_word);
+        const std::uint32_t kind =
+            (word & word_mask) | (jumps & (0u - static_cast<std::uint32_t>(opcode_jumps_table[first])) & ~word_mask);
         found[k] = reference(at | kind, (branch & pick) | (absolute & ~pick));
     }
     count_ = n;
@@ -238,9 +249,12 @@ void LabelMarks::finish(std::size_t from, std::size_t walked, const unsigned cha
                              std::uint64_t{'+' | ('0' + back) << 8} << 32;
         std::uint64_t length = 4 + 2 * (back != 0);
         bool minus_one = false;
-        if ((kind & word) && back != 0 && target + 1 < walked && target + 1 < piece_size && starts_at(target + 1)) {
+        // Words are rare: tested alone, so that the test of `back`, which
+        // the compiler put first, is not guessed for every reference.
+        if ((kind & word) != 0) [[unlikely]]
+            minus_one = back != 0 && target + 1 < walked && target + 1 < piece_size && starts_at(target + 1);
+        if (minus_one) [[unlikely]] {
             // A return address: the item after it, minus one.
-            minus_one = true;
             back = 0;
             start = target + 1;
             text = digit_pair(kit::upper_hex, start >> 8) | digit_pair(kit::upper_hex, start) << 16 |

@@ -256,7 +256,7 @@ inline char* put_prefix(char* p, std::uint32_t address) {
 // Builds the lines of the item whose bytes are `g` (three of them, those
 // past its length unused) at `p`, and gives their end; its label line is
 // the caller's. The item starts in the piece last entered.
-template <bool prefix, bool labels, bool extras>
+template <bool prefix, bool labels, bool extras, bool words>
 [[gnu::always_inline]] inline char* put_item(Lines& x, char* p, const unsigned char (&g)[3], unsigned flag,
                                              std::uint32_t address) {
     const LineTable& t = x.t;
@@ -268,7 +268,10 @@ template <bool prefix, bool labels, bool extras>
     if ((flag & 0x01) == 0) {
         // Data: a word's high digits are the second byte's.
         const std::uint64_t word = length == 2;
-        if (extras && labels && x.words_refer && word) [[unlikely]] {
+        // Whether words refer is the template's, not x.words_refer: the
+        // compiler tested `word` before that flag, and guessed wrong at
+        // every other data item.
+        if (words && word) [[unlikely]] {
             const std::uint64_t name = *x.names++;
             if (name != 0) return put_named_word(x, p, name);
         }
@@ -337,10 +340,11 @@ template <bool prefix, bool labels, bool extras>
     return p + op.tail_length;
 }
 
-// put_items for one kind of run. The room left is tested per item, a test
-// that holds but once in many: a loop over a fixed number of items ended
-// by a guess wrong each time (bench/README.md).
-template <bool prefix, bool labels, bool extras>
+// put_items for one kind of run (`words`: with labels, whether words
+// refer). The room left is tested per item, a test that holds but once in
+// many: a loop over a fixed number of items ended by a guess wrong each
+// time (bench/README.md).
+template <bool prefix, bool labels, bool extras, bool words = false>
 std::size_t put_run(Lines& lines, kit::TextWriter& out, const unsigned char* g, const unsigned char* c,
                     std::size_t last, std::uint32_t address) {
     Lines x = lines;
@@ -388,10 +392,20 @@ std::size_t put_run(Lines& lines, kit::TextWriter& out, const unsigned char* g, 
                 continue;
             }
             if (extras && x.row > 1 && data_byte(flag)) {
-                p = put_row(x, p, g, c, i, run_end);
+                // A byte with no data byte after it, most rows where data
+                // lies among code, is the line put_item writes, without
+                // the call.
+                if (i + 1 < run_end && plain_byte(x, c, i + 1)) {
+                    p = put_row(x, p, g, c, i, run_end);
+                    continue;
+                }
+                p = put(p, x.t.data_lines[0]);
+                store_word(p, digit_pair(x.pairs, item[0]) | std::uint64_t{'\r' | '\n' << 8} << 16);
+                p += 4;
+                ++i;
                 continue;
             }
-            p = put_item<prefix, labels, extras>(x, p, item, flag, address + static_cast<std::uint32_t>(i));
+            p = put_item<prefix, labels, extras, words>(x, p, item, flag, address + static_cast<std::uint32_t>(i));
             i += item_length(item[0], flag);
         } while (i < run_end);
     }
@@ -456,8 +470,9 @@ std::size_t LineWriter::put_items(kit::TextWriter& out, const unsigned char* g, 
                         (lines.item_names && !lines.item_names->empty());
     if (table_.syntax->address_prefix) return put_run<true, false, false>(lines, out, g, c, last, address);
     if (labels_ && marks) {
-        const std::size_t end = extras ? put_run<false, true, true>(lines, out, g, c, last, address)
-                                       : put_run<false, true, false>(lines, out, g, c, last, address);
+        const std::size_t end = !extras             ? put_run<false, true, false>(lines, out, g, c, last, address)
+                                : lines.words_refer ? put_run<false, true, true, true>(lines, out, g, c, last, address)
+                                                    : put_run<false, true, true>(lines, out, g, c, last, address);
         marks->written() = static_cast<std::size_t>(lines.names - marks->names());
         return end;
     }
