@@ -362,6 +362,18 @@ Read read(std::string_view path, std::string_view text, const GameFile& game, co
 
 std::vector<Output> outputs(const std::string& path, Form form, const std::vector<Symbol>& symbols,
                             const GameFile& game, std::vector<std::string>& notes) {
+    // Only Mesen's form holds a range.
+    if (form != Form::mlb)
+        for (const Symbol& s : symbols)
+            if (s.size > 1 && !s.name.empty())
+                notes.push_back("the name " + s.name + " names " + std::to_string(s.size) + " bytes, of which " + path +
+                                " holds the first alone");
+    // Nor does a plain list hold a comment's further lines.
+    if (form == Form::plain)
+        for (const Symbol& s : symbols)
+            if (!s.name.empty() && s.comment.find('\n') != std::string::npos)
+                notes.push_back("the comment of " + s.name + " has lines after its first, which " + path +
+                                " leaves out");
     switch (form) {
     case Form::mlb: return {{path, mlb_text(symbols, game, notes)}};
     case Form::plain: {
