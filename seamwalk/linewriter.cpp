@@ -137,7 +137,7 @@ static_assert(line_room <= batch_room);
     if (name & LabelMarks::special_name) {
         std::string text(x.item_names->find(name & 0xFFFF));
         const auto back = static_cast<unsigned>(name >> 16 & 15);
-        if (back != 0) text += "+" + std::to_string(back);
+        if (back != 0) text.append("+").append(std::to_string(back));
         if (name >> 20 & 1) text += "-1";
         return text;
     }
@@ -290,8 +290,7 @@ template <bool prefix, bool labels>
     const bool forced = op.forceable & (value < 0x100);
     if (labels && named && (name & LabelMarks::special_name)) [[unlikely]]
         return put_operand_text(p, op, forced, name_text(x, name));
-    if (x.equate_bits && !named && op.operand == Operand::word && (x.equate_bits[value / 64] >> (value % 64) & 1) != 0)
-        [[unlikely]] {
+    if (x.equate_bits && !named && op.addresses && (x.equate_bits[value / 64] >> (value % 64) & 1) != 0) [[unlikely]] {
         const std::string text = x.equates->operand(static_cast<std::uint16_t>(value), first == 0x20 || first == 0x4C);
         if (!text.empty()) return put_operand_text(p, op, forced, text);
     }

@@ -20,7 +20,9 @@ std::string hex_text(std::uint32_t value, int digits) {
 
 // Where a symbol names: "offset N" or "$ADDR".
 std::string where_named(const symbols::Symbol& s) {
-    return s.offset ? "offset " + hex_text(*s.offset, 1) : "$" + hex_text(s.address, 4);
+    // Built by append: "x" + a string trips a false warning of some g++.
+    return s.offset ? std::string("offset ").append(hex_text(*s.offset, 1))
+                    : std::string("$").append(hex_text(s.address, 4));
 }
 
 }  // namespace

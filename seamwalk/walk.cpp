@@ -144,7 +144,7 @@ namespace {
 void name_entry_points(LabelMarks& marks, const VectorTable& v, const VectorPlan& plan, const unsigned char* g,
                        std::uint32_t address, std::size_t walked, bool words_marked) {
     const std::size_t from = address & 0xFFFF;
-    const std::string suffix = piece(address) == 0 ? "" : "_" + std::to_string(piece(address) >> 16);
+    const std::string suffix = piece(address) == 0 ? "" : std::string("_").append(std::to_string(piece(address) >> 16));
     for (std::size_t w = 0; w < plan.words; ++w) {
         const std::size_t target = g[plan.table + 2 * w] | g[plan.table + 2 * w + 1] << 8;
         if (target < from || target >= from + walked) continue;

@@ -212,6 +212,16 @@ const std::vector<Case> cases = [] {
          .exit_code = 0,
          .out = console({"p.txt"}, "", "", "6"),
          .expect = {{"out.asm", ca65_head + nes_names_with_pad + crlf("\t.org $8000\n\n\tsta PPUCTRL\n\tlda pad\n")}}},
+        // Zero-page operands name RAM too, an immediate value never.
+        {.name = "zero_page",
+         .args = with({"--syntax", "ca65", "--labels", "--symbols", "z.mlb"}, walk("0", "8", "n", "8000")),
+         .files = {{"rom.bin", bytes({0x85, 0x10, 0xB1, 0x10, 0xA5, 0x11, 0xA9, 0x10})},
+                   {"rom.cdl", bytes({1, 0, 1, 0, 1, 0, 1, 0})},
+                   {"z.mlb", "NesInternalRam:0010-0011:ptr\n"}},
+         .exit_code = 0,
+         .out = console({"z.mlb"}, "", "", "8"),
+         .expect = {{"out.asm", ca65_head + crlf("ptr = $0010\n\n\t.org $8000\n\n\tsta ptr\n\tlda (ptr),y\n"
+                                                 "\tlda ptr+1\n\tlda #$10\n")}}},
         refused("leading_digit", "1up = $0200\n", "p.txt:1: the name 1up begins with a digit"),
         refused("reserved_word", "ok = $0200\r\n\r\ny = $0201\r\n",
                 "p.txt:3: the name y is a register's, which ca65 reserves"),
