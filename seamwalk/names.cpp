@@ -64,6 +64,7 @@ void Equates::give(std::uint16_t address, std::uint8_t span, Use use, std::strin
     const auto at = entries_.erase(kept, last);
     const auto placed = entries_.insert(at, {address, span, use, std::string(name), rank, std::string(comment)});
     set_bits(*placed, true);
+    slots_.clear();
 }
 
 void Equates::give(const Hardware& machine) {
@@ -72,11 +73,14 @@ void Equates::give(const Hardware& machine) {
 }
 
 std::string Equates::operand(std::uint16_t address, bool call) const {
-    // The last entry from the address down is the only one that may hold it.
-    const auto after = std::upper_bound(entries_.begin(), entries_.end(), address,
-                                        [](std::uint16_t a, const Entry& e) { return a < e.address; });
-    if (after != entries_.begin()) {
-        const Entry& e = *std::prev(after);
+    if (slots_.empty()) {
+        slots_.assign(0x10000, 0);
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            for (std::uint32_t a = entries_[i].address; a < std::uint32_t{entries_[i].address} + entries_[i].span; ++a)
+                slots_[a] = static_cast<std::uint32_t>(i + 1);
+    }
+    if (slots_[address] != 0) {
+        const Entry& e = entries_[slots_[address] - 1u];
         if (address >= e.address + e.span) return {};
         if (e.use == Use::call && !call) return {};
         if (address == e.address) return e.name;

@@ -87,6 +87,10 @@ private:
     };
     std::array<std::uint64_t, 0x10000 / 64> bits_{};
     std::vector<Entry> entries_;  // by address
+    // Each address's entry, one more than its index, 0 for none: made at the
+    // first look once the names are given, as a user's thousands of RAM
+    // names are looked up by a good part of all operands.
+    mutable std::vector<std::uint32_t> slots_;
 };
 
 }  // namespace seamwalk

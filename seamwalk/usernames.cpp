@@ -112,11 +112,15 @@ UserNames::UserNames(std::vector<NameFiles::Named> names, const WalkedRange& ran
                             at->second.where + ", which names the same address");
         outside.insert_or_assign(a, std::move(n));
     }
+    // A name a machine's table gives already keeps that entry, whose span
+    // and use the file does not hold.
+    std::map<std::uint16_t, std::string> machine;
+    equates.each([&machine](std::uint16_t address, std::uint8_t, std::string_view name, std::string_view) {
+        machine.emplace(address, name);
+    });
     for (auto& [address, n] : outside) {
         const symbols::Symbol& s = n.symbol;
-        // A name a machine's table gives already keeps that entry, whose
-        // span and use the file does not hold.
-        if (equates.operand(address, true) == s.name) continue;
+        if (const auto at = machine.find(address); at != machine.end() && at->second == s.name) continue;
         const auto span = static_cast<std::uint8_t>(std::min<std::uint32_t>(s.size, 255));
         if (s.size > 255)
             notes.push_back(n.where + ": the name " + s.name + " names " + std::to_string(s.size) +
