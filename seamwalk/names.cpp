@@ -45,8 +45,14 @@ void Equates::give(std::uint16_t address, std::uint8_t span, Use use, std::strin
     // that may overlap this one start from 255 below it on.
     const auto by_address = [](const Entry& e, std::uint32_t a) { return e.address < a; };
     const std::uint32_t end = std::uint32_t{address} + span;
-    const auto first =
-        std::lower_bound(entries_.begin(), entries_.end(), address < 255 ? 0u : address - 255u, by_address);
+    // Addresses no entry holds yet, by their bits: no overlap to look for.
+    bool held = false;
+    for (std::uint32_t a = address; a < end; ++a) held = held || (bits_[a / 64] >> (a % 64) & 1) != 0;
+    const auto first = std::lower_bound(entries_.begin(), entries_.end(),
+                                        !held           ? address
+                                        : address < 255 ? 0u
+                                                        : address - 255u,
+                                        by_address);
     const auto last = std::lower_bound(first, entries_.end(), end, by_address);
     const auto overlaps = [&](const Entry& e) { return address < e.address + e.span && e.address < end; };
     // An address named already by a better or equal rank keeps its name.
