@@ -146,7 +146,7 @@ void name_entry_points(LabelMarks& marks, const VectorTable& v, const VectorPlan
     const std::size_t from = address & 0xFFFF;
     const std::string suffix = piece(address) == 0 ? "" : std::string("_").append(std::to_string(piece(address) >> 16));
     for (std::size_t w = 0; w < plan.words; ++w) {
-        const std::size_t target = g[plan.table + 2 * w] | g[plan.table + 2 * w + 1] << 8;
+        const auto target = static_cast<std::size_t>(g[plan.table + 2 * w] | g[plan.table + 2 * w + 1] << 8);
         if (target < from || target >= from + walked) continue;
         const std::size_t start = marks.item_at(target);
         if (start != piece_size) marks.item_names().give(start, std::string(v.names[w]) + suffix, Rank::entry_point);
