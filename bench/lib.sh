@@ -25,6 +25,12 @@ bench_ratio() {
     awk -F, -v a="$2" -v b="$3" '$1 == a { x = $2 } $1 == b { y = $2 } END { printf "%.2f", x / y }' "$1"
 }
 
+# bench_difference <csv> <a> <b>: how many milliseconds a's mean takes
+# longer than b's.
+bench_difference() {
+    awk -F, -v a="$2" -v b="$3" '$1 == a { x = $2 } $1 == b { y = $2 } END { printf "%.1f", (x - y) * 1000 }' "$1"
+}
+
 # bench_peak <command...>: its peak resident memory in KiB, by GNU time;
 # what the command prints is dropped.
 bench_peak() {

@@ -13,7 +13,8 @@
 # readable source (labels, data in rows, --hardware nes) at most 1.5 times
 # source mode's time at 16 MiB; the same with --bytes-per-line 1 no slower
 # than the labelled source of the seamwalk given as the third argument (the
-# build before), when given.
+# build before), when given. --symbols with 10,000 names adds at most 20 ms
+# to labelled source at 16 MiB.
 # Usage: bench/seamwalk.sh [seamwalk binary] [romgen binary] [seamwalk before]
 #   (defaults below build/default; needs hyperfine, xxd and GNU time, and
 #   da65 from cc65 for the last comparison)
@@ -70,6 +71,20 @@ for mib in 1 16; do
         -n kit "$seamwalk $mib.rom 0 $mib.fceux.cdl 0 $count /dev/null n 8000" \
         -n fceux "$seamwalk --log fceux $mib.rom 0 $mib.fceux.cdl 0 $count /dev/null n 8000"
     echo "time ratio --log fceux / kit log: $(bench_ratio $mib.log.csv fceux kit) (goal <= 1.05 at 16 MiB)"
+
+    # 10,000 names, as a debugger's label file holds them: 8,000 of the
+    # walk's own labels (taken from its --write-symbols) under names of
+    # their own, and 2,000 of RAM, which become equates.
+    $seamwalk --syntax ca65 --labels --write-symbols $mib.all.mlb $mib.rom 0 $mib.cdl 0 $count /dev/null n 8000 \
+        >/dev/null
+    tr -d '\r' <$mib.all.mlb | grep '^NesPrgRom:' |
+        awk -v want=8000 '{ line[NR] = $0 } END { step = NR / want; for (i = 0; i < want; i++) {
+            split(line[int(i * step) + 1], f, ":"); print f[1] ":" f[2] ":name_" i } }' >$mib.names.mlb
+    awk 'BEGIN { for (i = 0; i < 2000; i++) printf "NesInternalRam:%04X:ram_%d\n", i, i }' >>$mib.names.mlb
+    hyperfine -N --warmup 3 --runs 20 --export-csv $mib.names.csv \
+        -n labelled "$labelled" \
+        -n symbols "$seamwalk --syntax ca65 --labels --symbols $mib.names.mlb $mib.rom 0 $mib.cdl 0 $count /dev/null n 8000"
+    echo "time added by --symbols with $(wc -l <$mib.names.mlb) names: $(bench_difference $mib.names.csv symbols labelled) ms (goal <= 20 at 16 MiB)"
 done
 
 if command -v da65 >/dev/null; then

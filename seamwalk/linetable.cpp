@@ -38,6 +38,7 @@ LineTable make_line_table(const Syntax& s) {
         p.forceable = is_absolute(op.mode);
         p.refers = op.label == Label::label;
         p.invalid = op.mode == Mode::invalid;
+        p.addresses = f.operand == Operand::word || (f.operand == Operand::byte && op.mode != Mode::immediate);
         const std::uint32_t digits = f.operand == Operand::byte ? 2 : f.operand == Operand::none ? 0 : 4;
         p.number = digits == 0 ? 0 : 1 + digits;
         const std::string ending = lowered(f.tail, s.letters) + (f.ends_run ? "\r\n\r\n" : "\r\n");

@@ -70,6 +70,7 @@ struct OpText {
     bool forceable;        // an absolute mode that has a zero-page twin in some mnemonic
     bool refers;           // a branch, or an address operand the label column lets be a label
     bool invalid;          // outside the instruction set
+    bool addresses;        // the operand is an address (absolute or zero page), which an equate may name
     std::uint32_t number;  // the operand's room as a number, its "$" included
 };
 

@@ -173,11 +173,29 @@ static_assert(line_room <= batch_room);
     return put_break(p);
 }
 
-// The label line of an item with a name of its own.
-[[gnu::cold]] char* put_named_label(const Lines& x, char* p, std::size_t place) {
-    p = put(p, x.item_names->find(place));
-    p = put(p, x.t.label_end);
-    return put_break(p);
+// The label line of an item with a name of its own, and its comment, a line
+// of the syntax's comments for each of its lines (the first on the label's),
+// as write() takes it.
+[[gnu::cold]] std::string named_label(const LineTable& t, const ItemNames& names, std::size_t place) {
+    std::string text(names.find(place));
+    text.append(t.label_end.view());
+    std::string_view comment = names.comment(place);
+    for (bool first = true; !comment.empty(); first = false) {
+        const std::size_t nl = comment.find('\n');
+        text.append(first ? "\t" : "\n\t").append(1, t.syntax->comment).append(" ").append(comment.substr(0, nl));
+        comment = nl == std::string_view::npos ? std::string_view() : comment.substr(nl + 1);
+    }
+    return text + "\n";
+}
+
+// Writes it through `out`, as a comment may be of any length, and gives
+// fresh room.
+[[gnu::cold]] char* put_named_label(const Lines& x, kit::TextWriter& out, char* p, char*& limit, std::size_t place) {
+    out.commit(p);
+    out.write(named_label(x.t, *x.item_names, place));
+    p = out.reserve(batch_room);
+    limit = p + (batch_room - line_room);
+    return p;
 }
 
 inline bool data_byte(unsigned flag) { return (flag & 0x81) == 0; }
@@ -313,7 +331,7 @@ template <bool prefix, bool labels, bool extras, bool words>
         return put_operand_text(p, op, forced, name_text(x, name));
     // By bits, not branched on: which items name a register is not to be
     // guessed. Without equates the bits are all clear.
-    const bool equate = !named & (op.operand == Operand::word) & ((x.equate_bits[value / 64] >> (value % 64) & 1) != 0);
+    const bool equate = !named & op.addresses & ((x.equate_bits[value / 64] >> (value % 64) & 1) != 0);
     if (extras && equate) [[unlikely]] {
         const std::string text = x.equates->operand(static_cast<std::uint16_t>(value), first == 0x20 || first == 0x4C);
         if (!text.empty()) return put_operand_text(p, op, forced, text);
@@ -368,7 +386,7 @@ std::size_t put_run(Lines& lines, kit::TextWriter& out, const unsigned char* g, 
                     limit = p + (batch_room - line_room);
                 }
                 if (extras && x.item_names->named(place + i)) [[unlikely]] {
-                    p = put_named_label(x, p, place + i);
+                    p = put_named_label(x, out, p, limit, place + i);
                 } else {
                     store_label(p, x.labels, address + static_cast<std::uint32_t>(i), x.labels.line_end);
                     p += x.labels.line_length;
@@ -427,7 +445,8 @@ LineWriter::LineWriter(const Syntax& syntax, const SourceOptions& options, std::
 void LineWriter::put_head(kit::TextWriter& out, std::string_view out_name) {
     const Syntax& s = *table_.syntax;
     out.write(head_comment(s, out_name) + table_.start);
-    if (options_.equates && !options_.equates->empty()) out.write(options_.equates->definitions(s.letters) + "\n");
+    if (options_.equates && !options_.equates->empty())
+        out.write(options_.equates->definitions(s.letters, s.comment) + "\n");
     if (s.pieces) {
         base_ = piece(org_);
         label_texts_ = label_texts(table_, base_);
@@ -482,18 +501,14 @@ std::size_t LineWriter::put_items(kit::TextWriter& out, const unsigned char* g, 
 
 void LineWriter::put_fill(kit::TextWriter& out, std::uint32_t address, unsigned value, std::uint32_t up_to,
                           const LabelMarks* marks) {
+    const std::size_t place = address & 0xFFFF;
+    const bool labelled = labels_ && marks && (marks->labelled()[place / 64] >> (place % 64) & 1) != 0;
+    if (labelled && marks->item_names().named(place)) out.write(named_label(table_, marks->item_names(), place));
     char* const start = out.reserve(line_room);
     char* p = start;
-    const std::size_t place = address & 0xFFFF;
-    if (labels_ && marks && (marks->labelled()[place / 64] >> (place % 64) & 1) != 0) {
-        if (marks->item_names().named(place)) {
-            p = put(p, marks->item_names().find(place));
-            p = put(p, table_.label_end);
-            p = put_break(p);
-        } else {
-            store_label(p, label_texts_, address, label_texts_.line_end);
-            p += label_texts_.line_length;
-        }
+    if (labelled && !marks->item_names().named(place)) {
+        store_label(p, label_texts_, address, label_texts_.line_end);
+        p += label_texts_.line_length;
     }
     p = put(p, table_.fill_line);
     *p++ = '$';

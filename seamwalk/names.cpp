@@ -12,34 +12,65 @@ void ItemNames::clear() {
     entries_.clear();
 }
 
-void ItemNames::give(std::size_t place, std::string name, Rank rank) {
-    for (Entry& e : entries_) {
-        if (e.place != place) continue;
-        if (rank < e.rank) e = {place, std::move(name), rank};
+void ItemNames::give(std::size_t place, std::string name, Rank rank, std::string comment) {
+    const auto at = std::lower_bound(entries_.begin(), entries_.end(), place,
+                                     [](const Entry& e, std::size_t p) { return e.place < p; });
+    if (at != entries_.end() && at->place == place) {
+        if (rank < at->rank) *at = {place, std::move(name), rank, std::move(comment)};
         return;
     }
-    entries_.push_back({place, std::move(name), rank});
+    entries_.insert(at, {place, std::move(name), rank, std::move(comment)});
     bits_[place / 64] |= std::uint64_t{1} << (place % 64);
 }
 
-std::string_view ItemNames::find(std::size_t place) const {
-    for (const Entry& e : entries_)
-        if (e.place == place) return e.name;
-    return {};
+const ItemNames::Entry* ItemNames::entry(std::size_t place) const {
+    const auto at = std::lower_bound(entries_.begin(), entries_.end(), place,
+                                     [](const Entry& e, std::size_t p) { return e.place < p; });
+    return at != entries_.end() && at->place == place ? &*at : nullptr;
 }
 
-void Equates::give(std::uint16_t address, std::uint8_t span, Use use, std::string_view name, Rank rank) {
+std::string_view ItemNames::find(std::size_t place) const {
+    const Entry* e = entry(place);
+    return e ? std::string_view(e->name) : std::string_view();
+}
+
+std::string_view ItemNames::comment(std::size_t place) const {
+    const Entry* e = entry(place);
+    return e ? std::string_view(e->comment) : std::string_view();
+}
+
+void Equates::give(std::uint16_t address, std::uint8_t span, Use use, std::string_view name, Rank rank,
+                   std::string_view comment) {
+    // The entries do not overlap, and each spans at most 255 addresses: those
+    // that may overlap this one start from 255 below it on.
+    const auto by_address = [](const Entry& e, std::uint32_t a) { return e.address < a; };
+    const std::uint32_t end = std::uint32_t{address} + span;
+    // Addresses no entry holds yet, by their bits: no overlap to look for.
+    bool held = false;
+    for (std::uint32_t a = address; a < end; ++a) held = held || (bits_[a / 64] >> (a % 64) & 1) != 0;
+    const auto first = std::lower_bound(entries_.begin(), entries_.end(),
+                                        !held           ? address
+                                        : address < 255 ? 0u
+                                                        : address - 255u,
+                                        by_address);
+    const auto last = std::lower_bound(first, entries_.end(), end, by_address);
+    const auto overlaps = [&](const Entry& e) { return address < e.address + e.span && e.address < end; };
     // An address named already by a better or equal rank keeps its name.
-    for (const Entry& e : entries_)
-        if (address < e.address + e.span && e.address < address + span && e.rank <= rank) return;
-    std::erase_if(entries_, [&](const Entry& e) { return address < e.address + e.span && e.address < address + span; });
-    const auto at = std::lower_bound(entries_.begin(), entries_.end(), address,
-                                     [](const Entry& e, std::uint16_t a) { return e.address < a; });
-    entries_.insert(at, {address, span, use, std::string(name), rank});
-    bits_.fill(0);
-    for (const Entry& e : entries_)
-        for (std::uint32_t a = e.address; a < std::uint32_t{e.address} + e.span; ++a)
-            bits_[a / 64] |= std::uint64_t{1} << (a % 64);
+    for (auto e = first; e != last; ++e)
+        if (overlaps(*e) && e->rank <= rank) return;
+    const auto set_bits = [this](const Entry& e, bool on) {
+        for (std::uint32_t a = e.address; a < std::uint32_t{e.address} + e.span; ++a) {
+            const std::uint64_t bit = std::uint64_t{1} << (a % 64);
+            bits_[a / 64] = on ? bits_[a / 64] | bit : bits_[a / 64] & ~bit;
+        }
+    };
+    for (auto e = first; e != last; ++e)
+        if (overlaps(*e)) set_bits(*e, false);
+    const auto kept = std::remove_if(first, last, overlaps);
+    const auto at = entries_.erase(kept, last);
+    const auto placed = entries_.insert(at, {address, span, use, std::string(name), rank, std::string(comment)});
+    set_bits(*placed, true);
+    slots_.clear();
 }
 
 void Equates::give(const Hardware& machine) {
@@ -48,8 +79,15 @@ void Equates::give(const Hardware& machine) {
 }
 
 std::string Equates::operand(std::uint16_t address, bool call) const {
-    for (const Entry& e : entries_) {
-        if (address < e.address || address >= e.address + e.span) continue;
+    if (slots_.empty()) {
+        slots_.assign(0x10000, 0);
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            for (std::uint32_t a = entries_[i].address; a < std::uint32_t{entries_[i].address} + entries_[i].span; ++a)
+                slots_[a] = static_cast<std::uint32_t>(i + 1);
+    }
+    if (slots_[address] != 0) {
+        const Entry& e = entries_[slots_[address] - 1u];
+        if (address >= e.address + e.span) return {};
         if (e.use == Use::call && !call) return {};
         if (address == e.address) return e.name;
         char offset[8];
@@ -59,14 +97,22 @@ std::string Equates::operand(std::uint16_t address, bool call) const {
     return {};
 }
 
-std::string Equates::definitions(Letters letters) const {
+std::string Equates::definitions(Letters letters, char comment_mark) const {
     std::string lines;
     const kit::HexPairs& pairs = letters == Letters::small ? kit::lower_hex : kit::upper_hex;
     for (const Entry& e : entries_) {
         char digits[4];
         kit::put_hex_pair(kit::put_hex_pair(digits, static_cast<std::uint8_t>(e.address >> 8), pairs),
                           static_cast<std::uint8_t>(e.address), pairs);
-        lines += e.name + " = $" + std::string(digits, 4) + "\n";
+        lines += e.name + " = $" + std::string(digits, 4);
+        // A comment's first line goes on the definition's, the others below.
+        std::string_view comment = e.comment;
+        for (const char* lead = " "; !comment.empty(); lead = "\t") {
+            const std::size_t nl = comment.find('\n');
+            lines.append(lead).append(1, comment_mark).append(" ").append(comment.substr(0, nl)).append("\n");
+            comment = nl == std::string_view::npos ? std::string_view() : comment.substr(nl + 1);
+        }
+        if (e.comment.empty()) lines += "\n";
     }
     return lines;
 }

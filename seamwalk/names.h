@@ -33,21 +33,25 @@ class ItemNames {
 public:
     void clear();
     // Names the item that starts at `place` `name`, unless it has a name of
-    // a better rank.
-    void give(std::size_t place, std::string name, Rank rank);
+    // a better rank; `comment` goes on its label line.
+    void give(std::size_t place, std::string name, Rank rank, std::string comment = {});
     bool named(std::size_t place) const { return (bits_[place / 64] >> (place % 64) & 1) != 0; }
     bool empty() const { return entries_.empty(); }
     // The name of a named item.
     std::string_view find(std::size_t place) const;
+    // Its comment (lines joined by "\n"), or empty.
+    std::string_view comment(std::size_t place) const;
 
 private:
     struct Entry {
         std::size_t place;
         std::string name;
         Rank rank;
+        std::string comment;
     };
+    const Entry* entry(std::size_t place) const;
     std::array<std::uint64_t, piece_size / 64 + 1> bits_{};
-    std::vector<Entry> entries_;
+    std::vector<Entry> entries_;  // by place, for a user's thousands
 };
 
 class Equates {
@@ -55,7 +59,8 @@ public:
     // Names the `span` addresses from `address` on (the first the name, the
     // others the name plus how far), for any operand or for JSR's and JMP's
     // only, unless an address has a name of a better rank.
-    void give(std::uint16_t address, std::uint8_t span, Use use, std::string_view name, Rank rank);
+    void give(std::uint16_t address, std::uint8_t span, Use use, std::string_view name, Rank rank,
+              std::string_view comment = {});
     void give(const Hardware& machine);
     bool empty() const { return entries_.empty(); }
     // A bit per address that has a name, for the hot path.
@@ -63,8 +68,14 @@ public:
     // The operand text of `address` for an instruction that calls or jumps
     // (JSR, JMP) or not, or empty.
     std::string operand(std::uint16_t address, bool call) const;
-    // Their definitions, in the syntax's letters, a line each.
-    std::string definitions(Letters letters) const;
+    // Their definitions, in the syntax's letters, a line each, and each
+    // comment after its syntax's `comment_mark`.
+    std::string definitions(Letters letters, char comment_mark = ';') const;
+    // Calls f(address, span, name, comment) for each, by address.
+    template <typename F>
+    void each(F f) const {
+        for (const Entry& e : entries_) f(e.address, e.span, std::string_view(e.name), std::string_view(e.comment));
+    }
 
 private:
     struct Entry {
@@ -73,9 +84,14 @@ private:
         Use use;
         std::string name;
         Rank rank;
+        std::string comment;
     };
     std::array<std::uint64_t, 0x10000 / 64> bits_{};
     std::vector<Entry> entries_;  // by address
+    // Each address's entry, one more than its index, 0 for none: made at the
+    // first look once the names are given, as a user's thousands of RAM
+    // names are looked up by a good part of all operands.
+    mutable std::vector<std::uint32_t> slots_;
 };
 
 }  // namespace seamwalk

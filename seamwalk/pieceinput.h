@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <vector>
 
 #include "seamwalk/emulog.h"
@@ -26,6 +27,9 @@ struct InputForm {
     // Sees every byte read, from the first: the input is then read forward
     // to its start, never positioned.
     RomCrc* crc = nullptr;
+    // The stream's first bytes, read already by the caller (the game
+    // file's head, for the names): taken before the stream's own.
+    std::span<const unsigned char> ahead = {};
 };
 
 class PieceInput {
@@ -59,6 +63,7 @@ private:
     std::FILE* file_;
     std::int32_t start_;
     InputForm form_;
+    std::span<const unsigned char> ahead_ = form_.ahead;
     bool started_ = false;
     bool ended_ = false;
     int error_ = 0;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/binaryfile.h"
 #include "common/commandline.h"
@@ -18,7 +19,9 @@
 #include "seamwalk/emulog.h"
 #include "seamwalk/hardware.h"
 #include "seamwalk/names.h"
+#include "seamwalk/symbols.h"
 #include "seamwalk/syntax.h"
+#include "seamwalk/usernames.h"
 #include "seamwalk/walk.h"
 
 namespace seamwalk {
@@ -41,7 +44,8 @@ enum class Exit {
 constexpr std::string_view options_usage =
     "seamwalk <game-file> <game-startaddr> <cdl-file> <cdl-startaddr> <# bytes> <out-file> <print-addr> <org>\n"
     "seamwalk [--log kit|fceux|mesen|mesen2] [--syntax ca65|acme|xa|dasm] [--labels] [--word-labels]\n"
-    "         [--bytes-per-line N] [--hardware nes|fds] <game-file> ... <org>\n"
+    "         [--bytes-per-line N] [--hardware nes|fds] [--symbols FILE]... [--write-symbols FILE]\n"
+    "         <game-file> ... <org>\n"
     "  --log FORM            the cdl-file as FORM writes it: kit (bit 0 an instruction, bit 7 a word; the\n"
     "                        default), or the log of the emulator FCEUX, Mesen or Mesen2, whose marks of\n"
     "                        jump targets and subroutine entries give labels with --labels\n"
@@ -53,7 +57,14 @@ constexpr std::string_view options_usage =
     "                        into the range refer to labels too\n"
     "  --bytes-per-line N    with --syntax: up to N data bytes a line (1 to 32, 8 if not given)\n"
     "  --hardware nes|fds    with --syntax: the machine's registers (and the disk system's BIOS calls)\n"
-    "                        by name\n";
+    "                        by name\n"
+    "  --symbols FILE        with --labels: the names (and comments) of a Mesen label file (.mlb), an\n"
+    "                        FCEUX name list (.nl, .ram.nl, .N.nl) or \"name = $ADDR\" lines; a name in\n"
+    "                        the range replaces its label, others become equates; given again, the\n"
+    "                        later file wins\n"
+    "  --write-symbols FILE  with --labels: the labels and equates for a debugger, as FILE's ending\n"
+    "                        tells: .mlb, PREFIX.nl (PREFIX.ram.nl and PREFIX.N.nl for each PRG bank),\n"
+    "                        else \"name = $ADDR\" lines\n";
 
 constexpr kit::ArgumentRule rule{
     .usage = options_usage.substr(0, options_usage.find('\n') + 1),
@@ -76,6 +87,8 @@ struct Options {
     bool word_labels = false;
     std::uint32_t bytes_per_line = 0;  // 0: not given
     const Hardware* hardware = nullptr;
+    std::vector<const char*> symbols;
+    const char* write_symbols = nullptr;
     std::size_t used = 0;  // arguments taken by the options
 };
 
@@ -127,6 +140,14 @@ std::optional<int> read_options(std::span<const char* const> args, Options& o, s
             if (!o.hardware)
                 return kit::refuse_call(option_rule, "Option --hardware needs a machine: nes or fds!\n", out, err);
             o.used += 2;
+        } else if (option == "--symbols" || option == "--write-symbols") {
+            if (!has_value)
+                return kit::refuse_call(option_rule, "Option " + std::string(option) + " needs a file!\n", out, err);
+            if (option == "--symbols")
+                o.symbols.push_back(args[o.used + 1]);
+            else
+                o.write_symbols = args[o.used + 1];
+            o.used += 2;
         } else if (option == "--syntax") {
             if (args.size() - o.used - 2 < 8)
                 return kit::refuse_call(option_rule, "Option --syntax needs a name: ca65, acme, xa or dasm!\n", out,
@@ -147,6 +168,10 @@ std::optional<int> read_options(std::span<const char* const> args, Options& o, s
     if (o.bytes_per_line != 0 && !o.syntax)
         return kit::refuse_call(option_rule, "Option --bytes-per-line needs --syntax!\n", out, err);
     if (o.hardware && !o.syntax) return kit::refuse_call(option_rule, "Option --hardware needs --syntax!\n", out, err);
+    if (!o.symbols.empty() && !o.labels)
+        return kit::refuse_call(option_rule, "Option --symbols needs --labels!\n", out, err);
+    if (o.write_symbols && !o.labels)
+        return kit::refuse_call(option_rule, "Option --write-symbols needs --labels!\n", out, err);
     return std::nullopt;
 }
 
@@ -189,6 +214,67 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
         errno = EINVAL;
         return cannot_open(game, cdl);
     }
+    const std::int32_t game_start = kit::scanhex(args[1]);
+    const std::int32_t cdl_start = kit::scanhex(args[3]);
+    const std::int32_t count = kit::scanhex(args[4]);
+    const std::int32_t org = kit::scanhex(args[7]);
+
+    // The names are read, and refused, before the out-file is touched; they
+    // need the game file's head, to tell where its PRG ROM begins.
+    const bool names = !options.symbols.empty() || options.write_symbols;
+    unsigned char game_head[16];
+    std::size_t head_size = 0;
+    if (names) {
+        errno = 0;
+        head_size = std::fread(game_head, 1, sizeof game_head, game);
+        if (head_size < sizeof game_head && std::ferror(game)) {
+            const int cause = kit::failure_cause();
+            std::fclose(game);
+            std::fclose(cdl);
+            kit::report(err, "Error reading file!\n", cause);
+            return kit::exit_code(Exit::read_failed);
+        }
+    }
+    // A file that is no iNES ROM is a PRG ROM alone, or, loaded below $8000
+    // or with the disk system's names, an FDS program, named by its CPU
+    // addresses as it runs from RAM.
+    const std::uint32_t prg_offset = symbols::prg_offset(game_head, head_size);
+    const bool fds = prg_offset == 0 && ((options.hardware && options.hardware->name == "fds") || org < 0x8000);
+    const symbols::GameFile game_file{prg_offset, fds};
+    NameFiles name_files;
+    for (const char* path : options.symbols) {
+        if (kit::same_file(out_path, path)) {
+            errno = EINVAL;
+            return cannot_open(game, cdl);
+        }
+        std::FILE* file = kit::open_file(path, "rb");
+        if (!file) return cannot_open(game, cdl);
+        std::fprintf(out, "Loaded %s\n", path);
+        std::string text;
+        char block[16384];
+        errno = 0;
+        for (std::size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;) text.append(block, n);
+        const bool failed = std::ferror(file) != 0;
+        const int cause = kit::failure_cause();
+        std::fclose(file);
+        if (failed) {
+            std::fclose(game);
+            std::fclose(cdl);
+            kit::report(err, "Error reading file!\n", cause);
+            return kit::exit_code(Exit::read_failed);
+        }
+        symbols::Read read = symbols::read(path, text, game_file, *options.syntax);
+        if (read.refusal) {
+            std::fclose(game);
+            std::fclose(cdl);
+            std::fprintf(err, "%s\n", read.refusal->message().c_str());
+            return kit::exit_code(Exit::refused_call);
+        }
+        std::vector<std::string> notes = std::move(read.notes);
+        name_files.add(path, std::move(read), notes);
+        for (const std::string& note : notes) std::fprintf(out, "%s\n", note.c_str());
+    }
+
     // Mesen2's head is checked before the out-file is touched; the CRC it
     // gives, only once the game file has gone by, at the end.
     std::uint32_t log_crc = 0;
@@ -217,11 +303,6 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     std::fprintf(out, "Writing %s\n", out_path);
     std::fputs("Working...\n", out);
 
-    const std::int32_t game_start = kit::scanhex(args[1]);
-    const std::int32_t cdl_start = kit::scanhex(args[3]);
-    const std::int32_t count = kit::scanhex(args[4]);
-    const std::int32_t org = kit::scanhex(args[7]);
-
     kit::TextWriter asm_out(asm_file, kit::TextWriter::Owner::caller);
     const Syntax& syntax = options.syntax ? *options.syntax : listing ? listing_syntax : plain_source;
     Equates equates;
@@ -231,6 +312,16 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     source.word_labels = options.word_labels;
     source.bytes_per_line = options.syntax ? (options.bytes_per_line ? options.bytes_per_line : 8) : 1;
     source.equates = &equates;
+    std::vector<std::string> notes;
+    std::optional<UserNames> user_names;
+    if (names) {
+        const auto from_zero = [](std::int32_t n) { return static_cast<std::uint32_t>(n < 0 ? 0 : n); };
+        user_names.emplace(
+            name_files.take(),
+            WalkedRange{from_zero(game_start), from_zero(count), static_cast<std::uint32_t>(org), syntax.pieces},
+            equates, notes);
+        user_names->keep = options.write_symbols != nullptr;
+    }
     // Source for an assembler keeps the vector table as words.
     const VectorTable* vectors = !options.syntax    ? nullptr
                                  : options.hardware ? &options.hardware->vectors
@@ -247,9 +338,11 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
                            .cdl_start = cdl_start,
                            .count = count,
                            .org = static_cast<std::uint32_t>(org),
-                           .game_form = {.crc = check_crc ? &rom_crc : nullptr},
+                           .game_form = {.crc = check_crc ? &rom_crc : nullptr,
+                                         .ahead = std::span<const unsigned char>(game_head, head_size)},
                            .cdl_form = {.log = options.log, .head_read = check_crc},
-                           .landings = options.log != LogForm::kit},
+                           .landings = options.log != LogForm::kit,
+                           .names = user_names ? &*user_names : nullptr},
                           asm_out, out);
     if (check_crc && walked.read_error == 0) walked.read_error = read_on(game, rom_crc);
 
@@ -270,11 +363,40 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
                      static_cast<unsigned>(rom_crc.prg_chr()));
         return kit::exit_code(Exit::other_log);
     }
+    // The names' files are written beside theirs before the out-file is
+    // replaced, and replace theirs after it.
+    symbols::Pending pending;
+    if (options.write_symbols && !closing.failed()) {
+        const std::string path = options.write_symbols;
+        const std::vector<symbols::Output> outputs =
+            symbols::outputs(path, symbols::form_of(path, ""), user_names->labels(equates, fds), game_file, notes);
+        for (const symbols::Output& o : outputs) {
+            const char* p = o.path.c_str();
+            bool clash = kit::same_file(p, game_path) || kit::same_file(p, cdl_path) || kit::same_file(p, out_path) ||
+                         kit::binary_file(p);
+            for (const char* input : options.symbols) clash = clash || kit::same_file(p, input);
+            if (clash) {
+                kit::report(err, "Error opening file!\n", EINVAL);
+                return kit::exit_code(Exit::open_failed);
+            }
+        }
+        for (const symbols::Output& o : outputs) std::fprintf(out, "Writing %s\n", o.path.c_str());
+        if (const int cause = pending.write(outputs); cause != 0) {
+            if (pending.open_failed()) {
+                kit::report(err, "Error opening file!\n", cause);
+                return kit::exit_code(Exit::open_failed);
+            }
+            closing.record(cause);
+        }
+    }
     if (!closing.failed()) closing.check(asm_target.commit());
+    if (!closing.failed() && options.write_symbols) closing.record(pending.commit());
     if (closing.failed()) {
         kit::report(err, "Error closing files!\n", closing.cause());
         return kit::exit_code(Exit::close_failed);
     }
+    if (user_names) user_names->finish(notes);
+    for (const std::string& note : notes) std::fprintf(out, "%s\n", note.c_str());
     if (walked.data_jumps == 1)
         std::fprintf(out, "1 jump target lies in data the log never ran, at $%04X\n", walked.first_data_jump);
     else if (walked.data_jumps > 1)

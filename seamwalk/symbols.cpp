@@ -264,29 +264,6 @@ std::string hex_text(std::uint32_t value, int digits) {
     return text;
 }
 
-// The lines of one file, written whole or not at all.
-struct Output {
-    std::string path;
-    std::string text;  // with "\n", written as CR LF
-};
-
-int write_all(const std::vector<Output>& outputs) {
-    std::vector<std::unique_ptr<kit::ReplaceFile>> targets;
-    for (const Output& o : outputs) {
-        auto target = std::make_unique<kit::ReplaceFile>();
-        std::FILE* f = target->open(o.path.c_str());
-        if (!f) return errno != 0 ? errno : EIO;
-        kit::TextWriter w(f, kit::TextWriter::Owner::caller);
-        w.write(o.text);
-        if (!w.release()) return errno != 0 ? errno : EIO;
-        targets.push_back(std::move(target));
-    }
-    // All are written before any replaces its file.
-    for (auto& t : targets)
-        if (!t->commit()) return errno != 0 ? errno : EIO;
-    return 0;
-}
-
 std::string mlb_text(const std::vector<Symbol>& symbols, const GameFile& game, std::vector<std::string>& notes) {
     std::string text;
     for (const Symbol& s : symbols) {
@@ -358,6 +335,9 @@ std::uint32_t prg_offset(const unsigned char* head, std::size_t count) {
 }
 
 std::optional<std::string> name_fault(std::string_view name, const Syntax& syntax) {
+    if (name.size() > name_most)
+        return std::string("the name ").append(name.substr(0, 16)) + "... is longer than " + std::to_string(name_most) +
+               " characters";
     const std::string quoted = std::string("the name ").append(name);
     if (name.empty()) return "an empty name";
     if (name.front() >= '0' && name.front() <= '9') return quoted + " begins with a digit";
@@ -380,10 +360,22 @@ Read read(std::string_view path, std::string_view text, const GameFile& game, co
     return Reader(path, game, syntax).take(text, form_of(path, text));
 }
 
-int write(const std::string& path, Form form, const std::vector<Symbol>& symbols, const GameFile& game,
-          std::vector<std::string>& notes) {
+std::vector<Output> outputs(const std::string& path, Form form, const std::vector<Symbol>& symbols,
+                            const GameFile& game, std::vector<std::string>& notes) {
+    // Only Mesen's form holds a range.
+    if (form != Form::mlb)
+        for (const Symbol& s : symbols)
+            if (s.size > 1 && !s.name.empty())
+                notes.push_back("the name " + s.name + " names " + std::to_string(s.size) + " bytes, of which " + path +
+                                " holds the first alone");
+    // Nor does a plain list hold a comment's further lines.
+    if (form == Form::plain)
+        for (const Symbol& s : symbols)
+            if (!s.name.empty() && s.comment.find('\n') != std::string::npos)
+                notes.push_back("the comment of " + s.name + " has lines after its first, which " + path +
+                                " leaves out");
     switch (form) {
-    case Form::mlb: return write_all({{path, mlb_text(symbols, game, notes)}});
+    case Form::mlb: return {{path, mlb_text(symbols, game, notes)}};
     case Form::plain: {
         std::string text;
         for (const Symbol& s : symbols) {
@@ -392,7 +384,7 @@ int write(const std::string& path, Form form, const std::vector<Symbol>& symbols
             if (!s.comment.empty()) text += " ; " + s.comment.substr(0, s.comment.find('\n'));
             text += "\n";
         }
-        return write_all({{path, text}});
+        return {{path, text}};
     }
     case Form::nl: {
         std::string prefix = path;
@@ -416,10 +408,39 @@ int write(const std::string& path, Form form, const std::vector<Symbol>& symbols
         }
         std::vector<Output> outputs{ram};
         for (const auto& [bank, text] : banks) outputs.push_back({prefix + "." + hex_text(bank, 1) + ".nl", text});
-        return write_all(outputs);
+        return outputs;
     }
+    }
+    return {};
+}
+
+int Pending::write(const std::vector<Output>& outputs) {
+    for (const Output& o : outputs) {
+        auto target = std::make_unique<kit::ReplaceFile>();
+        std::FILE* f = target->open(o.path.c_str());
+        if (!f) {
+            open_failed_ = true;
+            return errno != 0 ? errno : EIO;
+        }
+        kit::TextWriter w(f, kit::TextWriter::Owner::caller);
+        w.write(o.text);
+        if (!w.release()) return errno != 0 ? errno : EIO;
+        targets_.push_back(std::move(target));
     }
     return 0;
+}
+
+int Pending::commit() {
+    for (auto& t : targets_)
+        if (!t->commit()) return errno != 0 ? errno : EIO;
+    return 0;
+}
+
+int write(const std::string& path, Form form, const std::vector<Symbol>& symbols, const GameFile& game,
+          std::vector<std::string>& notes) {
+    Pending pending;
+    const int written = pending.write(outputs(path, form, symbols, game, notes));
+    return written != 0 ? written : pending.commit();
 }
 
 }  // namespace seamwalk::symbols

@@ -8,11 +8,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/replacefile.h"
 #include "seamwalk/syntax.h"
 
 namespace seamwalk::symbols {
@@ -54,6 +56,9 @@ struct GameFile {
 // The PRG ROM's place from the first bytes of the game file (16 or fewer).
 std::uint32_t prg_offset(const unsigned char* head, std::size_t count);
 
+// The longest name taken: a source line holds a name whole.
+inline constexpr std::size_t name_most = 128;
+
 // Why `name` is no label for `syntax`'s assembler, or nothing when it is
 // one: the characters [A-Za-z0-9_@], no leading digit; for ca65, acme and xa
 // no mnemonic, for ca65 not a, x or y, and '@' for dasm alone (the others
@@ -89,5 +94,28 @@ Read read(std::string_view path, std::string_view text, const GameFile& game, co
 // cause of the first failure.
 int write(const std::string& path, Form form, const std::vector<Symbol>& symbols, const GameFile& game,
           std::vector<std::string>& notes);
+
+// The same in two steps, for a caller that has more files to replace with
+// these: the files' texts, then each written beside its file, then all
+// replaced.
+struct Output {
+    std::string path;
+    std::string text;  // with "\n", written as CR LF
+};
+std::vector<Output> outputs(const std::string& path, Form form, const std::vector<Symbol>& symbols,
+                            const GameFile& game, std::vector<std::string>& notes);
+class Pending {
+public:
+    // Gives 0, or the cause of the first failure; then none is replaced.
+    int write(const std::vector<Output>& outputs);
+    // After a failed write(): whether a file could not be opened, or its
+    // text not written.
+    bool open_failed() const { return open_failed_; }
+    int commit();
+
+private:
+    std::vector<std::unique_ptr<kit::ReplaceFile>> targets_;
+    bool open_failed_ = false;
+};
 
 }  // namespace seamwalk::symbols

@@ -202,8 +202,11 @@ WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
         if (!spill.waiting) return;
         spill.waiting = false;
         const std::size_t place = spill.address & 0xFFFF;
-        if (next && next->target_below(place + item_length(spill.item.g[0], spill.item.c[0]) - piece_size))
+        if (next && next->target_below(place + item_length(spill.item.g[0], spill.item.c[0]) - piece_size) &&
+            (before->labelled()[place / 64] >> (place % 64) & 1) == 0) {
             before->label(place);
+            if (run.names) run.names->take_one(*before, spill.address);
+        }
         lines.put_items(out, spill.item.g, spill.item.c, 1, spill.address, before);
     };
 
@@ -250,9 +253,11 @@ WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
             if (run.landings)
                 here->mark_landings(c, std::min({edge.end, piece_left, cdl.held()}), address, landing_bit);
             if (plan.active) name_entry_points(*here, *run.vectors, plan, g, address, edge.end, words);
+            if (run.names) run.names->give(*here, address, edge.end);
             put_spill(here);
             here->finish(address & 0xFFFF, (address & 0xFFFF) + edge.end, c);
             if (words) here->tables().find(*here, g, c, address & 0xFFFF, (address & 0xFFFF) + edge.end);
+            if (run.names) run.names->take(*here, address, edge.end);
             if (plan.active) {
                 // A label inside the run ends it: the fill starts after.
                 const std::size_t place = address & 0xFFFF;

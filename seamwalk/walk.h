@@ -13,6 +13,7 @@
 #include "seamwalk/linewriter.h"
 #include "seamwalk/pieceinput.h"
 #include "seamwalk/syntax.h"
+#include "seamwalk/usernames.h"
 
 namespace seamwalk {
 
@@ -36,6 +37,9 @@ struct WalkRun {
     // With labels: the log's translated flags mark, with landing_bit, items
     // that get a label of their own.
     bool landings = false;
+    // With labels: the user's names for the pieces' items, which take
+    // their labels too; or null.
+    UserNames* names = nullptr;
 };
 
 struct WalkEnd {

@@ -151,6 +151,8 @@ std::vector<Row> rows() {
         {"fceux_ca65_labels", {"--log", "fceux", "--syntax", "ca65", "--labels"}},
         {"mesen2_listing", {"--log", "mesen2"}},
         {"mesen2_ca65_labels", {"--log", "mesen2", "--syntax", "ca65", "--labels"}},
+        // The game file's head, read for the names before the walk.
+        {"ca65_labels_names", {"--syntax", "ca65", "--labels", "--write-symbols", "names.inc"}},
     };
     std::vector<Row> all;
     for (const auto& [mode, options] : modes)

@@ -30,7 +30,8 @@ using kit::test::crlf;
 const std::string option_usage =
     usage +
     "seamwalk [--log kit|fceux|mesen|mesen2] [--syntax ca65|acme|xa|dasm] [--labels] [--word-labels]\n"
-    "         [--bytes-per-line N] [--hardware nes|fds] <game-file> ... <org>\n"
+    "         [--bytes-per-line N] [--hardware nes|fds] [--symbols FILE]... [--write-symbols FILE]\n"
+    "         <game-file> ... <org>\n"
     "  --log FORM            the cdl-file as FORM writes it: kit (bit 0 an instruction, bit 7 a word; the\n"
     "                        default), or the log of the emulator FCEUX, Mesen or Mesen2, whose marks of\n"
     "                        jump targets and subroutine entries give labels with --labels\n"
@@ -42,7 +43,14 @@ const std::string option_usage =
     "                        into the range refer to labels too\n"
     "  --bytes-per-line N    with --syntax: up to N data bytes a line (1 to 32, 8 if not given)\n"
     "  --hardware nes|fds    with --syntax: the machine's registers (and the disk system's BIOS calls)\n"
-    "                        by name\n";
+    "                        by name\n"
+    "  --symbols FILE        with --labels: the names (and comments) of a Mesen label file (.mlb), an\n"
+    "                        FCEUX name list (.nl, .ram.nl, .N.nl) or \"name = $ADDR\" lines; a name in\n"
+    "                        the range replaces its label, others become equates; given again, the\n"
+    "                        later file wins\n"
+    "  --write-symbols FILE  with --labels: the labels and equates for a debugger, as FILE's ending\n"
+    "                        tells: .mlb, PREFIX.nl (PREFIX.ram.nl and PREFIX.N.nl for each PRG bank),\n"
+    "                        else \"name = $ADDR\" lines\n";
 
 // The comment at the top of ca65 source for out.asm.
 const std::string ca65_head = crlf(

@@ -1,0 +1,95 @@
+#pragma once
+
+// The names of --symbols on the walk, and the walk's labels for
+// --write-symbols. Each name read is placed once the walked range is known:
+// inside it, it names the item that starts at its byte, in place of the
+// item's Lxxxx; outside it, it becomes an equate at the top.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "seamwalk/labelmarks.h"
+#include "seamwalk/names.h"
+#include "seamwalk/symbols.h"
+
+namespace seamwalk {
+
+// The names of all the files, in the order of the command line: a later
+// file's name replaces an earlier file's for the same byte or of the same
+// name, with a note naming both.
+class NameFiles {
+public:
+    void add(const std::string& file, symbols::Read read, std::vector<std::string>& notes);
+    struct Named {
+        symbols::Symbol symbol;
+        std::string where;  // "FILE:LINE", for the notes
+    };
+    std::vector<Named> take();
+
+private:
+    std::vector<Named> held_;
+    std::vector<bool> gone_;
+    std::map<std::uint64_t, std::size_t> places_;
+    std::map<std::string, std::size_t, std::less<>> names_;
+};
+
+// Where the walk lies: the game file's `count` bytes from offset
+// `game_start` on, seen from `org`.
+struct WalkedRange {
+    std::uint32_t game_start;
+    std::uint32_t count;
+    std::uint32_t org;
+    // The syntax cuts the source into 64 KiB pieces, whose labels carry the
+    // piece's number.
+    bool pieces;
+};
+
+class UserNames {
+public:
+    // Places `names`: those outside the range go to `equates` now, the
+    // others wait for their pieces. Notes of names left out go to `notes`.
+    UserNames(std::vector<NameFiles::Named> names, const WalkedRange& range, Equates& equates,
+              std::vector<std::string>& notes);
+
+    // Before a piece's marks are finished, the `walked` bytes from `address`
+    // on in it being marked: names the items its names fall on, each with a
+    // label line of its own.
+    void give(LabelMarks& marks, std::uint32_t address, std::size_t walked);
+    // Once they are finished, with `keep`: takes the piece's labels, for
+    // --write-symbols.
+    void take(const LabelMarks& marks, std::uint32_t address, std::size_t walked);
+    // A label given to the item at `address` after its piece was taken.
+    void take_one(const LabelMarks& marks, std::uint32_t address);
+
+    // After the walk: notes of the names that fell on no item's start.
+    void finish(std::vector<std::string>& notes) const;
+
+    // The walk's labels and `equates`, as symbols of the game file: offsets
+    // of it, or, with `cpu`, CPU addresses (an FDS program file, loaded in
+    // RAM).
+    std::vector<symbols::Symbol> labels(const Equates& equates, bool cpu) const;
+
+    bool keep = false;
+
+private:
+    struct Item {
+        std::uint32_t address;  // in the walked range
+        std::string name;
+        std::string comment;
+        std::string where;
+    };
+    struct Label {
+        std::uint32_t address;
+        std::string name;
+        std::string comment;
+    };
+    std::vector<Item> items_;  // by address
+    std::vector<bool> given_;
+    std::vector<Label> labels_;
+    WalkedRange range_;
+};
+
+}  // namespace seamwalk

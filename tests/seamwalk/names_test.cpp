@@ -1,0 +1,345 @@
+// seamwalk with --symbols and --write-symbols: the names of debuggers' files
+// on the items and as equates, their refusals, and the files written back.
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "seamwalk/seamwalk.h"
+#include "tests/harness/harness.h"
+
+namespace {
+
+using kit::test::bytes;
+using kit::test::Case;
+using kit::test::crlf;
+using kit::test::File;
+using kit::test::Report;
+
+const kit::test::Core core = seamwalk::run;
+
+const std::string ca65_head = crlf(
+    "; assemble with ca65 out.asm -o out.o && ld65 -t none -D __STACKSTART__=0x7FFFFFFF -o out.bin out.o\n"
+    "; ld65 -t none needs no config file, and gives the bytes from the first .org on and nothing else; the "
+    "large __STACKSTART__ makes its memory area room for any length\n\n");
+
+std::vector<std::string> with(std::vector<std::string> options, const std::vector<std::string>& walk) {
+    options.insert(options.end(), walk.begin(), walk.end());
+    return options;
+}
+
+std::vector<std::string> walk(const std::string& game_start, const std::string& count, const std::string& mode,
+                              const std::string& org) {
+    return {"rom.bin", game_start, "rom.cdl", "0", count, "out.asm", mode, org};
+}
+
+// The console of a run that read the names files `loaded` (and told
+// `read_notes` of them), then the notes of the walk and the close.
+std::string console(const std::vector<std::string>& loaded, const std::string& read_notes,
+                    const std::string& walk_notes, const std::string& count) {
+    std::string text = "Loaded rom.bin\nLoaded rom.cdl\n";
+    for (const std::string& file : loaded) text += "Loaded " + file + "\n";
+    return text + read_notes + "Writing out.asm\nWorking...\n" + walk_notes + "Finished!  " + count + " bytes read!\n";
+}
+
+// The usage with the options, as --help gives it (and seamwalk_test checks).
+const std::string option_usage = [] {
+    std::FILE* f = std::tmpfile();
+    const char* help[] = {"--help"};
+    if (!f || seamwalk::run(help, f, f) != 0) return std::string("no usage");
+    std::string text(static_cast<std::size_t>(std::ftell(f)), '\0');
+    std::rewind(f);
+    text.resize(std::fread(text.data(), 1, text.size(), f));
+    std::fclose(f);
+    return text;
+}();
+
+// An iNES ROM, its code at $8000: a store to RAM, a read inside a buffer,
+// a call, a jump to itself, a register read.
+const std::string ines_rom =
+    std::string("NES\x1A\x01\x00\x00\x00", 8) + std::string(8, '\0') +
+    bytes({0xA9, 0x01, 0x8D, 0x00, 0x02, 0xAD, 0x05, 0x03, 0x20, 0x0E, 0x80, 0x4C, 0x0B, 0x80, 0xAD, 0x02, 0x20, 0x60});
+const std::string ines_cdl = bytes({1, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1});
+
+// Every line form of a label file: PRG ROM offsets (counted after the
+// header), RAM, a range, a CPU address, a memory type left out, a name
+// inside an instruction, a comment of two lines.
+const std::string ines_mlb =
+    "NesPrgRom:0000:start\r\nNesPrgRom:000E:sub:called once\\nand again\r\nNesInternalRam:0200:counter:the "
+    "counter\r\nNesInternalRam:0300-030F:buffer\r\nNesMemory:2002:status\r\nNesChrRom:0000:tiles\r\n"
+    "NesPrgRom:0001:inside\r\n";
+
+const std::string ines_source =
+    ca65_head + crlf(
+                    "counter = $0200 ; the counter\nbuffer = $0300\nstatus = $2002\n\n\t.org $8000\n\n"
+                    "start:\n\tlda #$01\n\tsta counter\n\tlda buffer+5\n\tjsr sub\nL800B:\n\tjmp L800B\n\n"
+                    "sub:\t; called once\n\t; and again\n\tlda status\n\trts\n\n");
+
+const std::string ines_console =
+    console({"n.mlb"}, "n.mlb:6: the memory type NesChrRom is left out\n",
+            "n.mlb:7: the name inside for $8001 falls on no item's first byte, and is left out\n", "12");
+
+const std::vector<File> ines_files = {{"rom.bin", ines_rom}, {"rom.cdl", ines_cdl}, {"n.mlb", ines_mlb}};
+
+// An FDS program file, loaded at $6000: a call, and a store to RAM.
+const std::vector<File> fds_files = {{"rom.bin", bytes({0x20, 0x04, 0x60, 0x60, 0x8D, 0x00, 0x02, 0x60})},
+                                     {"rom.cdl", bytes({1, 0, 0, 1, 1, 0, 0, 1})},
+                                     {"f.mlb", "NesWorkRam:0004:sub\nNesInternalRam:0200:flag\n"}};
+const std::string fds_source =
+    ca65_head + crlf("flag = $0200\n\n\t.org $6000\n\n\tjsr sub\n\trts\n\nsub:\n\tsta flag\n\trts\n\n");
+
+// A PRG ROM alone, walked from its first byte.
+const std::string prg_rom = bytes({0xAD, 0x00, 0x03, 0x60});
+const std::string prg_cdl = bytes({1, 0, 0, 1});
+
+// From $FFF0: code and the vectors, as in the vector rows of seamwalk_test.
+const std::vector<File> vector_table = {
+    {"rom.bin", bytes({0x78, 0xEA, 0x4C, 0xF1, 0xFF, 0, 0, 0, 0, 0, 0xF1, 0xFF, 0xF0, 0xFF, 0xF2, 0xFF})},
+    {"rom.cdl", bytes({1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
+    {"p.txt", "start = $FFF0\nwait = $FFF1\n"}};
+
+// A register stored and read, with --hardware nes.
+const std::vector<File> registers = {{"rom.bin", bytes({0x8D, 0x00, 0x20, 0xAD, 0x16, 0x40})},
+                                     {"rom.cdl", bytes({1, 0, 0, 1, 0, 0})},
+                                     {"p.txt", "pad = $4016\nPPUCTRL = $2000\n"}};
+
+const std::string nes_names_with_pad = crlf(
+    "PPUCTRL = $2000\nPPUMASK = $2001\nPPUSTATUS = $2002\nOAMADDR = $2003\nOAMDATA = $2004\nPPUSCROLL = $2005\n"
+    "PPUADDR = $2006\nPPUDATA = $2007\nSQ1_VOL = $4000\nSQ1_SWEEP = $4001\nSQ1_LO = $4002\nSQ1_HI = $4003\n"
+    "SQ2_VOL = $4004\nSQ2_SWEEP = $4005\nSQ2_LO = $4006\nSQ2_HI = $4007\nTRI_LINEAR = $4008\nTRI_LO = $400a\n"
+    "TRI_HI = $400b\nNOISE_VOL = $400c\nNOISE_LO = $400e\nNOISE_HI = $400f\nDMC_FREQ = $4010\nDMC_RAW = $4011\n"
+    "DMC_START = $4012\nDMC_LEN = $4013\nOAMDMA = $4014\nSND_CHN = $4015\npad = $4016\nJOY2 = $4017\n\n");
+
+// A names file refused: the message, and the out-file as it was.
+Case refused(const std::string& name, const std::string& text, const std::string& message) {
+    return {.name = name,
+            .args = with({"--syntax", "ca65", "--labels", "--symbols", "p.txt"}, walk("0", "4", "n", "8000")),
+            .files = {{"rom.bin", prg_rom}, {"rom.cdl", prg_cdl}, {"p.txt", text}, {"out.asm", "kept"}},
+            .exit_code = 1,
+            .out = "Loaded rom.bin\nLoaded rom.cdl\nLoaded p.txt\n",
+            .reports = {Report::line(message + "\n")},
+            .expect = {{"out.asm", "kept"}}};
+}
+
+const std::vector<Case> cases = [] {
+    std::vector<Case> rows = {
+        {.name = "mlb_every_line_form",
+         .args = with({"--syntax", "ca65", "--labels", "--symbols", "n.mlb"}, walk("10", "12", "n", "8000")),
+         .files = ines_files,
+         .exit_code = 0,
+         .out = ines_console,
+         .expect = {{"out.asm", ines_source}}},
+        {.name = "mlb_written",
+         .args = with({"--syntax", "ca65", "--labels", "--symbols", "n.mlb", "--write-symbols", "out.mlb"},
+                      walk("10", "12", "n", "8000")),
+         .files = ines_files,
+         .exit_code = 0,
+         .out = console({"n.mlb"}, "n.mlb:6: the memory type NesChrRom is left out\n",
+                        "Writing out.mlb\nn.mlb:7: the name inside for $8001 falls on no item's first byte, and is "
+                        "left out\n",
+                        "12"),
+         .expect = {{"out.asm", ines_source},
+                    {"out.mlb", crlf("NesInternalRam:0200:counter:the counter\nNesInternalRam:0300-030F:buffer\n"
+                                     "NesMemory:2002:status\nNesPrgRom:0000:start\nNesPrgRom:000B:L800B\n"
+                                     "NesPrgRom:000E:sub:called once\\nand again\n")}}},
+        // FCEUX's: RAM below $8000, each bank's names in a file of its own.
+        {.name = "nl_written",
+         .args = with({"--syntax", "ca65", "--labels", "--symbols", "n.mlb", "--write-symbols", "game.nes.nl"},
+                      walk("10", "12", "n", "8000")),
+         .files = ines_files,
+         .exit_code = 0,
+         .out = console({"n.mlb"}, "n.mlb:6: the memory type NesChrRom is left out\n",
+                        "Writing game.nes.ram.nl\nWriting game.nes.0.nl\nthe name buffer names 16 bytes, of which "
+                        "game.nes.nl holds the first alone\nn.mlb:7: the name inside for $8001 falls on no item's "
+                        "first byte, and is left out\n",
+                        "12"),
+         .expect = {{"out.asm", ines_source},
+                    {"game.nes.ram.nl", crlf("$0200#counter#the counter\n$0300#buffer#\n$2002#status#\n")},
+                    {"game.nes.0.nl", crlf("$8000#start#\n$800B#L800B#\n$800E#sub#called once\n\\and again\n")}},
+         .absent = {"game.nes.nl"}},
+        {.name = "plain_written",
+         .args = with({"--syntax", "ca65", "--labels", "--symbols", "n.mlb", "--write-symbols", "names.inc"},
+                      walk("10", "12", "n", "8000")),
+         .files = ines_files,
+         .exit_code = 0,
+         .out = console({"n.mlb"}, "n.mlb:6: the memory type NesChrRom is left out\n",
+                        "Writing names.inc\nthe name buffer names 16 bytes, of which names.inc holds the first "
+                        "alone\nthe comment of sub has lines after its first, which names.inc leaves out\nn.mlb:7: the "
+                        "name inside for $8001 falls on no item's first byte, and is left out\n",
+                        "12"),
+         .expect = {{"out.asm", ines_source},
+                    {"names.inc", crlf("counter = $0200 ; the counter\nbuffer = $0300\nstatus = $2002\n"
+                                       "start = $8000\nL800B = $800B\nsub = $800E ; called once\n")}}},
+        // An FDS program runs from RAM: its names are CPU addresses.
+        {.name = "fds_program",
+         .args = with({"--syntax", "ca65", "--labels", "--symbols", "f.mlb", "--write-symbols", "out.mlb"},
+                      walk("0", "8", "n", "6000")),
+         .files = fds_files,
+         .exit_code = 0,
+         .out = console({"f.mlb"}, "", "Writing out.mlb\n", "8"),
+         .expect = {{"out.asm", fds_source}, {"out.mlb", crlf("NesInternalRam:0200:flag\nNesWorkRam:0004:sub\n")}}},
+        // The walk from the file's first byte keeps the bytes read for the
+        // head. A later file's name wins, for a byte or of a name.
+        {.name = "later_file_wins",
+         .args = with({"--syntax", "ca65", "--labels", "--symbols", "a.txt", "--symbols", "b.nl"},
+                      walk("0", "4", "n", "8000")),
+         .files = {{"rom.bin", prg_rom},
+                   {"rom.cdl", prg_cdl},
+                   {"a.txt", "first = $8000\nram = $0200\n"},
+                   {"b.nl", "$8000#second#\n$0300#ram#\n"}},
+         .exit_code = 0,
+         .out = console({"a.txt", "b.nl"},
+                        "b.nl:1: the name second for $8000 wins over first of a.txt:1\n"
+                        "b.nl:2: the name ram for $0300 wins over the same name for $0200 of a.txt:2\n",
+                        "", "4"),
+         .expect = {{"out.asm", ca65_head + crlf("ram = $0300\n\n\t.org $8000\n\nsecond:\n\tlda ram\n\trts\n\n")}}},
+        // A user's names win over the vectors' and the machine's.
+        {.name = "over_vector_names",
+         .args = with({"--syntax", "ca65", "--labels", "--symbols", "p.txt"}, walk("0", "10", "n", "FFF0")),
+         .files = vector_table,
+         .exit_code = 0,
+         .out = console({"p.txt"}, "", "", "10"),
+         .expect = {{"out.asm", ca65_head + crlf("\t.org $fff0\n\nstart:\n\tsei\nwait:\n\tnop\nirq:\n"
+                                                 "\tjmp wait\n\n\t.res $fffa-*, $00\n\t.word wait\n"
+                                                 "\t.word start\n\t.word irq\n")}}},
+        {.name = "over_hardware_names",
+         .args = with({"--syntax", "ca65", "--labels", "--hardware", "nes", "--symbols", "p.txt"},
+                      walk("0", "6", "n", "8000")),
+         .files = registers,
+         .exit_code = 0,
+         .out = console({"p.txt"}, "", "", "6"),
+         .expect = {{"out.asm", ca65_head + nes_names_with_pad + crlf("\t.org $8000\n\n\tsta PPUCTRL\n\tlda pad\n")}}},
+        // Zero-page operands name RAM too, an immediate value never.
+        {.name = "zero_page",
+         .args = with({"--syntax", "ca65", "--labels", "--symbols", "z.mlb"}, walk("0", "8", "n", "8000")),
+         .files = {{"rom.bin", bytes({0x85, 0x10, 0xB1, 0x10, 0xA5, 0x11, 0xA9, 0x10})},
+                   {"rom.cdl", bytes({1, 0, 1, 0, 1, 0, 1, 0})},
+                   {"z.mlb", "NesInternalRam:0010-0011:ptr\n"}},
+         .exit_code = 0,
+         .out = console({"z.mlb"}, "", "", "8"),
+         .expect = {{"out.asm", ca65_head + crlf("ptr = $0010\n\n\t.org $8000\n\n\tsta ptr\n\tlda (ptr),y\n"
+                                                 "\tlda ptr+1\n\tlda #$10\n")}}},
+        refused("leading_digit", "1up = $0200\n", "p.txt:1: the name 1up begins with a digit"),
+        refused("reserved_word", "ok = $0200\r\n\r\ny = $0201\r\n",
+                "p.txt:3: the name y is a register's, which ca65 reserves"),
+        refused("outside_the_characters", "bad.name = $0200\n",
+                "p.txt:1: the name bad.name holds a character outside [A-Za-z0-9_@]"),
+        refused("two_names_one_address", "one = $0200\ntwo = $0200\n",
+                "p.txt:2: two names for one address: two, and one on line 1"),
+        refused("one_name_two_addresses", "one = $0200\none = $0201\n",
+                "p.txt:2: the name one is given to two addresses, here and on line 1"),
+        refused("unparsable", "one = $0200\nhello\n", "p.txt:2: not a line name = $ADDR"),
+        {.name = "symbols_without_labels",
+         .args = with({"--syntax", "ca65", "--symbols", "p.txt"}, walk("0", "4", "n", "8000")),
+         .files = {{"rom.bin", prg_rom}, {"rom.cdl", prg_cdl}, {"p.txt", "one = $0200\n"}},
+         .exit_code = 1,
+         .out = option_usage + "Option --symbols needs --labels!\n",
+         .absent = {"out.asm"}},
+        {.name = "write_symbols_with_listing",
+         .args = with({"--syntax", "ca65", "--labels", "--write-symbols", "o.mlb"}, walk("0", "4", "y", "8000")),
+         .files = {{"rom.bin", prg_rom}, {"rom.cdl", prg_cdl}, {"out.asm", "kept"}},
+         .exit_code = 1,
+         .out = option_usage + "A listing (print-addr y) takes neither --syntax nor --labels!\n",
+         .expect = {{"out.asm", "kept"}},
+         .absent = {"o.mlb"}},
+        {.name = "symbols_missing",
+         .args = with({"--syntax", "ca65", "--labels", "--symbols", "none.mlb"}, walk("0", "4", "n", "8000")),
+         .files = {{"rom.bin", prg_rom}, {"rom.cdl", prg_cdl}, {"out.asm", "kept"}},
+         .exit_code = 2,
+         .out = "Loaded rom.bin\nLoaded rom.cdl\n",
+         .reports = {{"Error opening file!\n", ENOENT}},
+         .expect = {{"out.asm", "kept"}}},
+        // Nothing is replaced when a names file cannot be written.
+        {.name = "write_symbols_unwritable",
+         .args = with({"--syntax", "ca65", "--labels", "--write-symbols", "none/o.mlb"}, walk("0", "4", "n", "8000")),
+         .files = {{"rom.bin", prg_rom}, {"rom.cdl", prg_cdl}, {"out.asm", "kept"}},
+         .exit_code = 2,
+         .out = "Loaded rom.bin\nLoaded rom.cdl\nWriting out.asm\nWorking...\nWriting none/o.mlb\n",
+         .reports = {{"Error opening file!\n", ENOENT}},
+         .expect = {{"out.asm", "kept"}}},
+        {.name = "write_symbols_over_the_game",
+         .args = with({"--syntax", "ca65", "--labels", "--write-symbols", "rom.bin"}, walk("0", "4", "n", "8000")),
+         .files = {{"rom.bin", prg_rom}, {"rom.cdl", prg_cdl}, {"out.asm", "kept"}},
+         .exit_code = 2,
+         .out = "Loaded rom.bin\nLoaded rom.cdl\nWriting out.asm\nWorking...\n",
+         .reports = {{"Error opening file!\n", EINVAL}},
+         .expect = {{"out.asm", "kept"}, {"rom.bin", prg_rom}}},
+    };
+    return rows;
+}();
+
+KIT_CASES(SeamwalkNames, core, cases);
+
+// Names written, read back, give the same source: each form, for an iNES
+// ROM with the machine's names and for an FDS program.
+struct Trip {
+    std::string name;
+    std::vector<File> files;
+    std::vector<std::string> options;  // besides the names'
+    std::vector<std::string> walk;
+    std::string written;            // --write-symbols
+    std::vector<std::string> read;  // the files it gave
+};
+
+class SeamwalkRoundTrip : public testing::TestWithParam<Trip> {};
+
+int run_in(const kit::test::ScratchDir& dir, const std::vector<std::string>& args) {
+    std::vector<std::string> full;
+    for (const std::string& a : args) {
+        const bool file = a.find('.') != std::string::npos || a == "rom.bin";
+        full.push_back(file ? dir.path() + "/" + a : a);
+    }
+    std::vector<const char*> argv;
+    for (const std::string& a : full) argv.push_back(a.c_str());
+    std::FILE* console_file = std::tmpfile();
+    if (!console_file) return -1;
+    const int code = seamwalk::run(argv, console_file, console_file);
+    std::fclose(console_file);
+    return code;
+}
+
+TEST_P(SeamwalkRoundTrip, Row) {
+    const Trip& t = GetParam();
+    const kit::test::ScratchDir dir;
+    for (const File& f : t.files) dir.write(f.path, f.bytes);
+    std::vector<std::string> first = t.options;
+    first.insert(first.end(), {"--symbols", t.files[2].path, "--write-symbols", t.written});
+    first.insert(first.end(), t.walk.begin(), t.walk.end());
+    ASSERT_EQ(run_in(dir, first), 0);
+    const std::string source = dir.read("out.asm");
+    std::vector<std::string> second = t.options;
+    for (const std::string& file : t.read) second.insert(second.end(), {"--symbols", file});
+    second.insert(second.end(), t.walk.begin(), t.walk.end());
+    ASSERT_EQ(run_in(dir, second), 0);
+    EXPECT_EQ(dir.read("out.asm"), source);
+}
+
+const std::vector<std::string> ines_walk = {"rom.bin", "10", "rom.cdl", "0", "12", "out.asm", "n", "8000"};
+const std::vector<std::string> fds_walk = {"rom.bin", "0", "rom.cdl", "0", "8", "out.asm", "n", "6000"};
+// The label file without its range, which only Mesen's form holds.
+const std::vector<File> ines_trip = {
+    {"rom.bin", ines_rom},
+    {"rom.cdl", ines_cdl},
+    {"n.mlb",
+     "NesPrgRom:0000:start\nNesPrgRom:000E:sub:called once\\nand again\nNesInternalRam:0200:counter:the "
+     "counter\nNesInternalRam:0300:buffer\n"}};
+// A plain list holds one line of a comment.
+std::vector<File> ines_trip_plain = {
+    ines_trip[0], ines_trip[1], {"n.mlb", "NesPrgRom:000E:sub:called once\nNesInternalRam:0200:counter\n"}};
+const std::vector<std::string> ines_options = {"--syntax", "ca65", "--labels", "--hardware", "nes"};
+const std::vector<std::string> fds_options = {"--syntax", "acme", "--labels", "--hardware", "fds"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SeamwalkRoundTrip,
+    testing::Values(Trip{"ines_mlb", ines_files, ines_options, ines_walk, "w.mlb", {"w.mlb"}},
+                    Trip{"ines_nl", ines_trip, ines_options, ines_walk, "w.nl", {"w.ram.nl", "w.0.nl"}},
+                    Trip{"ines_plain", ines_trip_plain, ines_options, ines_walk, "w.inc", {"w.inc"}},
+                    Trip{"fds_mlb", fds_files, fds_options, fds_walk, "w.mlb", {"w.mlb"}},
+                    Trip{"fds_nl", fds_files, fds_options, fds_walk, "w.nl", {"w.ram.nl"}},
+                    Trip{"fds_plain", fds_files, fds_options, fds_walk, "w.inc", {"w.inc"}}),
+    [](const testing::TestParamInfo<Trip>& info) { return info.param.name; });
+
+}  // namespace
