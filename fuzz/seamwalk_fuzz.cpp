@@ -1,10 +1,13 @@
 // seamwalk over a ROM and a code/data log cut from the input, in both
 // output modes and in source for each assembler, with and without labels,
-// with any offsets, counts and origin.
+// with each form of log, the options of readable source and symbol files,
+// and any offsets, counts and origin.
 //
-// Input: a form byte, an options byte and a byte of further options (layouts below), the numbers game-startaddr,
-// cdl-startaddr, # bytes and org, the ROM led by its length in two bytes,
-// and the rest as the code/data log (describe() below).
+// Input: a form byte, an options byte, a byte of further options and one of
+// symbol files (layouts below), the numbers game-startaddr, cdl-startaddr,
+// # bytes and org, the ROM led by its length in two bytes, a symbol file's
+// text led by its length in two bytes, and the rest as the code/data log
+// (describe() below).
 
 #include <algorithm>
 #include <array>
@@ -50,12 +53,22 @@ constexpr std::uint8_t with_word_labels = 0x04;
 constexpr std::array<const char*, 4> hardware = {nullptr, "nes", "fds", "vs"};
 constexpr std::array<const char*, 8> row_length = {nullptr, "1", "2", "8", "32", "0", "33", "x"};
 
+// Symbol files, bits 0-2: no --symbols, or the text as a file of each name
+// that tells a form (the last given twice, under two forms). Bits 3-4: no
+// --write-symbols, or one of each form.
+constexpr std::array<const char*, 8> symbol_file = {nullptr,    "sym.mlb", "sym.ram.nl", "sym.0.nl",
+                                                    "sym.1.nl", "sym.txt", "sym.mlb",    nullptr};
+constexpr std::size_t twice = 6;
+constexpr std::array<const char*, 4> written_symbols = {nullptr, "out.mlb", "out.nl", "out.txt"};
+
 struct Input {
     std::uint8_t form = 0;
     std::uint8_t options = 0;
     std::uint8_t further = 0;
+    std::uint8_t names = 0;
     std::array<std::string, 4> numbers;  // game-startaddr, cdl-startaddr, # bytes, org
     std::string rom;
+    std::string symbols;
     std::string cdl;
 };
 
@@ -63,8 +76,10 @@ void describe(Fields& f, Input& x) {
     f.byte(x.form);
     f.byte(x.options);
     f.byte(x.further);
+    f.byte(x.names);
     for (std::string& n : x.numbers) f.number(n);
     f.counted(x.rom, 2);
+    f.counted(x.symbols, 2);
     f.rest(x.cdl);
 }
 
@@ -80,28 +95,59 @@ std::vector<Seed<Input>> seeds() {
         every_cdl += bytes({0x01, 0x00, 0x00});
     }
     return {
-        {"source", Input{0, 0, 0, {"10", "0", "A", "8000"}, rom, cdl}},
-        {"listing", Input{1, 0, 0, {"10", "0", "A", "8000"}, rom, cdl}},
-        {"every-opcode", Input{0, 0, 0, {"0", "0", "300", "C000"}, every, every_cdl}},
-        {"every-opcode-listing", Input{2, 0, 0, {"0", "0", "300", "FFFFFF00"}, every, every_cdl}},
-        {"short-cdl", Input{0, 0, 0, {"10", "0", "20", "0"}, rom, cdl.substr(0, 4)}},
-        {"cdl-is-rom", Input{0x08, 0, 0, {"10", "10", "A", "8000"}, rom, ""}},
+        {"source", Input{0, 0, 0, 0, {"10", "0", "A", "8000"}, rom, "", cdl}},
+        {"listing", Input{1, 0, 0, 0, {"10", "0", "A", "8000"}, rom, "", cdl}},
+        {"every-opcode", Input{0, 0, 0, 0, {"0", "0", "300", "C000"}, every, "", every_cdl}},
+        {"every-opcode-listing", Input{2, 0, 0, 0, {"0", "0", "300", "FFFFFF00"}, every, "", every_cdl}},
+        {"short-cdl", Input{0, 0, 0, 0, {"10", "0", "20", "0"}, rom, "", cdl.substr(0, 4)}},
+        {"cdl-is-rom", Input{0x08, 0, 0, 0, {"10", "10", "A", "8000"}, rom, "", ""}},
         // Numbers in written forms the scan must take.
-        {"odd-numbers", Input{1, 0, 0, {"0x10", " 0", "80000000", "$8000"}, rom, cdl}},
+        {"odd-numbers", Input{1, 0, 0, 0, {"0x10", " 0", "80000000", "$8000"}, rom, "", cdl}},
         // Source for each assembler, with labels, and across $FFFF.
-        {"ca65-labels", Input{0, 1 | with_labels, 0, {"10", "0", "A", "8000"}, rom, cdl}},
-        {"acme-labels", Input{0, 2 | with_labels, 0, {"0", "0", "300", "FF00"}, every, every_cdl}},
-        {"xa-labels", Input{0, 3 | with_labels, 0, {"0", "0", "300", "FFFFFE00"}, every, every_cdl}},
-        {"dasm", Input{0, 4, 0, {"0", "0", "300", "C000"}, every, every_cdl}},
-        {"listing-labels", Input{1, 1 | with_labels, 0, {"10", "0", "A", "8000"}, rom, cdl}},
+        {"ca65-labels", Input{0, 1 | with_labels, 0, 0, {"10", "0", "A", "8000"}, rom, "", cdl}},
+        {"acme-labels", Input{0, 2 | with_labels, 0, 0, {"0", "0", "300", "FF00"}, every, "", every_cdl}},
+        {"xa-labels", Input{0, 3 | with_labels, 0, 0, {"0", "0", "300", "FFFFFE00"}, every, "", every_cdl}},
+        {"dasm", Input{0, 4, 0, 0, {"0", "0", "300", "C000"}, every, "", every_cdl}},
+        {"listing-labels", Input{1, 1 | with_labels, 0, 0, {"10", "0", "A", "8000"}, rom, "", cdl}},
         // Readable source: word labels, registers, rows; and the vector
         // table at the end of the range.
-        {"readable",
-         Input{0, 1 | with_labels, with_word_labels | 1 << 3 | 3 << 5, {"0", "0", "300", "FD00"}, every, every_cdl}},
-        {"fds-rows", Input{0, 2 | with_labels, 2 << 3 | 1 << 5, {"0", "0", "300", "DD00"}, every, every_cdl}},
+        {"readable", Input{0,
+                           1 | with_labels,
+                           with_word_labels | 1 << 3 | 3 << 5,
+                           0,
+                           {"0", "0", "300", "FD00"},
+                           every,
+                           "",
+                           every_cdl}},
+        {"fds-rows", Input{0, 2 | with_labels, 2 << 3 | 1 << 5, 0, {"0", "0", "300", "DD00"}, every, "", every_cdl}},
         // The emulators' logs, Mesen2's with its head.
-        {"fceux", Input{0, 3 | with_labels, 1, {"10", "0", "A", "8000"}, rom, cdl}},
-        {"mesen2", Input{1, 0, 3, {"10", "0", "A", "8000"}, rom, "CDLv2" + std::string(4, '\0') + cdl}},
+        {"fceux", Input{0, 3 | with_labels, 1, 0, {"10", "0", "A", "8000"}, rom, "", cdl}},
+        // Names from each form of symbol file, and the walk's written back.
+        {"mlb", Input{0,
+                      1 | with_labels,
+                      0,
+                      1 | 1 << 3,
+                      {"10", "0", "A", "8000"},
+                      rom,
+                      "NesPrgRom:0:start:the entry\nNesInternalRam:10-11:ptr\nNesMemory:2002:status\n",
+                      cdl}},
+        {"nl", Input{0,
+                     2 | with_labels,
+                     0,
+                     3 | 2 << 3,
+                     {"10", "0", "A", "8000"},
+                     rom,
+                     "$8000#start#first\n\\second line\n$8003#loop#\n",
+                     cdl}},
+        {"plain", Input{0,
+                        4 | with_labels,
+                        0,
+                        5 | 3 << 3,
+                        {"10", "0", "A", "8000"},
+                        rom,
+                        "start = $8000 ; the entry\nptr = $0010\n",
+                        cdl}},
+        {"mesen2", Input{1, 0, 3, 0, {"10", "0", "A", "8000"}, rom, "", "CDLv2" + std::string(4, '\0') + cdl}},
     };
 }
 
@@ -259,15 +305,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (word_labels) options.push_back("--word-labels");
     if (machine) options.insert(options.end(), {"--hardware", machine});
     if (row_length[row]) options.insert(options.end(), {"--bytes-per-line", row_length[row]});
+    // The symbol files lie in a directory of their own, made afresh.
+    const fs::path names_dir = dir / "names";
+    fs::remove_all(names_dir);
+    fs::create_directory(names_dir);
+    const std::size_t symbols_given = x.names & 7;
+    const char* written = written_symbols[(x.names >> 3) & 3];
+    if (symbol_file[symbols_given]) {
+        save(names_dir / symbol_file[symbols_given], x.symbols);
+        options.insert(options.end(), {"--symbols", (names_dir / symbol_file[symbols_given]).string()});
+        if (symbols_given == twice) {
+            save(names_dir / "sym.txt", x.symbols);
+            options.insert(options.end(), {"--symbols", (names_dir / "sym.txt").string()});
+        }
+    }
+    if (written) options.insert(options.end(), {"--write-symbols", (names_dir / written).string()});
+    const bool names = symbol_file[symbols_given] || written;
     args.insert(args.begin(), options.begin(), options.end());
     const char* dialect = chosen >= 1 && chosen <= 4 ? syntax[static_cast<std::size_t>(chosen)] : nullptr;
     // A call whose options are refused whatever its files: an unknown
     // option or value, a missing name, an option of source without what it
     // needs, or one with a listing (--log is not one).
-    const bool source_option = dialect || labels || word_labels || machine || row_length[row];
+    const bool source_option = dialect || labels || word_labels || machine || row_length[row] || names;
     const bool refused = (x.options & unknown_option) || chosen == 5 || chosen == no_name || (labels && !dialect) ||
                          (word_labels && !labels) || (machine && !dialect) || (row_length[row] && !dialect) ||
-                         row >= 5 || (machine && machine == hardware[3]) ||
+                         row >= 5 || (machine && machine == hardware[3]) || (names && !labels) ||
                          (source_option && print_addr[form & 7][0] == 'y');
 
     int code = call(seamwalk::run, args);
@@ -283,6 +345,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(code == 1, "options that are refused did not exit 1");
         return 0;
     }
+    // A symbol file may hold a name the assembler refuses, or a line that
+    // does not parse.
+    if (symbol_file[symbols_given] && code == 1) return 0;
     if (log == log_form[3]) {
         // A Mesen2 log is refused for a head that is not one (nine bytes,
         // "CDLv2" and a CRC), or for a CRC that is not the iNES game file's.
@@ -299,7 +364,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check_addresses(text, static_cast<std::uint32_t>(hex_value(numbers[3])));
     } else if (dialect) {
         require(text.starts_with("; assemble with "), "source for an assembler without its command at the top");
-        check_labels(text, labels);
+        // The user's names may take any form a label may.
+        if (!names) check_labels(text, labels);
     } else {
         require(text.starts_with("\t$ = $"), "source mode did not start with the origin line");
         require(!any_in(text, 'A', 'Z'), "source mode wrote a capital");
