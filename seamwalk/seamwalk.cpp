@@ -222,18 +222,23 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     // The names are read, and refused, before the out-file is touched; they
     // need the game file's head, to tell where its PRG ROM begins.
     const bool names = !options.symbols.empty() || options.write_symbols;
+    // The heads read before the out-file is touched.
+    const auto read_head = [](std::FILE* file, unsigned char* into, std::size_t size) {
+        errno = 0;
+        return std::fread(into, 1, size, file);
+    };
+    const auto cannot_read = [&]() {
+        const int cause = kit::failure_cause();
+        std::fclose(game);
+        std::fclose(cdl);
+        kit::report(err, "Error reading file!\n", cause);
+        return kit::exit_code(Exit::read_failed);
+    };
     unsigned char game_head[16];
     std::size_t head_size = 0;
     if (names) {
-        errno = 0;
-        head_size = std::fread(game_head, 1, sizeof game_head, game);
-        if (head_size < sizeof game_head && std::ferror(game)) {
-            const int cause = kit::failure_cause();
-            std::fclose(game);
-            std::fclose(cdl);
-            kit::report(err, "Error reading file!\n", cause);
-            return kit::exit_code(Exit::read_failed);
-        }
+        head_size = read_head(game, game_head, sizeof game_head);
+        if (head_size < sizeof game_head && std::ferror(game)) return cannot_read();
     }
     // A file that is no iNES ROM is a PRG ROM alone, or, loaded below $8000
     // or with the disk system's names, an FDS program, named by its CPU
@@ -280,15 +285,8 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     std::uint32_t log_crc = 0;
     if (options.log == LogForm::mesen2) {
         unsigned char head[mesen2_head_size];
-        errno = 0;
-        const std::size_t n = std::fread(head, 1, sizeof head, cdl);
-        if (n < sizeof head && std::ferror(cdl)) {
-            const int cause = kit::failure_cause();
-            std::fclose(game);
-            std::fclose(cdl);
-            kit::report(err, "Error reading file!\n", cause);
-            return kit::exit_code(Exit::read_failed);
-        }
+        const std::size_t n = read_head(cdl, head, sizeof head);
+        if (n < sizeof head && std::ferror(cdl)) return cannot_read();
         if (n < sizeof head || !mesen2_crc(head, log_crc)) {
             std::fclose(game);
             std::fclose(cdl);

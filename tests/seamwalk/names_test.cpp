@@ -10,6 +10,7 @@
 
 #include "seamwalk/seamwalk.h"
 #include "tests/harness/harness.h"
+#include "tests/seamwalk/calls.h"
 
 namespace {
 
@@ -21,15 +22,8 @@ using kit::test::Report;
 
 const kit::test::Core core = seamwalk::run;
 
-const std::string ca65_head = crlf(
-    "; assemble with ca65 out.asm -o out.o && ld65 -t none -D __STACKSTART__=0x7FFFFFFF -o out.bin out.o\n"
-    "; ld65 -t none needs no config file, and gives the bytes from the first .org on and nothing else; the "
-    "large __STACKSTART__ makes its memory area room for any length\n\n");
-
-std::vector<std::string> with(std::vector<std::string> options, const std::vector<std::string>& walk) {
-    options.insert(options.end(), walk.begin(), walk.end());
-    return options;
-}
+using seamwalk_test::ca65_head;
+using seamwalk_test::with;
 
 std::vector<std::string> walk(const std::string& game_start, const std::string& count, const std::string& mode,
                               const std::string& org) {

@@ -11,6 +11,7 @@
 
 #include "seamwalk/seamwalk.h"
 #include "tests/harness/harness.h"
+#include "tests/seamwalk/calls.h"
 
 namespace {
 
@@ -52,17 +53,8 @@ const std::string option_usage =
     "                        tells: .mlb, PREFIX.nl (PREFIX.ram.nl and PREFIX.N.nl for each PRG bank),\n"
     "                        else \"name = $ADDR\" lines\n";
 
-// The comment at the top of ca65 source for out.asm.
-const std::string ca65_head = crlf(
-    "; assemble with ca65 out.asm -o out.o && ld65 -t none -D __STACKSTART__=0x7FFFFFFF -o out.bin out.o\n"
-    "; ld65 -t none needs no config file, and gives the bytes from the first .org on and nothing else; the "
-    "large __STACKSTART__ makes its memory area room for any length\n\n");
-
-// With options in front of the usual eight.
-std::vector<std::string> with(std::vector<std::string> options, const std::vector<std::string>& walk) {
-    options.insert(options.end(), walk.begin(), walk.end());
-    return options;
-}
+using seamwalk_test::ca65_head;
+using seamwalk_test::with;
 
 // Targets of every kind: a branch back, a read and a jump into the middle
 // of an item, a store and a call that keep their numbers, an operand below
