@@ -158,7 +158,7 @@ static_assert(line_room <= batch_room);
 }
 
 // An instruction line whose operand is `text`.
-[[gnu::cold]] char* put_operand_text(char* p, const OpText& op, bool forced, std::string_view text) {
+char* put_operand_text(char* p, const OpText& op, bool forced, std::string_view text) {
     p = put(p, op.lines[forced]);
     p = put(p, text);
     store_word(p, op.tail_word);

@@ -78,27 +78,21 @@ void Equates::give(const Hardware& machine) {
         for (const FixedName& n : table) give(n.address, n.span, n.use, n.name, Rank::hardware);
 }
 
-std::string_view Equates::operand(std::uint16_t address, bool call) const {
-    if (slots_.empty()) {
-        slots_.assign(0x10000, 0);
-        texts_.clear();
-        text_.clear();
-        for (const Entry& e : entries_)
-            for (std::uint32_t a = e.address; a < std::uint32_t{e.address} + e.span; ++a) {
-                const auto start = static_cast<std::uint32_t>(text_.size());
-                text_ += e.name;
-                if (a != e.address) {
-                    text_ += '+';
-                    text_ += std::to_string(a - e.address);
-                }
-                texts_.push_back({start, static_cast<std::uint32_t>(text_.size()) - start, e.use == Use::call});
-                slots_[a] = static_cast<std::uint32_t>(texts_.size());
+void Equates::make_texts() const {
+    slots_.assign(0x10000, 0);
+    texts_.clear();
+    text_.clear();
+    for (const Entry& e : entries_)
+        for (std::uint32_t a = e.address; a < std::uint32_t{e.address} + e.span; ++a) {
+            const auto start = static_cast<std::uint32_t>(text_.size());
+            text_ += e.name;
+            if (a != e.address) {
+                text_ += '+';
+                text_ += std::to_string(a - e.address);
             }
-    }
-    if (slots_[address] == 0) return {};
-    const Text& t = texts_[slots_[address] - 1u];
-    if (t.call_only && !call) return {};
-    return std::string_view(text_).substr(t.start, t.length);
+            texts_.push_back({start, static_cast<std::uint32_t>(text_.size()) - start, e.use == Use::call});
+            slots_[a] = static_cast<std::uint32_t>(texts_.size());
+        }
 }
 
 std::string Equates::definitions(Letters letters, char comment_mark) const {

@@ -67,7 +67,13 @@ public:
     const std::uint64_t* bits() const { return bits_.data(); }
     // The operand text of `address` for an instruction that calls or jumps
     // (JSR, JMP) or not, or empty; valid until the next give().
-    std::string_view operand(std::uint16_t address, bool call) const;
+    std::string_view operand(std::uint16_t address, bool call) const {
+        if (slots_.empty()) make_texts();
+        if (slots_[address] == 0) return {};
+        const Text& t = texts_[slots_[address] - 1u];
+        if (t.call_only && !call) return {};
+        return std::string_view(text_).substr(t.start, t.length);
+    }
     // Their definitions, in the syntax's letters, a line each, and each
     // comment after its syntax's `comment_mark`.
     std::string definitions(Letters letters, char comment_mark = ';') const;
@@ -97,6 +103,7 @@ private:
         std::uint32_t length;
         bool call_only;
     };
+    void make_texts() const;
     mutable std::vector<std::uint32_t> slots_;
     mutable std::vector<Text> texts_;
     mutable std::string text_;
