@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "common/replacefile.h"
 #include "common/textwriter.h"
@@ -269,7 +270,7 @@ private:
         std::size_t index;
         std::size_t line;
     };
-    std::map<std::string, Seen, std::less<>> names_;
+    std::unordered_map<std::string, Seen> names_;
     std::map<std::uint64_t, Seen> places_;
 };
 
