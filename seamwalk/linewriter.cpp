@@ -158,7 +158,7 @@ static_assert(line_room <= batch_room);
 }
 
 // An instruction line whose operand is `text`.
-[[gnu::cold]] char* put_operand_text(char* p, const OpText& op, bool forced, std::string_view text) {
+char* put_operand_text(char* p, const OpText& op, bool forced, std::string_view text) {
     p = put(p, op.lines[forced]);
     p = put(p, text);
     store_word(p, op.tail_word);
@@ -333,7 +333,8 @@ template <bool prefix, bool labels, bool extras, bool words>
     // guessed. Without equates the bits are all clear.
     const bool equate = !named & op.addresses & ((x.equate_bits[value / 64] >> (value % 64) & 1) != 0);
     if (extras && equate) [[unlikely]] {
-        const std::string text = x.equates->operand(static_cast<std::uint16_t>(value), first == 0x20 || first == 0x4C);
+        const std::string_view text =
+            x.equates->operand(static_cast<std::uint16_t>(value), first == 0x20 || first == 0x4C);
         if (!text.empty()) return put_operand_text(p, op, forced, text);
     }
     p = put(p, op.lines[forced]);

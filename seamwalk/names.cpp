@@ -78,23 +78,21 @@ void Equates::give(const Hardware& machine) {
         for (const FixedName& n : table) give(n.address, n.span, n.use, n.name, Rank::hardware);
 }
 
-std::string Equates::operand(std::uint16_t address, bool call) const {
-    if (slots_.empty()) {
-        slots_.assign(0x10000, 0);
-        for (std::size_t i = 0; i < entries_.size(); ++i)
-            for (std::uint32_t a = entries_[i].address; a < std::uint32_t{entries_[i].address} + entries_[i].span; ++a)
-                slots_[a] = static_cast<std::uint32_t>(i + 1);
-    }
-    if (slots_[address] != 0) {
-        const Entry& e = entries_[slots_[address] - 1u];
-        if (address >= e.address + e.span) return {};
-        if (e.use == Use::call && !call) return {};
-        if (address == e.address) return e.name;
-        char offset[8];
-        std::snprintf(offset, sizeof offset, "+%u", static_cast<unsigned>(address - e.address));
-        return e.name + offset;
-    }
-    return {};
+void Equates::make_texts() const {
+    slots_.assign(0x10000, 0);
+    texts_.clear();
+    text_.clear();
+    for (const Entry& e : entries_)
+        for (std::uint32_t a = e.address; a < std::uint32_t{e.address} + e.span; ++a) {
+            const auto start = static_cast<std::uint32_t>(text_.size());
+            text_ += e.name;
+            if (a != e.address) {
+                text_ += '+';
+                text_ += std::to_string(a - e.address);
+            }
+            texts_.push_back({start, static_cast<std::uint32_t>(text_.size()) - start, e.use == Use::call});
+            slots_[a] = static_cast<std::uint32_t>(texts_.size());
+        }
 }
 
 std::string Equates::definitions(Letters letters, char comment_mark) const {

@@ -66,8 +66,14 @@ public:
     // A bit per address that has a name, for the hot path.
     const std::uint64_t* bits() const { return bits_.data(); }
     // The operand text of `address` for an instruction that calls or jumps
-    // (JSR, JMP) or not, or empty.
-    std::string operand(std::uint16_t address, bool call) const;
+    // (JSR, JMP) or not, or empty; valid until the next give().
+    std::string_view operand(std::uint16_t address, bool call) const {
+        if (slots_.empty()) make_texts();
+        if (slots_[address] == 0) return {};
+        const Text& t = texts_[slots_[address] - 1u];
+        if (t.call_only && !call) return {};
+        return std::string_view(text_).substr(t.start, t.length);
+    }
     // Their definitions, in the syntax's letters, a line each, and each
     // comment after its syntax's `comment_mark`.
     std::string definitions(Letters letters, char comment_mark = ';') const;
@@ -88,10 +94,19 @@ private:
     };
     std::array<std::uint64_t, 0x10000 / 64> bits_{};
     std::vector<Entry> entries_;  // by address
-    // Each address's entry, one more than its index, 0 for none: made at the
-    // first look once the names are given, as a user's thousands of RAM
-    // names are looked up by a good part of all operands.
+    // Each address's operand text, one more than its index in texts_, 0 for
+    // none: made at the first look once the names are given, as a user's
+    // thousands of RAM names are looked up by a good part of all operands,
+    // which then copy a ready text.
+    struct Text {
+        std::uint32_t start;  // in text_
+        std::uint32_t length;
+        bool call_only;
+    };
+    void make_texts() const;
     mutable std::vector<std::uint32_t> slots_;
+    mutable std::vector<Text> texts_;
+    mutable std::string text_;
 };
 
 }  // namespace seamwalk

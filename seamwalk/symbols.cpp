@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "common/replacefile.h"
 #include "common/textwriter.h"
@@ -149,16 +150,26 @@ private:
         s.line = line_;
         if (!s.name.empty()) {
             if (auto fault = name_fault(s.name, syntax_)) return refuse(*fault);
-            const auto [named, fresh] = names_.try_emplace(s.name, s);
-            if (!fresh && !(named->second.offset == s.offset && named->second.address == s.address))
-                return refuse("the name " + s.name + " is given to two addresses, here and on line " +
-                              std::to_string(named->second.line));
+            // Each name is looked up before it is held, and held by where it
+            // lies in the symbols read, not copied.
+            const auto named = names_.find(s.name);
+            if (named != names_.end()) {
+                const Symbol& old = read_.symbols[named->second.index];
+                if (!(old.offset == s.offset && old.address == s.address))
+                    return refuse("the name " + s.name + " is given to two addresses, here and on line " +
+                                  std::to_string(named->second.line));
+            }
             const std::uint64_t key = place_key(s);
-            const auto [placed, fresh_place] = places_.try_emplace(key, s);
-            if (!fresh_place && placed->second.name != s.name)
-                return refuse("two names for one address: " + s.name + ", and " + placed->second.name + " on line " +
+            const auto placed = places_.find(key);
+            if (placed != places_.end() && read_.symbols[placed->second.index].name != s.name)
+                return refuse("two names for one address: " + s.name + ", and " +
+                              read_.symbols[placed->second.index].name + " on line " +
                               std::to_string(placed->second.line));
-            if (!fresh || !fresh_place) return refuse("the name " + s.name + " is given twice");
+            if (named != names_.end() || placed != places_.end())
+                return refuse("the name " + s.name + " is given twice");
+            const Seen seen{read_.symbols.size(), s.line};
+            names_.emplace(s.name, seen);
+            places_.emplace(key, seen);
         }
         read_.symbols.push_back(std::move(s));
     }
@@ -254,8 +265,13 @@ private:
     std::size_t line_ = 0;
     std::size_t last_nl_line_ = 0;
     Read read_;
-    std::map<std::string, Symbol, std::less<>> names_;
-    std::map<std::uint64_t, Symbol> places_;
+    // A symbol held: its index in read_.symbols, and the line it began on.
+    struct Seen {
+        std::size_t index;
+        std::size_t line;
+    };
+    std::unordered_map<std::string, Seen> names_;
+    std::map<std::uint64_t, Seen> places_;
 };
 
 std::string hex_text(std::uint32_t value, int digits) {
@@ -338,21 +354,22 @@ std::optional<std::string> name_fault(std::string_view name, const Syntax& synta
     if (name.size() > name_most)
         return std::string("the name ").append(name.substr(0, 16)) + "... is longer than " + std::to_string(name_most) +
                " characters";
-    const std::string quoted = std::string("the name ").append(name);
+    // Built only for a fault, as nearly every name has none.
+    const auto quoted = [name] { return std::string("the name ").append(name); };
     if (name.empty()) return "an empty name";
-    if (name.front() >= '0' && name.front() <= '9') return quoted + " begins with a digit";
+    if (name.front() >= '0' && name.front() <= '9') return quoted() + " begins with a digit";
     for (char c : name) {
         const bool allowed =
             (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '@';
-        if (!allowed) return quoted + " holds a character outside [A-Za-z0-9_@]";
+        if (!allowed) return quoted() + " holds a character outside [A-Za-z0-9_@]";
     }
     const bool dasm = syntax.name == "dasm";
     if (syntax.name.empty()) return std::nullopt;
     if (!dasm && name.find('@') != std::string_view::npos)
-        return quoted + " holds an @, which " + std::string(syntax.name) + " refuses or reads as a local name";
-    if (!dasm && is_mnemonic(name)) return quoted + " is a mnemonic, which " + std::string(syntax.name) + " refuses";
+        return quoted() + " holds an @, which " + std::string(syntax.name) + " refuses or reads as a local name";
+    if (!dasm && is_mnemonic(name)) return quoted() + " is a mnemonic, which " + std::string(syntax.name) + " refuses";
     if (syntax.name == "ca65" && (equal_nocase(name, "a") || equal_nocase(name, "x") || equal_nocase(name, "y")))
-        return quoted + " is a register's, which ca65 reserves";
+        return quoted() + " is a register's, which ca65 reserves";
     return std::nullopt;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "seamwalk/labelmarks.h"
@@ -33,7 +34,7 @@ private:
     std::vector<Named> held_;
     std::vector<bool> gone_;
     std::map<std::uint64_t, std::size_t> places_;
-    std::map<std::string, std::size_t, std::less<>> names_;
+    std::unordered_map<std::string, std::size_t> names_;
 };
 
 // Where the walk lies: the game file's `count` bytes from offset
