@@ -202,7 +202,7 @@ TEST(FirstFailure, NamesACauseWhenTheCallLeftNone) {
 }
 
 std::string written_by(void (*writer)(std::FILE*)) {
-    std::FILE* f = std::tmpfile();
+    std::FILE* f = kit::test::platform::temporary_file();
     writer(f);
     std::rewind(f);
     std::string s;

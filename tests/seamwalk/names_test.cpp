@@ -10,6 +10,7 @@
 
 #include "seamwalk/seamwalk.h"
 #include "tests/harness/harness.h"
+#include "tests/harness/platform.h"
 #include "tests/seamwalk/calls.h"
 
 namespace {
@@ -41,7 +42,7 @@ std::string console(const std::vector<std::string>& loaded, const std::string& r
 
 // The usage with the options, as --help gives it (and seamwalk_test checks).
 const std::string option_usage = [] {
-    std::FILE* f = std::tmpfile();
+    std::FILE* f = kit::test::platform::temporary_file();
     const char* help[] = {"--help"};
     if (!f || seamwalk::run(help, f, f) != 0) return std::string("no usage");
     std::string text(static_cast<std::size_t>(std::ftell(f)), '\0');
@@ -288,7 +289,7 @@ int run_in(const kit::test::ScratchDir& dir, const std::vector<std::string>& arg
     }
     std::vector<const char*> argv;
     for (const std::string& a : full) argv.push_back(a.c_str());
-    std::FILE* console_file = std::tmpfile();
+    std::FILE* console_file = kit::test::platform::temporary_file();
     if (!console_file) return -1;
     const int code = seamwalk::run(argv, console_file, console_file);
     std::fclose(console_file);

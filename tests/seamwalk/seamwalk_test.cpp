@@ -11,6 +11,7 @@
 
 #include "seamwalk/seamwalk.h"
 #include "tests/harness/harness.h"
+#include "tests/harness/platform.h"
 #include "tests/seamwalk/calls.h"
 
 namespace {
@@ -899,7 +900,7 @@ TEST(SeamwalkFds, NamesRegistersCallsAndVectors) {
     const std::string game = dir.path() + "/rom.bin", cdl = dir.path() + "/rom.cdl";
     const std::vector<const char*> args = {"--syntax",  "ca65", "--labels", "--hardware", "fds", game.c_str(), "0",
                                            cdl.c_str(), "0",    "13",       out.c_str(),  "n",   "DFED"};
-    std::FILE* console = std::tmpfile();
+    std::FILE* console = kit::test::platform::temporary_file();
     ASSERT_NE(console, nullptr);
     EXPECT_EQ(seamwalk::run(args, console, console), 0);
     std::fclose(console);
