@@ -4,8 +4,11 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <span>
 
 #include "common/failure.h"
+#include "common/ines.h"
 
 namespace seamwalk {
 
@@ -67,16 +70,6 @@ constexpr std::array<std::uint32_t, 256> crc_table = [] {
     return t;
 }();
 
-// A size held as a unit count, or in NES 2.0 as 2^E * (2*MM + 1): held
-// below 2^62, which no file reaches.
-std::uint64_t rom_size(unsigned low, unsigned high, bool nes2, std::uint64_t unit) {
-    if (!nes2) return low * unit;
-    if (high != 0x0F) return (std::uint64_t{high} << 8 | low) * unit;
-    const unsigned exponent = low >> 2;
-    if (exponent >= 59) return std::uint64_t{1} << 62;
-    return (std::uint64_t{1} << exponent) * (2 * (low & 3) + 1);
-}
-
 }  // namespace
 
 const LogForm* find_log_form(std::string_view name) {
@@ -108,16 +101,16 @@ std::uint32_t crc32(std::uint32_t crc, const unsigned char* bytes, std::size_t c
 }
 
 void RomCrc::header_done() {
-    const unsigned char* h = header_;
-    if (std::memcmp(h, "NES\x1A", 4) != 0) {
+    const std::optional<kit::InesLayout> rom =
+        kit::ines_layout(std::span<const unsigned char, kit::ines_header_size>(header_));
+    if (!rom) {
         state_ = State::done;
         return;
     }
     ines_ = true;
-    const bool nes2 = (h[7] & 0x0C) == 0x08;
-    prg_begin_ = 16 + ((h[6] & 0x04) ? 512 : 0);
-    prg_end_ = prg_begin_ + rom_size(h[4], h[9] & 0x0F, nes2, 16384);
-    chr_end_ = prg_end_ + rom_size(h[5], h[9] >> 4, nes2, 8192);
+    prg_begin_ = rom->prg_offset;
+    prg_end_ = rom->chr_offset();
+    chr_end_ = prg_end_ + rom->chr_size;
     state_ = chr_end_ > at_ ? State::body : State::done;
 }
 

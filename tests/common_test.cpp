@@ -1,7 +1,9 @@
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <stdexcept>
@@ -15,6 +17,7 @@
 #include "common/cspace.h"
 #include "common/failure.h"
 #include "common/hexpairs.h"
+#include "common/ines.h"
 #include "common/openfile.h"
 #include "common/readline.h"
 #include "common/report.h"
@@ -64,6 +67,42 @@ INSTANTIATE_TEST_SUITE_P(Rows, ScanHex, ::testing::Values(
     HexRow{"FFFFFFFF", -1},
     HexRow{"100000010", 0x10}),
     kit::test::RowName{});
+// clang-format on
+
+struct InesRow {
+    const char* name;
+    std::array<unsigned char, 16> header;
+    std::optional<kit::InesLayout> layout;
+};
+
+void PrintTo(const InesRow& r, std::ostream* os) { *os << r.name; }
+
+class InesHeader : public ::testing::TestWithParam<InesRow> {};
+
+TEST_P(InesHeader, GivesTheRomsPlaces) {
+    const auto got = kit::ines_layout(GetParam().header);
+    const auto& want = GetParam().layout;
+    ASSERT_EQ(got.has_value(), want.has_value());
+    if (!want) return;
+    EXPECT_EQ(got->prg_offset, want->prg_offset);
+    EXPECT_EQ(got->prg_size, want->prg_size);
+    EXPECT_EQ(got->chr_size, want->chr_size);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Rows, InesHeader, ::testing::Values(
+    InesRow{"ines", {'N', 'E', 'S', 0x1A, 2, 1}, kit::InesLayout{16, 0x8000, 0x2000}},
+    InesRow{"trainer", {'N', 'E', 'S', 0x1A, 1, 0, 0x04}, kit::InesLayout{16 + 512, 0x4000, 0}},
+    // Byte 9's nibbles count only in NES 2.0 (byte 7's bits 3-2 = 10).
+    InesRow{"ines_ignores_byte_9", {'N', 'E', 'S', 0x1A, 1, 1, 0, 0, 0, 0x11}, kit::InesLayout{16, 0x4000, 0x2000}},
+    InesRow{"nes2_high_nibbles", {'N', 'E', 'S', 0x1A, 1, 2, 0, 0x08, 0, 0x21}, kit::InesLayout{16, 0x101 * 0x4000, 0x202 * 0x2000}},
+    // $F: 2^E * (2 * MM + 1), E and MM from the low byte.
+    InesRow{"nes2_exponent", {'N', 'E', 'S', 0x1A, 14 << 2 | 1, 0, 0, 0x08, 0, 0x0F}, kit::InesLayout{16, 3 << 14, 0}},
+    InesRow{"nes2_exponent_past_any_file", {'N', 'E', 'S', 0x1A, 63 << 2 | 3, 63 << 2 | 3, 0, 0x08, 0, 0xFF},
+            kit::InesLayout{16, std::uint64_t{1} << 62, std::uint64_t{1} << 62}},
+    InesRow{"no_signature", {'N', 'E', 'S', 0x1B, 2, 1}, std::nullopt},
+    InesRow{"fds_image", {'F', 'D', 'S', 0x1A, 1}, std::nullopt}
+), [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
 TEST(TextWriter, EndsEveryLineWithCrLf) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "common/ines.h"
 #include "common/openfile.h"
 #include "common/report.h"
 #include "tilesheet/png.h"
@@ -104,22 +105,22 @@ int load_palette(const Call& call, Console c, Palette& palette) {
 int find_range(const Call& call, Console c, std::FILE* file, std::uint64_t size, Range& range) {
     std::uint64_t offset = 0, length = 0;
     if (call.ines) {
-        std::array<unsigned char, ines_header_size> header{};
+        std::array<unsigned char, kit::ines_header_size> header{};
         errno = 0;
         const std::size_t got = seek_to(file, 0) ? std::fread(header.data(), 1, header.size(), file) : 0;
         if (std::ferror(file)) return failed_read(c, call.tiles);
-        const auto chr = got == header.size() ? chr_rom(header) : std::nullopt;
-        if (!chr) return refuse(c, Exit::bad_input, call.tiles, "not an iNES ROM (it does not begin with NES and $1A)");
-        if (chr->size == 0)
+        const auto rom = got == header.size() ? kit::ines_layout(header) : std::nullopt;
+        if (!rom) return refuse(c, Exit::bad_input, call.tiles, "not an iNES ROM (it does not begin with NES and $1A)");
+        if (rom->chr_size == 0)
             return refuse(c, Exit::bad_input, call.tiles,
                           "the ROM has CHR RAM (its header's CHR ROM size is 0): no tiles to take");
-        if (chr->offset > size || chr->size > size - chr->offset)
+        if (rom->chr_offset() > size || rom->chr_size > size - rom->chr_offset())
             return refuse(c, Exit::bad_input, call.tiles,
                           "its header gives %llu bytes of CHR ROM at 0x%llX, past the file's end at 0x%llX",
-                          static_cast<unsigned long long>(chr->size), static_cast<unsigned long long>(chr->offset),
-                          static_cast<unsigned long long>(size));
-        offset = chr->offset;
-        length = chr->size;
+                          static_cast<unsigned long long>(rom->chr_size),
+                          static_cast<unsigned long long>(rom->chr_offset()), static_cast<unsigned long long>(size));
+        offset = rom->chr_offset();
+        length = rom->chr_size;
     } else {
         offset = call.offset.value_or(0);
         if (offset > size)

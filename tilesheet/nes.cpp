@@ -34,25 +34,4 @@ std::optional<Palette> palette_file(std::span<const unsigned char> bytes) {
     return p;
 }
 
-std::optional<ChrRom> chr_rom(std::span<const unsigned char, ines_header_size> h) {
-    if (h[0] != 'N' || h[1] != 'E' || h[2] != 'S' || h[3] != 0x1A) return std::nullopt;
-    const bool nes2 = (h[7] & 0x0C) == 0x08;
-    // A size in units, or with NES 2.0's high nibble $F, 2^E * (2 * MM + 1)
-    // bytes from the low byte's bits 7-2 and 1-0.
-    auto size = [&](unsigned low, unsigned high, std::uint64_t unit) -> std::uint64_t {
-        if (!nes2) return low * unit;
-        if (high == 0xF) {
-            const unsigned exponent = low >> 2;
-            // More than a file can hold; kept from overflowing.
-            if (exponent > 40) return std::uint64_t(1) << 62;
-            return (std::uint64_t(1) << exponent) * (2 * (low & 3u) + 1);
-        }
-        return (high << 8 | low) * unit;
-    };
-    const std::uint64_t prg = size(h[4], h[9] & 0x0Fu, 16384);
-    const std::uint64_t chr = size(h[5], h[9] >> 4, 8192);
-    const std::uint64_t trainer = (h[6] & 0x04) ? 512 : 0;
-    return ChrRom{ines_header_size + trainer + prg, chr};
-}
-
 }  // namespace tilesheet

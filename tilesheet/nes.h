@@ -1,7 +1,7 @@
 #pragma once
 
-// The console's side of a tile sheet: the tile format, the 64 colours, the
-// iNES header's CHR ROM, and the nametable's attribute bits.
+// The console's side of a tile sheet: the tile format, the 64 colours, and
+// the nametable's attribute bits.
 
 #include <array>
 #include <cstddef>
@@ -56,15 +56,6 @@ inline std::uint64_t sheet_rows(std::uint64_t tiles, std::uint64_t width, bool t
     if (!tall) return (tiles + width - 1) / width;
     return (tiles + 2 * width - 1) / (2 * width) * 2;
 }
-
-// The CHR ROM of an iNES (or NES 2.0) ROM, as its header gives it.
-inline constexpr std::size_t ines_header_size = 16;
-struct ChrRom {
-    std::uint64_t offset = 0;
-    std::uint64_t size = 0;  // 0: the ROM has CHR RAM instead
-};
-// Nothing when `header` is no iNES header.
-std::optional<ChrRom> chr_rom(std::span<const unsigned char, ines_header_size> header);
 
 // The nametable: 960 tile numbers, 32 a row, then 64 attribute bytes.
 inline constexpr std::size_t nametable_size = 1024;
