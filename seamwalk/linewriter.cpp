@@ -274,7 +274,7 @@ inline char* put_prefix(char* p, std::uint32_t address) {
 // Builds the lines of the item whose bytes are `g` (three of them, those
 // past its length unused) at `p`, and gives their end; its label line is
 // the caller's. The item starts in the piece last entered.
-template <bool prefix, bool labels, bool extras, bool words>
+template <bool prefix, bool labels, bool extras, bool words, bool equates>
 [[gnu::always_inline]] inline char* put_item(Lines& x, char* p, const unsigned char (&g)[3], unsigned flag,
                                              std::uint32_t address) {
     const LineTable& t = x.t;
@@ -330,9 +330,9 @@ template <bool prefix, bool labels, bool extras, bool words>
     if (extras && labels && (op.refers & ((name >> 63) != 0))) [[unlikely]]
         return put_operand_text(p, op, forced, name_text(x, name));
     // By bits, not branched on: which items name a register is not to be
-    // guessed. Without equates the bits are all clear.
+    // guessed.
     const bool equate = !named & op.addresses & ((x.equate_bits[value / 64] >> (value % 64) & 1) != 0);
-    if (extras && equate) [[unlikely]] {
+    if (equates && equate) [[unlikely]] {
         const std::string_view text =
             x.equates->operand(static_cast<std::uint16_t>(value), first == 0x20 || first == 0x4C);
         if (!text.empty()) return put_operand_text(p, op, forced, text);
@@ -360,10 +360,10 @@ template <bool prefix, bool labels, bool extras, bool words>
 }
 
 // put_items for one kind of run (`words`: with labels, whether words
-// refer). The room left is tested per item, a test that holds but once in
+// refer; `equates`: whether any address has one). The room left is tested per item, a test that holds but once in
 // many: a loop over a fixed number of items ended by a guess wrong each
 // time (bench/README.md).
-template <bool prefix, bool labels, bool extras, bool words = false>
+template <bool prefix, bool labels, bool extras, bool words = false, bool equates = false>
 std::size_t put_run(Lines& lines, kit::TextWriter& out, const unsigned char* g, const unsigned char* c,
                     std::size_t last, std::uint32_t address) {
     Lines x = lines;
@@ -424,13 +424,22 @@ std::size_t put_run(Lines& lines, kit::TextWriter& out, const unsigned char* g, 
                 ++i;
                 continue;
             }
-            p = put_item<prefix, labels, extras, words>(x, p, item, flag, address + static_cast<std::uint32_t>(i));
+            p = put_item<prefix, labels, extras, words, equates>(x, p, item, flag,
+                                                                 address + static_cast<std::uint32_t>(i));
             i += item_length(item[0], flag);
         } while (i < run_end);
     }
     out.commit(p);
     lines.names = x.names;
     return i;
+}
+
+// The same with equates or without.
+template <bool labels, bool extras, bool words = false>
+std::size_t put_run_of(bool equates, Lines& lines, kit::TextWriter& out, const unsigned char* g, const unsigned char* c,
+                       std::size_t last, std::uint32_t address) {
+    return equates ? put_run<false, labels, extras, words, true>(lines, out, g, c, last, address)
+                   : put_run<false, labels, extras, words, false>(lines, out, g, c, last, address);
 }
 
 }  // namespace
@@ -484,20 +493,23 @@ std::size_t LineWriter::put_items(kit::TextWriter& out, const unsigned char* g, 
                 options_.bytes_per_line,
                 options_.word_labels || words_refer,
                 marks && !marks->tables().empty() ? &marks->tables() : nullptr};
-    // Without rows, names, tables or equates, the loop of before, which
-    // tests for none of them.
-    const bool extras = lines.row > 1 || lines.words_refer || lines.tables || lines.equates ||
-                        (lines.item_names && !lines.item_names->empty());
+    // Without rows, names or tables, the loop of before, which tests for
+    // none of them; equates are a flag of their own, as a machine's
+    // registers name every piece's operands, and the tests of the others
+    // at every item cost more than those of the equates.
+    const bool extras =
+        lines.row > 1 || lines.words_refer || lines.tables || (lines.item_names && !lines.item_names->empty());
     if (table_.syntax->address_prefix) return put_run<true, false, false>(lines, out, g, c, last, address);
     if (labels_ && marks) {
-        const std::size_t end = !extras             ? put_run<false, true, false>(lines, out, g, c, last, address)
-                                : lines.words_refer ? put_run<false, true, true, true>(lines, out, g, c, last, address)
-                                                    : put_run<false, true, true>(lines, out, g, c, last, address);
+        const std::size_t end = !extras ? put_run_of<true, false>(equates != nullptr, lines, out, g, c, last, address)
+                                : lines.words_refer
+                                    ? put_run_of<true, true, true>(equates != nullptr, lines, out, g, c, last, address)
+                                    : put_run_of<true, true>(equates != nullptr, lines, out, g, c, last, address);
         marks->written() = static_cast<std::size_t>(lines.names - marks->names());
         return end;
     }
-    return extras ? put_run<false, false, true>(lines, out, g, c, last, address)
-                  : put_run<false, false, false>(lines, out, g, c, last, address);
+    return extras ? put_run_of<false, true>(equates != nullptr, lines, out, g, c, last, address)
+                  : put_run_of<false, false>(equates != nullptr, lines, out, g, c, last, address);
 }
 
 void LineWriter::put_fill(kit::TextWriter& out, std::uint32_t address, unsigned value, std::uint32_t up_to,
