@@ -335,7 +335,20 @@ template <bool prefix, bool labels, bool extras, bool words, bool equates>
     if (equates && equate) [[unlikely]] {
         const std::string_view text =
             x.equates->operand(static_cast<std::uint16_t>(value), first == 0x20 || first == 0x4C);
-        if (!text.empty()) return put_operand_text(p, op, forced, text);
+        if (!text.empty()) {
+            p = put(p, op.lines[forced]);
+            // Sixteen bytes whatever the length, which the texts' buffer
+            // holds past each: a copy of the text's own length was guessed
+            // wrong at names of lengths that differ.
+            if (text.size() <= Equates::text_room) {
+                std::memcpy(p, text.data(), Equates::text_room);
+                p += text.size();
+            } else {
+                p = put(p, text);
+            }
+            store_word(p, op.tail_word);
+            return p + op.tail_length;
+        }
     }
     p = put(p, op.lines[forced]);
     // "$" and four digits, or two with the high ones shifted out.

@@ -93,6 +93,7 @@ void Equates::make_texts() const {
             texts_.push_back({start, static_cast<std::uint32_t>(text_.size()) - start, e.use == Use::call});
             slots_[a] = static_cast<std::uint32_t>(texts_.size());
         }
+    text_.append(text_room, '\0');
 }
 
 std::string Equates::definitions(Letters letters, char comment_mark) const {

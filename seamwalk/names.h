@@ -74,6 +74,8 @@ public:
         if (t.call_only && !call) return {};
         return std::string_view(text_).substr(t.start, t.length);
     }
+    // The bytes that operand()'s buffer holds from any text's start on.
+    static constexpr std::size_t text_room = 16;
     // Their definitions, in the syntax's letters, a line each, and each
     // comment after its syntax's `comment_mark`.
     std::string definitions(Letters letters, char comment_mark = ';') const;

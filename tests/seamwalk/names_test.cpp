@@ -217,6 +217,21 @@ const std::vector<Case> cases = [] {
          .out = console({"z.mlb"}, "", "", "8"),
          .expect = {{"out.asm", ca65_head + crlf("ptr = $0010\n\n\t.org $8000\n\n\tsta ptr\n\tlda (ptr),y\n"
                                                  "\tlda ptr+1\n\tlda #$10\n")}}},
+        // Names of any length, on both sides of the sixteen bytes the
+        // writer copies at once.
+        {.name = "long_names",
+         .args = with({"--syntax", "ca65", "--labels", "--symbols", "z.mlb"}, walk("0", "6", "n", "8000")),
+         .files = {{"rom.bin", bytes({0x85, 0x10, 0xA5, 0x20, 0xA5, 0x21})},
+                   {"rom.cdl", bytes({1, 0, 1, 0, 1, 0})},
+                   {"z.mlb",
+                    "NesInternalRam:0010:name_of_sixteen1\n"
+                    "NesInternalRam:0020-0021:a_name_much_longer_than_sixteen\n"}},
+         .exit_code = 0,
+         .out = console({"z.mlb"}, "", "", "6"),
+         .expect = {{"out.asm", ca65_head + crlf("name_of_sixteen1 = $0010\na_name_much_longer_than_sixteen = $0020\n\n"
+                                                 "\t.org $8000\n\n\tsta name_of_sixteen1\n"
+                                                 "\tlda a_name_much_longer_than_sixteen\n"
+                                                 "\tlda a_name_much_longer_than_sixteen+1\n")}}},
         refused("leading_digit", "1up = $0200\n", "p.txt:1: the name 1up begins with a digit"),
         refused("reserved_word", "ok = $0200\r\n\r\ny = $0201\r\n",
                 "p.txt:3: the name y is a register's, which ca65 reserves"),
