@@ -103,6 +103,15 @@ std::uint32_t row_length(std::string_view text) {
     return n <= 32 ? n : 0;
 }
 
+// The notes a line each: with thousands of names there may be as many, so
+// not each through a format. fputs stops at a NUL byte, as "%s" does.
+void put_notes(const std::vector<std::string>& notes, std::FILE* out) {
+    for (const std::string& note : notes) {
+        std::fputs(note.c_str(), out);
+        std::fputc('\n', out);
+    }
+}
+
 // Options stand before the eight positional arguments, so only a call of
 // more than eight can hold one: every call of today keeps its meaning. Gives
 // the exit code of a refused call, or nothing.
@@ -277,7 +286,7 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
         }
         std::vector<std::string> notes = std::move(read.notes);
         name_files.add(path, std::move(read), notes);
-        for (const std::string& note : notes) std::fprintf(out, "%s\n", note.c_str());
+        put_notes(notes, out);
     }
 
     // Mesen2's head is checked before the out-file is touched; the CRC it
@@ -394,7 +403,7 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
         return kit::exit_code(Exit::close_failed);
     }
     if (user_names) user_names->finish(notes);
-    for (const std::string& note : notes) std::fprintf(out, "%s\n", note.c_str());
+    put_notes(notes, out);
     if (walked.data_jumps == 1)
         std::fprintf(out, "1 jump target lies in data the log never ran, at $%04X\n", walked.first_data_jump);
     else if (walked.data_jumps > 1)
