@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -256,6 +257,8 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     const bool fds = prg_offset == 0 && ((options.hardware && options.hardware->name == "fds") || org < 0x8000);
     const symbols::GameFile game_file{prg_offset, fds};
     NameFiles name_files;
+    // The files' texts, which the names lie in, kept for the run.
+    std::deque<std::string> name_texts;
     for (const char* path : options.symbols) {
         if (kit::same_file(out_path, path)) {
             errno = EINVAL;
@@ -264,7 +267,7 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
         std::FILE* file = kit::open_file(path, "rb");
         if (!file) return cannot_open(game, cdl);
         std::fprintf(out, "Loaded %s\n", path);
-        std::string text;
+        std::string& text = name_texts.emplace_back();
         char block[16384];
         errno = 0;
         for (std::size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;) text.append(block, n);

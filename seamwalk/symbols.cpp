@@ -44,15 +44,22 @@ std::string_view trim(std::string_view s) {
 }
 
 // Hex digits, all of `s` and at least one, into `value` (at most 32 bits).
+// Each character's value as a hex digit, or 16 for none.
+constexpr std::array<std::uint8_t, 256> hex_digits = [] {
+    std::array<std::uint8_t, 256> digits{};
+    digits.fill(16);
+    for (std::size_t d = 0; d < 10; ++d) digits['0' + d] = static_cast<std::uint8_t>(d);
+    for (std::size_t d = 0; d < 6; ++d) digits['A' + d] = digits['a' + d] = static_cast<std::uint8_t>(10 + d);
+    return digits;
+}();
+
 bool hex(std::string_view s, std::uint32_t& value) {
     if (s.empty() || s.size() > 8) return false;
     value = 0;
     for (char c : s) {
-        const int d = c >= '0' && c <= '9'                     ? c - '0'
-                      : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10
-                                                               : -1;
-        if (d < 0) return false;
-        value = value << 4 | static_cast<std::uint32_t>(d);
+        const std::uint8_t d = hex_digits[static_cast<unsigned char>(c)];
+        if (d > 15) return false;
+        value = value << 4 | d;
     }
     return true;
 }
@@ -152,6 +159,13 @@ public:
 
     Read take(std::string_view text, Form form) {
         const std::optional<std::uint32_t> bank = form == Form::nl ? nl_bank(path_) : std::nullopt;
+        // Room for as many names as lines of a usual length, so that the
+        // tables seldom grow; shorter lines grow them as they come.
+        const std::size_t likely = text.size() / 24;
+        read_.symbols.reserve(likely);
+        first_lines_.reserve(likely);
+        names_.reserve(likely);
+        places_.reserve(likely);
         for (std::size_t at = 0; at < text.size() && !read_.refusal;) {
             ++line_;
             const std::string_view line = trim(next_line(text, at));
@@ -189,15 +203,15 @@ private:
             const std::size_t placed = places_.find(
                 key_hash, [&](std::size_t i) { return place_key(held[i].offset, held[i].address) == key; });
             if (placed != IndexTable::none && held[placed].name != name)
-                return refuse("two names for one address: " + std::string(name) + ", and " + held[placed].name +
-                              " on line " + std::to_string(first_lines_[placed]));
+                return refuse("two names for one address: " + std::string(name) + ", and " +
+                              std::string(held[placed].name) + " on line " + std::to_string(first_lines_[placed]));
             if (named != IndexTable::none || placed != IndexTable::none)
                 return refuse("the name " + std::string(name) + " is given twice");
             names_.put(name_hash, held.size());
             places_.put(key_hash, held.size());
         }
         first_lines_.push_back(line_);
-        read_.symbols.push_back({offset, address, size, std::string(name), std::move(comment), line_});
+        read_.symbols.push_back({offset, address, size, name, std::move(comment), line_});
     }
 
     // MemoryType:ADDR[-END]:Name[:Comment]
@@ -302,7 +316,7 @@ std::string mlb_text(const std::vector<Symbol>& symbols, const GameFile& game, s
         std::string_view type;
         std::uint32_t at;
         if (s.offset && *s.offset < game.prg_offset) {
-            notes.push_back("the name " + s.name + " at offset " + hex_text(*s.offset, 1) +
+            notes.push_back("the name " + std::string(s.name) + " at offset " + hex_text(*s.offset, 1) +
                             " lies in the game file's header, and is left out of the label file");
             continue;
         }
@@ -401,13 +415,13 @@ std::vector<Output> outputs(const std::string& path, Form form, const std::vecto
     if (form != Form::mlb)
         for (const Symbol& s : symbols)
             if (s.size > 1 && !s.name.empty())
-                notes.push_back("the name " + s.name + " names " + std::to_string(s.size) + " bytes, of which " + path +
-                                " holds the first alone");
+                notes.push_back("the name " + std::string(s.name) + " names " + std::to_string(s.size) +
+                                " bytes, of which " + path + " holds the first alone");
     // Nor does a plain list hold a comment's further lines.
     if (form == Form::plain)
         for (const Symbol& s : symbols)
             if (!s.name.empty() && s.comment.find('\n') != std::string::npos)
-                notes.push_back("the comment of " + s.name + " has lines after its first, which " + path +
+                notes.push_back("the comment of " + std::string(s.name) + " has lines after its first, which " + path +
                                 " leaves out");
     switch (form) {
     case Form::mlb: return {{path, mlb_text(symbols, game, notes)}};
@@ -415,7 +429,7 @@ std::vector<Output> outputs(const std::string& path, Form form, const std::vecto
         std::string text;
         for (const Symbol& s : symbols) {
             if (s.name.empty()) continue;
-            text += s.name + " = $" + hex_text(s.address, 4);
+            text.append(s.name).append(" = $").append(hex_text(s.address, 4));
             if (!s.comment.empty()) text += " ; " + s.comment.substr(0, s.comment.find('\n'));
             text += "\n";
         }
@@ -437,7 +451,7 @@ std::vector<Output> outputs(const std::string& path, Form form, const std::vecto
             } else if (!s.offset && s.address < 0x8000) {
                 ram.text += nl_line(s, s.address);
             } else {
-                notes.push_back("the name " + s.name + " at $" + hex_text(s.address, 4) +
+                notes.push_back("the name " + std::string(s.name) + " at $" + hex_text(s.address, 4) +
                                 " lies in no bank of the game file, and is left out of the name lists");
             }
         }

@@ -36,29 +36,61 @@ std::string_view where_named(const symbols::Symbol& s, char (&text)[16]) {
     return {text, static_cast<std::size_t>(end - text)};
 }
 
-// "FILE:LINE" and the note's parts, in one string made at once.
-std::string note_at(std::string_view file, std::size_t line, std::initializer_list<std::string_view> parts) {
+// Appends "FILE:LINE" and the parts to `text`.
+void append_at(std::string& text, std::string_view file, std::size_t line,
+               std::initializer_list<std::string_view> parts) {
     char number[24];
     const std::string_view line_text(
         number, static_cast<std::size_t>(std::to_chars(number, number + sizeof number, line).ptr - number));
     std::size_t size = file.size() + 1 + line_text.size();
     for (std::string_view p : parts) size += p.size();
-    std::string note;
-    note.reserve(size);
-    note.append(file).append(":").append(line_text);
-    for (std::string_view p : parts) note.append(p);
-    return note;
-}
-
-std::string note_at(const NameFiles::Named& n, std::initializer_list<std::string_view> parts) {
-    return note_at(n.file, n.symbol.line, parts);
+    // Sized once and copied into, as each append checks the room anew.
+    const std::size_t start = text.size();
+    text.resize(start + size);
+    char* to = std::copy(file.begin(), file.end(), text.data() + start);
+    *to++ = ':';
+    to = std::copy(line_text.begin(), line_text.end(), to);
+    for (std::string_view p : parts) to = std::copy(p.begin(), p.end(), to);
 }
 
 }  // namespace
 
-std::string NameFiles::Named::where() const { return note_at(*this, {}); }
+// Notes of names, a line each, made in texts of many lines: with
+// thousands of names left out, a string for each cost more than reading the
+// names. Each text is given to the notes as one, which is printed as the
+// lines it holds; each is begun with room for many, and a full one left as
+// it is, so that no line is copied again.
+class NoteLines {
+public:
+    void add(std::string_view file, std::size_t line, std::initializer_list<std::string_view> parts) {
+        if (texts_.empty() || texts_.back().size() > room - 512) {
+            texts_.emplace_back().reserve(room);
+        } else {
+            texts_.back().append("\n");
+        }
+        append_at(texts_.back(), file, line, parts);
+    }
+    void add(const NameFiles::Named& n, std::initializer_list<std::string_view> parts) {
+        add(n.file, n.symbol.line, parts);
+    }
+    void give(std::vector<std::string>& notes) {
+        for (std::string& text : texts_) notes.push_back(std::move(text));
+        texts_.clear();
+    }
+
+private:
+    static constexpr std::size_t room = 65536;
+    std::vector<std::string> texts_;
+};
+
+std::string NameFiles::Named::where() const {
+    std::string text;
+    append_at(text, file, symbol.line, {});
+    return text;
+}
 
 void NameFiles::add(std::string_view file, symbols::Read read, std::vector<std::string>& notes) {
+    NoteLines lines;
     // Within one file the reader has refused every clash, so the names of
     // the first need no look-up: they are indexed once a second file comes.
     const bool look_up = !held_.empty();
@@ -74,17 +106,17 @@ void NameFiles::add(std::string_view file, symbols::Read read, std::vector<std::
     held_.reserve(held_.size() + read.symbols.size());
     for (symbols::Symbol& s : read.symbols) {
         if (s.name.empty()) {
-            notes.push_back(note_at(file, s.line, {": a comment with no name is left out"}));
+            lines.add(file, s.line, {": a comment with no name is left out"});
             continue;
         }
-        Named n{std::move(s), file};
-        if (look_up) clash(n, notes);
-        held_.push_back(std::move(n));
+        const Named& n = held_.emplace_back(std::move(s), file);
         gone_.push_back(false);
+        if (look_up) clash(n, lines);
     }
+    lines.give(notes);
 }
 
-void NameFiles::clash(const Named& n, std::vector<std::string>& notes) {
+void NameFiles::clash(const Named& n, NoteLines& lines) {
     const symbols::Symbol& s = n.symbol;
     const std::uint64_t key = place_key(s);
     const std::uint64_t key_hash = IndexTable::number_hash(key);
@@ -94,19 +126,19 @@ void NameFiles::clash(const Named& n, std::vector<std::string>& notes) {
     if (placed != IndexTable::none && !gone_[placed]) {
         const Named& old = held_[placed];
         if (old.symbol.name != s.name)
-            notes.push_back(note_at(n, {": the name ", s.name, " for ", where_named(s, at), " wins over ",
-                                        old.symbol.name, " of ", old.where()}));
+            lines.add(n, {": the name ", s.name, " for ", where_named(s, at), " wins over ", old.symbol.name, " of ",
+                          old.where()});
         gone_[placed] = true;
     }
     const std::size_t same_name = names_.find(name_hash, [&](std::size_t i) { return held_[i].symbol.name == s.name; });
     if (same_name != IndexTable::none && !gone_[same_name]) {
         const Named& old = held_[same_name];
-        notes.push_back(note_at(n, {": the name ", s.name, " for ", where_named(s, at), " wins over the same name for ",
-                                    where_named(old.symbol, old_at), " of ", old.where()}));
+        lines.add(n, {": the name ", s.name, " for ", where_named(s, at), " wins over the same name for ",
+                      where_named(old.symbol, old_at), " of ", old.where()});
         gone_[same_name] = true;
     }
-    places_.put(key_hash, held_.size(), placed);
-    names_.put(name_hash, held_.size(), same_name);
+    places_.put(key_hash, held_.size() - 1, placed);
+    names_.put(name_hash, held_.size() - 1, same_name);
 }
 
 std::vector<NameFiles::Named> NameFiles::take() {
@@ -132,10 +164,9 @@ UserNames::UserNames(std::vector<NameFiles::Named> names, const WalkedRange& ran
     // By place, the later of two names for one byte winning, as across
     // files: the items inside, and the names of addresses outside, each
     // with its address and the index of its name.
+    NoteLines lines;
     IndexTable inside;
     IndexTable outside;
-    inside.reserve(names_.size());
-    outside.reserve(names_.size());
     std::vector<Item> equated;
     const std::uint64_t org = range.org, count = range.count;
     for (std::size_t i = 0; i < names_.size(); ++i) {
@@ -158,8 +189,8 @@ UserNames::UserNames(std::vector<NameFiles::Named> names, const WalkedRange& ran
                 items_.push_back({a, i});
             } else {
                 const NameFiles::Named& old = names_[items_[at].named];
-                notes.push_back(note_at(n, {": the name ", s.name, " wins over ", old.symbol.name, " of ", old.where(),
-                                            ", which names the same byte"}));
+                lines.add(n, {": the name ", s.name, " wins over ", old.symbol.name, " of ", old.where(),
+                              ", which names the same byte"});
                 items_[at].named = i;
             }
             continue;
@@ -171,9 +202,9 @@ UserNames::UserNames(std::vector<NameFiles::Named> names, const WalkedRange& ran
         const bool shadowed = s.offset && address >= org && address - org < count;
         if (!cpu_known || shadowed || address > 0xFFFF) {
             char at[16];
-            notes.push_back(note_at(n, {": the name ", s.name, " for ", where_named(s, at),
-                                        " lies outside the walked range, at no CPU address the source can name, and "
-                                        "is left out"}));
+            lines.add(n, {": the name ", s.name, " for ", where_named(s, at),
+                          " lies outside the walked range, at no CPU address the source can name, and "
+                          "is left out"});
             continue;
         }
         const auto a = static_cast<std::uint32_t>(address);
@@ -184,8 +215,8 @@ UserNames::UserNames(std::vector<NameFiles::Named> names, const WalkedRange& ran
             equated.push_back({a, i});
         } else {
             const NameFiles::Named& old = names_[equated[at].named];
-            notes.push_back(note_at(n, {": the name ", s.name, " wins over ", old.symbol.name, " of ", old.where(),
-                                        ", which names the same address"}));
+            lines.add(n, {": the name ", s.name, " wins over ", old.symbol.name, " of ", old.where(),
+                          ", which names the same address"});
             equated[at].named = i;
         }
     }
@@ -204,12 +235,13 @@ UserNames::UserNames(std::vector<NameFiles::Named> names, const WalkedRange& ran
         if (const auto at = machine.find(address); at != machine.end() && at->second == s.name) continue;
         const auto span = static_cast<std::uint8_t>(std::min<std::uint32_t>(s.size, 255));
         if (s.size > 255)
-            notes.push_back(note_at(n, {": the name ", s.name, " names ", std::to_string(s.size),
-                                        " bytes, of which the first 255 are named"}));
+            lines.add(n, {": the name ", s.name, " names ", std::to_string(s.size),
+                          " bytes, of which the first 255 are named"});
         equates.give(address, span, Use::any, s.name, Rank::user, s.comment);
     }
     std::sort(items_.begin(), items_.end(), by_address);
     given_.assign(items_.size(), false);
+    lines.give(notes);
 }
 
 void UserNames::give(LabelMarks& marks, std::uint32_t address, std::size_t walked) {
@@ -221,7 +253,7 @@ void UserNames::give(LabelMarks& marks, std::uint32_t address, std::size_t walke
         const std::size_t place = at->address & 0xFFFF;
         if (marks.item_at(place) != place) continue;
         const symbols::Symbol& s = names_[at->named].symbol;
-        marks.item_names().give(place, s.name, Rank::user, s.comment);
+        marks.item_names().give(place, std::string(s.name), Rank::user, s.comment);
         marks.label(place);
         given_[static_cast<std::size_t>(at - items_.begin())] = true;
     }
@@ -251,12 +283,14 @@ void UserNames::take_one(const LabelMarks& marks, std::uint32_t address) {
 }
 
 void UserNames::finish(std::vector<std::string>& notes) const {
+    NoteLines lines;
     for (std::size_t i = 0; i < items_.size(); ++i)
         if (!given_[i]) {
             const NameFiles::Named& n = names_[items_[i].named];
-            notes.push_back(note_at(n, {": the name ", n.symbol.name, " for $", hex_text(items_[i].address, 4),
-                                        " falls on no item's first byte, and is left out"}));
+            lines.add(n, {": the name ", n.symbol.name, " for $", hex_text(items_[i].address, 4),
+                          " falls on no item's first byte, and is left out"});
         }
+    lines.give(notes);
 }
 
 std::vector<symbols::Symbol> UserNames::labels(const Equates& equates, bool cpu) const {
@@ -265,14 +299,18 @@ std::vector<symbols::Symbol> UserNames::labels(const Equates& equates, bool cpu)
         symbols::Symbol s;
         s.address = address;
         s.size = span;
-        s.name = std::string(name);
+        s.name = name;
         s.comment = std::string(comment);
         out.push_back(std::move(s));
     });
-    std::vector<Label> sorted = labels_;
+    // Sorted by reference: the symbols' names lie in labels_.
+    std::vector<const Label*> sorted;
+    sorted.reserve(labels_.size());
+    for (const Label& l : labels_) sorted.push_back(&l);
     std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const Label& a, const Label& b) { return a.address < b.address; });
-    for (const Label& l : sorted) {
+                     [](const Label* a, const Label* b) { return a->address < b->address; });
+    for (const Label* label : sorted) {
+        const Label& l = *label;
         symbols::Symbol s;
         s.address = l.address & 0xFFFF;
         if (!cpu) s.offset = range_.game_start + (l.address - range_.org);

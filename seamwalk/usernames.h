@@ -18,6 +18,8 @@
 
 namespace seamwalk {
 
+class NoteLines;
+
 // The names of all the files, in the order of the command line: a later
 // file's name replaces an earlier file's for the same byte or of the same
 // name, with a note naming both.
@@ -34,9 +36,9 @@ public:
     std::vector<Named> take();
 
 private:
-    // Marks the earlier files' names that `n`, about to be held, replaces,
+    // Marks the earlier files' names that `n`, the last one held, replaces,
     // with a note for each, and indexes it.
-    void clash(const Named& n, std::vector<std::string>& notes);
+    void clash(const Named& n, NoteLines& lines);
 
     std::vector<Named> held_;
     std::vector<bool> gone_;
@@ -79,7 +81,7 @@ public:
 
     // The walk's labels and `equates`, as symbols of the game file: offsets
     // of it, or, with `cpu`, CPU addresses (an FDS program file, loaded in
-    // RAM).
+    // RAM). Their names lie in these and in `equates`, until either changes.
     std::vector<symbols::Symbol> labels(const Equates& equates, bool cpu) const;
 
     bool keep = false;
