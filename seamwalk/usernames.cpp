@@ -109,7 +109,7 @@ void NameFiles::add(std::string_view file, symbols::Read read, std::vector<std::
             lines.add(file, s.line, {": a comment with no name is left out"});
             continue;
         }
-        const Named& n = held_.emplace_back(std::move(s), file);
+        const Named& n = held_.emplace_back(Named{std::move(s), file});
         gone_.push_back(false);
         if (look_up) clash(n, lines);
     }
