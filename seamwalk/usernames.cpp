@@ -109,7 +109,10 @@ void NameFiles::add(std::string_view file, symbols::Read read, std::vector<std::
             lines.add(file, s.line, {": a comment with no name is left out"});
             continue;
         }
-        const Named& n = held_.emplace_back(Named{std::move(s), file});
+        // Made in place and given its parts, not built and then moved.
+        Named& n = held_.emplace_back();
+        n.symbol = std::move(s);
+        n.file = file;
         gone_.push_back(false);
         if (look_up) clash(n, lines);
     }
