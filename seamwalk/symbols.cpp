@@ -394,13 +394,15 @@ std::optional<std::string> name_fault(std::string_view name, const Syntax& synta
         if (kind(c) == 0) return quoted() + " holds a character outside [A-Za-z0-9_@]";
         kinds |= kind(c);
     }
-    const bool dasm = syntax.name == "dasm";
+    // The syntax's name is compared only where the name could be refused by
+    // it, as nearly every name is not.
     if (syntax.name.empty()) return std::nullopt;
-    if (!dasm && (kinds & at_sign))
+    if ((kinds & at_sign) && syntax.name != "dasm")
         return quoted() + " holds an @, which " + std::string(syntax.name) + " refuses or reads as a local name";
-    if (!dasm && is_mnemonic(name)) return quoted() + " is a mnemonic, which " + std::string(syntax.name) + " refuses";
+    if (is_mnemonic(name) && syntax.name != "dasm")
+        return quoted() + " is a mnemonic, which " + std::string(syntax.name) + " refuses";
     const char lone = name.size() == 1 ? static_cast<char>(name.front() | 0x20) : '\0';
-    if (syntax.name == "ca65" && (lone == 'a' || lone == 'x' || lone == 'y'))
+    if ((lone == 'a' || lone == 'x' || lone == 'y') && syntax.name == "ca65")
         return quoted() + " is a register's, which ca65 reserves";
     return std::nullopt;
 }
