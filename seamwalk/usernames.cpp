@@ -103,7 +103,9 @@ void NameFiles::add(std::string_view file, symbols::Read read, std::vector<std::
         }
         indexed_ = true;
     }
-    held_.reserve(held_.size() + read.symbols.size());
+    // Room for the first file's names; later files' grow it as a vector
+    // grows, since room for each file exactly would move all for each.
+    if (held_.empty()) held_.reserve(read.symbols.size());
     for (symbols::Symbol& s : read.symbols) {
         if (s.name.empty()) {
             lines.add(file, s.line, {": a comment with no name is left out"});
