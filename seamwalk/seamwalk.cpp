@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -101,6 +102,15 @@ std::uint32_t row_length(std::string_view text) {
         n = n * 10 + static_cast<std::uint32_t>(ch - '0');
     }
     return n <= 32 ? n : 0;
+}
+
+// The notes a line each: with thousands of names there may be as many, so
+// not each through a format. fputs stops at a NUL byte, as "%s" does.
+void put_notes(const std::vector<std::string>& notes, std::FILE* out) {
+    for (const std::string& note : notes) {
+        std::fputs(note.c_str(), out);
+        std::fputc('\n', out);
+    }
 }
 
 // Options stand before the eight positional arguments, so only a call of
@@ -247,6 +257,8 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     const bool fds = prg_offset == 0 && ((options.hardware && options.hardware->name == "fds") || org < 0x8000);
     const symbols::GameFile game_file{prg_offset, fds};
     NameFiles name_files;
+    // The files' texts, which the names lie in, kept for the run.
+    std::deque<std::string> name_texts;
     for (const char* path : options.symbols) {
         if (kit::same_file(out_path, path)) {
             errno = EINVAL;
@@ -255,7 +267,7 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
         std::FILE* file = kit::open_file(path, "rb");
         if (!file) return cannot_open(game, cdl);
         std::fprintf(out, "Loaded %s\n", path);
-        std::string text;
+        std::string& text = name_texts.emplace_back();
         char block[16384];
         errno = 0;
         for (std::size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;) text.append(block, n);
@@ -277,7 +289,7 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
         }
         std::vector<std::string> notes = std::move(read.notes);
         name_files.add(path, std::move(read), notes);
-        for (const std::string& note : notes) std::fprintf(out, "%s\n", note.c_str());
+        put_notes(notes, out);
     }
 
     // Mesen2's head is checked before the out-file is touched; the CRC it
@@ -394,7 +406,7 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
         return kit::exit_code(Exit::close_failed);
     }
     if (user_names) user_names->finish(notes);
-    for (const std::string& note : notes) std::fprintf(out, "%s\n", note.c_str());
+    put_notes(notes, out);
     if (walked.data_jumps == 1)
         std::fprintf(out, "1 jump target lies in data the log never ran, at $%04X\n", walked.first_data_jump);
     else if (walked.data_jumps > 1)

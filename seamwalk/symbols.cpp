@@ -1,15 +1,18 @@
 #include "seamwalk/symbols.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
-#include <unordered_map>
 
 #include "common/replacefile.h"
 #include "common/textwriter.h"
+#include "seamwalk/hexfmt.h"
+#include "seamwalk/indextable.h"
 #include "seamwalk/opcodes.h"
 
 namespace seamwalk::symbols {
@@ -41,44 +44,73 @@ std::string_view trim(std::string_view s) {
 }
 
 // Hex digits, all of `s` and at least one, into `value` (at most 32 bits).
+// Each character's value as a hex digit, or 16 for none.
+constexpr std::array<std::uint8_t, 256> hex_digits = [] {
+    std::array<std::uint8_t, 256> digits{};
+    digits.fill(16);
+    for (std::size_t d = 0; d < 10; ++d) digits['0' + d] = static_cast<std::uint8_t>(d);
+    for (std::size_t d = 0; d < 6; ++d) digits['A' + d] = digits['a' + d] = static_cast<std::uint8_t>(10 + d);
+    return digits;
+}();
+
 bool hex(std::string_view s, std::uint32_t& value) {
     if (s.empty() || s.size() > 8) return false;
     value = 0;
     for (char c : s) {
-        const int d = c >= '0' && c <= '9'                     ? c - '0'
-                      : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10
-                                                               : -1;
-        if (d < 0) return false;
-        value = value << 4 | static_cast<std::uint32_t>(d);
+        const std::uint8_t d = hex_digits[static_cast<unsigned char>(c)];
+        if (d > 15) return false;
+        value = value << 4 | d;
     }
     return true;
 }
 
-bool equal_nocase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return (x | 0x20) == (y | 0x20); });
+// What each character may be in a name: none, or of a name, and then
+// perhaps a digit (not first) or the '@' some assemblers refuse.
+enum : std::uint8_t { of_name = 1, digit = 2, at_sign = 4 };
+constexpr std::array<std::uint8_t, 256> name_chars = [] {
+    std::array<std::uint8_t, 256> kinds{};
+    for (int c = 'A'; c <= 'Z'; ++c)
+        kinds[static_cast<std::size_t>(c)] = kinds[static_cast<std::size_t>(c + 32)] = of_name;
+    for (int c = '0'; c <= '9'; ++c) kinds[static_cast<std::size_t>(c)] = of_name | digit;
+    kinds['_'] = of_name;
+    kinds['@'] = of_name | at_sign;
+    return kinds;
+}();
+
+// Three characters as one number, letters in capitals. Only letters and
+// '@' lie at 0x40 and over, so no other character of a name turns into a
+// letter.
+constexpr std::uint32_t upper3(std::string_view s) {
+    const auto up = [](char c) { return static_cast<std::uint32_t>(static_cast<unsigned char>(c) & 0xDF); };
+    return up(s[0]) << 16 | up(s[1]) << 8 | up(s[2]);
 }
+
+// Every mnemonic, as upper3 gives it, sorted for halving (with a 0 for each
+// opcode that has none).
+constexpr std::array<std::uint32_t, 256> mnemonics = [] {
+    std::array<std::uint32_t, 256> m{};
+    for (std::size_t i = 0; i < opcodes.size(); ++i)
+        m[i] = opcodes[i].mnemonic.empty() ? 0 : upper3(opcodes[i].mnemonic);
+    std::sort(m.begin(), m.end());
+    return m;
+}();
 
 bool is_mnemonic(std::string_view name) {
-    return std::any_of(opcodes.begin(), opcodes.end(),
-                       [name](const Op& op) { return !op.mnemonic.empty() && equal_nocase(op.mnemonic, name); });
+    return name.size() == 3 && std::binary_search(mnemonics.begin(), mnemonics.end(), upper3(name));
 }
 
-std::vector<std::string_view> lines_of(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const std::size_t nl = text.find('\n');
-        std::string_view line = text.substr(0, nl);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back(line);
-        if (nl == std::string_view::npos) break;
-        text.remove_prefix(nl + 1);
-    }
-    return lines;
+// The line of `text` that begins at `at`, without its LF, and `at` moved to
+// the next one.
+std::string_view next_line(std::string_view text, std::size_t& at) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    const std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    return line;
 }
 
 // Mesen keeps a comment's line breaks as "\n".
 std::string unescape(std::string_view s) {
+    if (s.find('\\') == std::string_view::npos) return std::string(s);
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == 'n') {
@@ -116,17 +148,27 @@ std::optional<std::uint32_t> nl_bank(std::string_view path) {
     return bank;
 }
 
+std::uint64_t place_key(std::optional<std::uint32_t> offset, std::uint32_t address) {
+    return offset ? std::uint64_t{1} << 32 | *offset : std::uint64_t{address};
+}
+
 class Reader {
 public:
     Reader(std::string_view path, const GameFile& game, const Syntax& syntax)
         : path_(path), game_(game), syntax_(syntax) {}
 
     Read take(std::string_view text, Form form) {
-        const std::vector<std::string_view> lines = lines_of(text);
         const std::optional<std::uint32_t> bank = form == Form::nl ? nl_bank(path_) : std::nullopt;
-        for (std::size_t i = 0; i < lines.size() && !read_.refusal; ++i) {
-            line_ = i + 1;
-            const std::string_view line = trim(lines[i]);
+        // Room for as many names as lines of a usual length, so that the
+        // tables seldom grow; shorter lines grow them as they come.
+        const std::size_t likely = text.size() / 24;
+        read_.symbols.reserve(likely);
+        first_lines_.reserve(likely);
+        names_.reserve(likely);
+        places_.reserve(likely);
+        for (std::size_t at = 0; at < text.size() && !read_.refusal;) {
+            ++line_;
+            const std::string_view line = trim(next_line(text, at));
             if (line.empty()) continue;
             switch (form) {
             case Form::mlb: mlb(line); break;
@@ -146,35 +188,30 @@ private:
         read_.notes.push_back(std::string(path_) + ":" + std::to_string(line_) + ": " + text);
     }
 
-    void add(Symbol s) {
-        s.line = line_;
-        if (!s.name.empty()) {
-            if (auto fault = name_fault(s.name, syntax_)) return refuse(*fault);
-            // Each name is looked up before it is held, and held by where it
-            // lies in the symbols read, not copied.
-            const auto named = names_.find(s.name);
-            if (named != names_.end()) {
-                const Symbol& old = read_.symbols[named->second.index];
-                if (!(old.offset == s.offset && old.address == s.address))
-                    return refuse("the name " + s.name + " is given to two addresses, here and on line " +
-                                  std::to_string(named->second.line));
-            }
-            const std::uint64_t key = place_key(s);
-            const auto placed = places_.find(key);
-            if (placed != places_.end() && read_.symbols[placed->second.index].name != s.name)
-                return refuse("two names for one address: " + s.name + ", and " +
-                              read_.symbols[placed->second.index].name + " on line " +
-                              std::to_string(placed->second.line));
-            if (named != names_.end() || placed != places_.end())
-                return refuse("the name " + s.name + " is given twice");
-            const Seen seen{read_.symbols.size(), s.line};
-            names_.emplace(s.name, seen);
-            places_.emplace(key, seen);
+    void add(std::optional<std::uint32_t> offset, std::uint32_t address, std::uint32_t size, std::string_view name,
+             std::string comment) {
+        const std::vector<Symbol>& held = read_.symbols;
+        if (!name.empty()) {
+            if (auto fault = name_fault(name, syntax_)) return refuse(*fault);
+            const std::uint64_t name_hash = std::hash<std::string_view>{}(name);
+            const std::size_t named = names_.find(name_hash, [&](std::size_t i) { return held[i].name == name; });
+            if (named != IndexTable::none && !(held[named].offset == offset && held[named].address == address))
+                return refuse("the name " + std::string(name) + " is given to two addresses, here and on line " +
+                              std::to_string(first_lines_[named]));
+            const std::uint64_t key = place_key(offset, address);
+            const std::uint64_t key_hash = IndexTable::number_hash(key);
+            const std::size_t placed = places_.find(
+                key_hash, [&](std::size_t i) { return place_key(held[i].offset, held[i].address) == key; });
+            if (placed != IndexTable::none && held[placed].name != name)
+                return refuse("two names for one address: " + std::string(name) + ", and " +
+                              std::string(held[placed].name) + " on line " + std::to_string(first_lines_[placed]));
+            if (named != IndexTable::none || placed != IndexTable::none)
+                return refuse("the name " + std::string(name) + " is given twice");
+            names_.put(name_hash, held.size());
+            places_.put(key_hash, held.size());
         }
-        read_.symbols.push_back(std::move(s));
-    }
-    static std::uint64_t place_key(const Symbol& s) {
-        return s.offset ? std::uint64_t{1} << 32 | *s.offset : std::uint64_t{s.address};
+        first_lines_.push_back(line_);
+        read_.symbols.push_back({offset, address, size, name, std::move(comment), line_});
     }
 
     // MemoryType:ADDR[-END]:Name[:Comment]
@@ -186,26 +223,23 @@ private:
         std::string_view range = line.substr(c1 + 1, c2 - c1 - 1);
         std::string_view rest = line.substr(c2 + 1);
         const std::size_t c3 = rest.find(':');
-        Symbol s;
-        s.name = std::string(rest.substr(0, c3));
-        if (c3 != std::string_view::npos) s.comment = unescape(rest.substr(c3 + 1));
+        const std::string_view name = rest.substr(0, c3);
+        std::string comment = c3 != std::string_view::npos ? unescape(rest.substr(c3 + 1)) : std::string();
         std::uint32_t first, last;
         const std::size_t dash = range.find('-');
         if (!hex(range.substr(0, dash), first) ||
             (dash != std::string_view::npos ? !hex(range.substr(dash + 1), last) : (last = first, false)) ||
             last < first)
             return refuse(std::string("the address ").append(range) + " is not ADDR or ADDR-END in hex");
-        s.size = last - first + 1;
-        if (s.name.empty() && s.comment.empty()) return refuse("neither a name nor a comment");
+        if (name.empty() && comment.empty()) return refuse("neither a name nor a comment");
         const auto t = std::find_if(std::begin(memory_types), std::end(memory_types),
                                     [type](const MemoryType& m) { return m.name == type; });
         if (t == std::end(memory_types)) return note(std::string("the memory type ").append(type) + " is left out");
-        if (t->base == Base::prg_rom) {
-            s.offset = game_.prg_offset + first;
-        } else {
-            s.address = t->start + first;
-        }
-        add(std::move(s));
+        const std::uint32_t size = last - first + 1;
+        if (t->base == Base::prg_rom)
+            add(game_.prg_offset + first, 0, size, name, std::move(comment));
+        else
+            add(std::nullopt, t->start + first, size, name, std::move(comment));
     }
 
     // $ADDR#Name#Comment, and "\" lines that go on with the comment.
@@ -224,17 +258,16 @@ private:
         if (line.front() != '$' || h1 == std::string_view::npos || !hex(line.substr(1, h1 - 1), address) ||
             address > 0xFFFF)
             return refuse("not a line of an FCEUX name list: $ADDR#Name#Comment");
-        Symbol s;
-        s.name = std::string(line.substr(h1 + 1, h2 == std::string_view::npos ? h2 : h2 - h1 - 1));
-        if (h2 != std::string_view::npos) s.comment = std::string(line.substr(h2 + 1));
-        if (s.name.empty()) return refuse("no name");
-        s.address = address;
+        const std::string_view name = line.substr(h1 + 1, h2 == std::string_view::npos ? h2 : h2 - h1 - 1);
+        std::string comment = h2 != std::string_view::npos ? std::string(line.substr(h2 + 1)) : std::string();
+        if (name.empty()) return refuse("no name");
+        std::optional<std::uint32_t> offset;
         if (bank) {
             if (address < 0x8000) return refuse("a bank's address below $8000");
-            s.offset = game_.prg_offset + *bank * 0x4000 + (address & 0x3FFF);
+            offset = game_.prg_offset + *bank * 0x4000 + (address & 0x3FFF);
         }
         const std::size_t names_before = read_.symbols.size();
-        add(std::move(s));
+        add(offset, address, 1, name, std::move(comment));
         // The name's line counts for the names; its comment goes on.
         if (read_.symbols.size() > names_before) last_nl_line_ = line_;
     }
@@ -242,10 +275,10 @@ private:
     // name = $ADDR [; comment]
     void plain(std::string_view line) {
         if (line.front() == ';') return;
-        Symbol s;
+        std::string comment;
         const std::size_t semicolon = line.find(';');
         if (semicolon != std::string_view::npos) {
-            s.comment = std::string(trim(line.substr(semicolon + 1)));
+            comment = std::string(trim(line.substr(semicolon + 1)));
             line = trim(line.substr(0, semicolon));
         }
         const std::size_t eq = line.find('=');
@@ -253,10 +286,9 @@ private:
         std::uint32_t address;
         if (eq == std::string_view::npos || value.empty() || value.front() != '$' || !hex(value.substr(1), address))
             return refuse("not a line name = $ADDR");
-        s.name = std::string(trim(line.substr(0, eq)));
-        if (s.name.empty()) return refuse("no name");
-        s.address = address;
-        add(std::move(s));
+        const std::string_view name = trim(line.substr(0, eq));
+        if (name.empty()) return refuse("no name");
+        add(std::nullopt, address, 1, name, std::move(comment));
     }
 
     std::string_view path_;
@@ -265,19 +297,17 @@ private:
     std::size_t line_ = 0;
     std::size_t last_nl_line_ = 0;
     Read read_;
-    // A symbol held: its index in read_.symbols, and the line it began on.
-    struct Seen {
-        std::size_t index;
-        std::size_t line;
-    };
-    std::unordered_map<std::string, Seen> names_;
-    std::map<std::uint64_t, Seen> places_;
+    // The line each symbol began on, by its index in read_.symbols (an nl
+    // comment's further lines move the symbol's own line on).
+    std::vector<std::size_t> first_lines_;
+    // The named symbols' indices, by name and by place.
+    IndexTable names_;
+    IndexTable places_;
 };
 
 std::string hex_text(std::uint32_t value, int digits) {
     char text[16];
-    std::snprintf(text, sizeof text, "%0*X", digits, static_cast<unsigned>(value));
-    return text;
+    return std::string(text, put_hex(text, value, digits));
 }
 
 std::string mlb_text(const std::vector<Symbol>& symbols, const GameFile& game, std::vector<std::string>& notes) {
@@ -286,7 +316,7 @@ std::string mlb_text(const std::vector<Symbol>& symbols, const GameFile& game, s
         std::string_view type;
         std::uint32_t at;
         if (s.offset && *s.offset < game.prg_offset) {
-            notes.push_back("the name " + s.name + " at offset " + hex_text(*s.offset, 1) +
+            notes.push_back("the name " + std::string(s.name) + " at offset " + hex_text(*s.offset, 1) +
                             " lies in the game file's header, and is left out of the label file");
             continue;
         }
@@ -333,8 +363,8 @@ std::string Refusal::message() const { return file + ":" + std::to_string(line) 
 Form form_of(std::string_view path, std::string_view text) {
     if (ends_with_nocase(path, ".mlb")) return Form::mlb;
     if (ends_with_nocase(path, ".nl")) return Form::nl;
-    for (std::string_view line : lines_of(text)) {
-        line = trim(line);
+    for (std::size_t at = 0; at < text.size();) {
+        const std::string_view line = trim(next_line(text, at));
         if (line.empty() || line.front() == ';') continue;
         if (line.front() == '$' && line.find('#') != std::string_view::npos) return Form::nl;
         // Every NES memory type of Mesen's begins so.
@@ -357,18 +387,22 @@ std::optional<std::string> name_fault(std::string_view name, const Syntax& synta
     // Built only for a fault, as nearly every name has none.
     const auto quoted = [name] { return std::string("the name ").append(name); };
     if (name.empty()) return "an empty name";
-    if (name.front() >= '0' && name.front() <= '9') return quoted() + " begins with a digit";
+    const auto kind = [](char c) { return name_chars[static_cast<unsigned char>(c)]; };
+    if (kind(name.front()) & digit) return quoted() + " begins with a digit";
+    std::uint8_t kinds = 0;
     for (char c : name) {
-        const bool allowed =
-            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '@';
-        if (!allowed) return quoted() + " holds a character outside [A-Za-z0-9_@]";
+        if (kind(c) == 0) return quoted() + " holds a character outside [A-Za-z0-9_@]";
+        kinds |= kind(c);
     }
-    const bool dasm = syntax.name == "dasm";
+    // The syntax's name is compared only where the name could be refused by
+    // it, as nearly every name is not.
     if (syntax.name.empty()) return std::nullopt;
-    if (!dasm && name.find('@') != std::string_view::npos)
+    if ((kinds & at_sign) && syntax.name != "dasm")
         return quoted() + " holds an @, which " + std::string(syntax.name) + " refuses or reads as a local name";
-    if (!dasm && is_mnemonic(name)) return quoted() + " is a mnemonic, which " + std::string(syntax.name) + " refuses";
-    if (syntax.name == "ca65" && (equal_nocase(name, "a") || equal_nocase(name, "x") || equal_nocase(name, "y")))
+    if (is_mnemonic(name) && syntax.name != "dasm")
+        return quoted() + " is a mnemonic, which " + std::string(syntax.name) + " refuses";
+    const char lone = name.size() == 1 ? static_cast<char>(name.front() | 0x20) : '\0';
+    if ((lone == 'a' || lone == 'x' || lone == 'y') && syntax.name == "ca65")
         return quoted() + " is a register's, which ca65 reserves";
     return std::nullopt;
 }
@@ -383,13 +417,13 @@ std::vector<Output> outputs(const std::string& path, Form form, const std::vecto
     if (form != Form::mlb)
         for (const Symbol& s : symbols)
             if (s.size > 1 && !s.name.empty())
-                notes.push_back("the name " + s.name + " names " + std::to_string(s.size) + " bytes, of which " + path +
-                                " holds the first alone");
+                notes.push_back("the name " + std::string(s.name) + " names " + std::to_string(s.size) +
+                                " bytes, of which " + path + " holds the first alone");
     // Nor does a plain list hold a comment's further lines.
     if (form == Form::plain)
         for (const Symbol& s : symbols)
             if (!s.name.empty() && s.comment.find('\n') != std::string::npos)
-                notes.push_back("the comment of " + s.name + " has lines after its first, which " + path +
+                notes.push_back("the comment of " + std::string(s.name) + " has lines after its first, which " + path +
                                 " leaves out");
     switch (form) {
     case Form::mlb: return {{path, mlb_text(symbols, game, notes)}};
@@ -397,7 +431,7 @@ std::vector<Output> outputs(const std::string& path, Form form, const std::vecto
         std::string text;
         for (const Symbol& s : symbols) {
             if (s.name.empty()) continue;
-            text += s.name + " = $" + hex_text(s.address, 4);
+            text.append(s.name).append(" = $").append(hex_text(s.address, 4));
             if (!s.comment.empty()) text += " ; " + s.comment.substr(0, s.comment.find('\n'));
             text += "\n";
         }
@@ -419,7 +453,7 @@ std::vector<Output> outputs(const std::string& path, Form form, const std::vecto
             } else if (!s.offset && s.address < 0x8000) {
                 ram.text += nl_line(s, s.address);
             } else {
-                notes.push_back("the name " + s.name + " at $" + hex_text(s.address, 4) +
+                notes.push_back("the name " + std::string(s.name) + " at $" + hex_text(s.address, 4) +
                                 " lies in no bank of the game file, and is left out of the name lists");
             }
         }

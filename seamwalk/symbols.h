@@ -28,7 +28,9 @@ struct Symbol {
     // A range names its first byte; the bytes after it are the name plus
     // an offset.
     std::uint32_t size = 1;
-    std::string name;      // empty for a comment alone (Mesen)
+    // Empty for a comment alone (Mesen). Read, it lies in the file's text,
+    // which is kept as long as the names are.
+    std::string_view name;
     std::string comment;   // its lines joined by "\n"
     std::size_t line = 0;  // where it was read; not compared
 
@@ -81,7 +83,8 @@ struct Read {
     std::optional<Refusal> refusal;  // when set, `symbols` is to be dropped
 };
 
-// Reads the text of the file `path` (LF or CR LF), its form by form_of. A
+// Reads the text of the file `path` (LF or CR LF), its form by form_of;
+// the names read lie in `text`, which must outlive them. A
 // name that is no label for `syntax`, a name given to two addresses or two
 // names to one address, and a line that does not parse are refused.
 Read read(std::string_view path, std::string_view text, const GameFile& game, const Syntax& syntax);

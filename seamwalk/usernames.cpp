@@ -1,8 +1,14 @@
 #include "seamwalk/usernames.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <map>
 #include <utility>
+
+#include "seamwalk/hexfmt.h"
 
 namespace seamwalk {
 
@@ -14,69 +20,162 @@ std::uint64_t place_key(const symbols::Symbol& s) {
 
 std::string hex_text(std::uint32_t value, int digits) {
     char text[16];
-    std::snprintf(text, sizeof text, "%0*X", digits, static_cast<unsigned>(value));
-    return text;
+    return std::string(text, put_hex(text, value, digits));
 }
 
-// Where a symbol names: "offset N" or "$ADDR".
-std::string where_named(const symbols::Symbol& s) {
-    // Built by append: "x" + a string trips a false warning of some g++.
-    return s.offset ? std::string("offset ").append(hex_text(*s.offset, 1))
-                    : std::string("$").append(hex_text(s.address, 4));
+// Where a symbol names: "offset N" or "$ADDR", written in `text`.
+std::string_view where_named(const symbols::Symbol& s, char (&text)[16]) {
+    char* end;
+    if (s.offset) {
+        std::memcpy(text, "offset ", 7);
+        end = put_hex(text + 7, *s.offset, 1);
+    } else {
+        text[0] = '$';
+        end = put_hex(text + 1, s.address, 4);
+    }
+    return {text, static_cast<std::size_t>(end - text)};
+}
+
+// Appends "FILE:LINE" and the parts to `text`.
+void append_at(std::string& text, std::string_view file, std::size_t line,
+               std::initializer_list<std::string_view> parts) {
+    char number[24];
+    const std::string_view line_text(
+        number, static_cast<std::size_t>(std::to_chars(number, number + sizeof number, line).ptr - number));
+    std::size_t size = file.size() + 1 + line_text.size();
+    for (std::string_view p : parts) size += p.size();
+    // Sized once and copied into, as each append checks the room anew.
+    const std::size_t start = text.size();
+    text.resize(start + size);
+    char* to = std::copy(file.begin(), file.end(), text.data() + start);
+    *to++ = ':';
+    to = std::copy(line_text.begin(), line_text.end(), to);
+    for (std::string_view p : parts) to = std::copy(p.begin(), p.end(), to);
 }
 
 }  // namespace
 
-void NameFiles::add(const std::string& file, symbols::Read read, std::vector<std::string>& notes) {
+// Notes of names, a line each, made in texts of many lines: with
+// thousands of names left out, a string for each cost more than reading the
+// names. Each text is given to the notes as one, which is printed as the
+// lines it holds; each is begun with room for many, and a full one left as
+// it is, so that no line is copied again.
+class NoteLines {
+public:
+    void add(std::string_view file, std::size_t line, std::initializer_list<std::string_view> parts) {
+        if (texts_.empty() || texts_.back().size() > room - 512) {
+            texts_.emplace_back().reserve(room);
+        } else {
+            texts_.back().append("\n");
+        }
+        append_at(texts_.back(), file, line, parts);
+    }
+    void add(const NameFiles::Named& n, std::initializer_list<std::string_view> parts) {
+        add(n.file, n.symbol.line, parts);
+    }
+    void give(std::vector<std::string>& notes) {
+        for (std::string& text : texts_) notes.push_back(std::move(text));
+        texts_.clear();
+    }
+
+private:
+    static constexpr std::size_t room = 65536;
+    std::vector<std::string> texts_;
+};
+
+std::string NameFiles::Named::where() const {
+    std::string text;
+    append_at(text, file, symbol.line, {});
+    return text;
+}
+
+void NameFiles::add(std::string_view file, symbols::Read read, std::vector<std::string>& notes) {
+    NoteLines lines;
+    // Within one file the reader has refused every clash, so the names of
+    // the first need no look-up: they are indexed once a second file comes.
+    const bool look_up = !held_.empty();
+    if (look_up && !indexed_) {
+        places_.reserve(held_.size() + read.symbols.size());
+        names_.reserve(held_.size() + read.symbols.size());
+        for (std::size_t i = 0; i < held_.size(); ++i) {
+            places_.put(IndexTable::number_hash(place_key(held_[i].symbol)), i);
+            names_.put(std::hash<std::string_view>{}(held_[i].symbol.name), i);
+        }
+        indexed_ = true;
+    }
+    // Room for the first file's names; later files' grow it as a vector
+    // grows, since room for each file exactly would move all for each.
+    if (held_.empty()) held_.reserve(read.symbols.size());
     for (symbols::Symbol& s : read.symbols) {
-        const std::string where = file + ":" + std::to_string(s.line);
         if (s.name.empty()) {
-            notes.push_back(where + ": a comment with no name is left out");
+            lines.add(file, s.line, {": a comment with no name is left out"});
             continue;
         }
-        const std::uint64_t key = place_key(s);
-        // Within one file the reader has refused every clash: those found
-        // here are with earlier files.
-        if (const auto at = places_.find(key); at != places_.end() && !gone_[at->second]) {
-            const Named& old = held_[at->second];
-            if (old.symbol.name != s.name)
-                notes.push_back(where + ": the name " + s.name + " for " + where_named(s) + " wins over " +
-                                old.symbol.name + " of " + old.where);
-            gone_[at->second] = true;
-        }
-        if (const auto at = names_.find(s.name); at != names_.end() && !gone_[at->second]) {
-            const Named& old = held_[at->second];
-            notes.push_back(where + ": the name " + s.name + " for " + where_named(s) +
-                            " wins over the same name for " + where_named(old.symbol) + " of " + old.where);
-            gone_[at->second] = true;
-        }
-        places_[key] = held_.size();
-        names_[s.name] = held_.size();
-        held_.push_back({std::move(s), where});
+        // Made in place and given its parts, not built and then moved.
+        Named& n = held_.emplace_back();
+        n.symbol = std::move(s);
+        n.file = file;
         gone_.push_back(false);
+        if (look_up) clash(n, lines);
     }
+    lines.give(notes);
+}
+
+void NameFiles::clash(const Named& n, NoteLines& lines) {
+    const symbols::Symbol& s = n.symbol;
+    const std::uint64_t key = place_key(s);
+    const std::uint64_t key_hash = IndexTable::number_hash(key);
+    const std::uint64_t name_hash = std::hash<std::string_view>{}(s.name);
+    char at[16], old_at[16];
+    const std::size_t placed = places_.find(key_hash, [&](std::size_t i) { return place_key(held_[i].symbol) == key; });
+    if (placed != IndexTable::none && !gone_[placed]) {
+        const Named& old = held_[placed];
+        if (old.symbol.name != s.name)
+            lines.add(n, {": the name ", s.name, " for ", where_named(s, at), " wins over ", old.symbol.name, " of ",
+                          old.where()});
+        gone_[placed] = true;
+    }
+    const std::size_t same_name = names_.find(name_hash, [&](std::size_t i) { return held_[i].symbol.name == s.name; });
+    if (same_name != IndexTable::none && !gone_[same_name]) {
+        const Named& old = held_[same_name];
+        lines.add(n, {": the name ", s.name, " for ", where_named(s, at), " wins over the same name for ",
+                      where_named(old.symbol, old_at), " of ", old.where()});
+        gone_[same_name] = true;
+    }
+    places_.put(key_hash, held_.size() - 1, placed);
+    names_.put(name_hash, held_.size() - 1, same_name);
 }
 
 std::vector<NameFiles::Named> NameFiles::take() {
-    std::vector<Named> kept;
-    for (std::size_t i = 0; i < held_.size(); ++i)
-        if (!gone_[i]) kept.push_back(std::move(held_[i]));
+    std::vector<Named> kept = std::move(held_);
+    std::size_t to = 0;
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        if (!gone_[i]) {
+            if (to != i) kept[to] = std::move(kept[i]);
+            ++to;
+        }
+    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(to), kept.end());
     held_.clear();
     gone_.clear();
-    places_.clear();
-    names_.clear();
+    places_ = {};
+    names_ = {};
+    indexed_ = false;
     return kept;
 }
 
 UserNames::UserNames(std::vector<NameFiles::Named> names, const WalkedRange& range, Equates& equates,
                      std::vector<std::string>& notes)
-    : range_(range) {
+    : names_(std::move(names)), range_(range) {
     // By place, the later of two names for one byte winning, as across
-    // files.
-    std::map<std::uint32_t, Item> inside;
-    std::map<std::uint16_t, NameFiles::Named> outside;
+    // files: the items inside, and the names of addresses outside, each
+    // with its address and the index of its name.
+    NoteLines lines;
+    IndexTable inside;
+    IndexTable outside;
+    std::vector<Item> equated;
     const std::uint64_t org = range.org, count = range.count;
-    for (NameFiles::Named& n : names) {
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        const NameFiles::Named& n = names_[i];
         const symbols::Symbol& s = n.symbol;
         std::uint64_t address = s.address;
         bool in_range = false;
@@ -88,11 +187,16 @@ UserNames::UserNames(std::vector<NameFiles::Named> names, const WalkedRange& ran
         }
         if (in_range) {
             const auto a = static_cast<std::uint32_t>(address);
-            const auto [at, fresh] = inside.try_emplace(a, Item{a, s.name, s.comment, n.where});
-            if (!fresh) {
-                notes.push_back(n.where + ": the name " + s.name + " wins over " + at->second.name + " of " +
-                                at->second.where + ", which names the same byte");
-                at->second = Item{a, s.name, s.comment, n.where};
+            const std::uint64_t hash = IndexTable::number_hash(a);
+            const std::size_t at = inside.find(hash, [&](std::size_t k) { return items_[k].address == a; });
+            if (at == IndexTable::none) {
+                inside.put(hash, items_.size());
+                items_.push_back({a, i});
+            } else {
+                const NameFiles::Named& old = names_[items_[at].named];
+                lines.add(n, {": the name ", s.name, " wins over ", old.symbol.name, " of ", old.where(),
+                              ", which names the same byte"});
+                items_[at].named = i;
             }
             continue;
         }
@@ -102,34 +206,47 @@ UserNames::UserNames(std::vector<NameFiles::Named> names, const WalkedRange& ran
         const bool cpu_known = !s.offset || s.address != 0;
         const bool shadowed = s.offset && address >= org && address - org < count;
         if (!cpu_known || shadowed || address > 0xFFFF) {
-            notes.push_back(n.where + ": the name " + s.name + " for " + where_named(s) +
-                            " lies outside the walked range, at no CPU address the source can name, and is left out");
+            char at[16];
+            lines.add(n, {": the name ", s.name, " for ", where_named(s, at),
+                          " lies outside the walked range, at no CPU address the source can name, and "
+                          "is left out"});
             continue;
         }
-        const auto a = static_cast<std::uint16_t>(address);
-        if (const auto at = outside.find(a); at != outside.end())
-            notes.push_back(n.where + ": the name " + s.name + " wins over " + at->second.symbol.name + " of " +
-                            at->second.where + ", which names the same address");
-        outside.insert_or_assign(a, std::move(n));
+        const auto a = static_cast<std::uint32_t>(address);
+        const std::uint64_t hash = IndexTable::number_hash(a);
+        const std::size_t at = outside.find(hash, [&](std::size_t k) { return equated[k].address == a; });
+        if (at == IndexTable::none) {
+            outside.put(hash, equated.size());
+            equated.push_back({a, i});
+        } else {
+            const NameFiles::Named& old = names_[equated[at].named];
+            lines.add(n, {": the name ", s.name, " wins over ", old.symbol.name, " of ", old.where(),
+                          ", which names the same address"});
+            equated[at].named = i;
+        }
     }
+    const auto by_address = [](const Item& a, const Item& b) { return a.address < b.address; };
+    std::sort(equated.begin(), equated.end(), by_address);
     // A name a machine's table gives already keeps that entry, whose span
     // and use the file does not hold.
     std::map<std::uint16_t, std::string> machine;
     equates.each([&machine](std::uint16_t address, std::uint8_t, std::string_view name, std::string_view) {
         machine.emplace(address, name);
     });
-    for (auto& [address, n] : outside) {
+    for (const Item& e : equated) {
+        const auto address = static_cast<std::uint16_t>(e.address);
+        const NameFiles::Named& n = names_[e.named];
         const symbols::Symbol& s = n.symbol;
         if (const auto at = machine.find(address); at != machine.end() && at->second == s.name) continue;
         const auto span = static_cast<std::uint8_t>(std::min<std::uint32_t>(s.size, 255));
         if (s.size > 255)
-            notes.push_back(n.where + ": the name " + s.name + " names " + std::to_string(s.size) +
-                            " bytes, of which the first 255 are named");
+            lines.add(n, {": the name ", s.name, " names ", std::to_string(s.size),
+                          " bytes, of which the first 255 are named"});
         equates.give(address, span, Use::any, s.name, Rank::user, s.comment);
     }
-    items_.reserve(inside.size());
-    for (auto& [address, item] : inside) items_.push_back(std::move(item));
+    std::sort(items_.begin(), items_.end(), by_address);
     given_.assign(items_.size(), false);
+    lines.give(notes);
 }
 
 void UserNames::give(LabelMarks& marks, std::uint32_t address, std::size_t walked) {
@@ -140,7 +257,8 @@ void UserNames::give(LabelMarks& marks, std::uint32_t address, std::size_t walke
     for (; at != items_.end() && at->address < end; ++at) {
         const std::size_t place = at->address & 0xFFFF;
         if (marks.item_at(place) != place) continue;
-        marks.item_names().give(place, at->name, Rank::user, at->comment);
+        const symbols::Symbol& s = names_[at->named].symbol;
+        marks.item_names().give(place, std::string(s.name), Rank::user, s.comment);
         marks.label(place);
         given_[static_cast<std::size_t>(at - items_.begin())] = true;
     }
@@ -170,10 +288,14 @@ void UserNames::take_one(const LabelMarks& marks, std::uint32_t address) {
 }
 
 void UserNames::finish(std::vector<std::string>& notes) const {
+    NoteLines lines;
     for (std::size_t i = 0; i < items_.size(); ++i)
-        if (!given_[i])
-            notes.push_back(items_[i].where + ": the name " + items_[i].name + " for $" +
-                            hex_text(items_[i].address, 4) + " falls on no item's first byte, and is left out");
+        if (!given_[i]) {
+            const NameFiles::Named& n = names_[items_[i].named];
+            lines.add(n, {": the name ", n.symbol.name, " for $", hex_text(items_[i].address, 4),
+                          " falls on no item's first byte, and is left out"});
+        }
+    lines.give(notes);
 }
 
 std::vector<symbols::Symbol> UserNames::labels(const Equates& equates, bool cpu) const {
@@ -182,14 +304,18 @@ std::vector<symbols::Symbol> UserNames::labels(const Equates& equates, bool cpu)
         symbols::Symbol s;
         s.address = address;
         s.size = span;
-        s.name = std::string(name);
+        s.name = name;
         s.comment = std::string(comment);
         out.push_back(std::move(s));
     });
-    std::vector<Label> sorted = labels_;
+    // Sorted by reference: the symbols' names lie in labels_.
+    std::vector<const Label*> sorted;
+    sorted.reserve(labels_.size());
+    for (const Label& l : labels_) sorted.push_back(&l);
     std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const Label& a, const Label& b) { return a.address < b.address; });
-    for (const Label& l : sorted) {
+                     [](const Label* a, const Label* b) { return a->address < b->address; });
+    for (const Label* label : sorted) {
+        const Label& l = *label;
         symbols::Symbol s;
         s.address = l.address & 0xFFFF;
         if (!cpu) s.offset = range_.game_start + (l.address - range_.org);

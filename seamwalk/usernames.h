@@ -7,34 +7,45 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
+#include "seamwalk/indextable.h"
 #include "seamwalk/labelmarks.h"
 #include "seamwalk/names.h"
 #include "seamwalk/symbols.h"
 
 namespace seamwalk {
 
+class NoteLines;
+
 // The names of all the files, in the order of the command line: a later
 // file's name replaces an earlier file's for the same byte or of the same
 // name, with a note naming both.
 class NameFiles {
 public:
-    void add(const std::string& file, symbols::Read read, std::vector<std::string>& notes);
+    // `file` is held as it is given, and must last as long as the names.
+    void add(std::string_view file, symbols::Read read, std::vector<std::string>& notes);
     struct Named {
         symbols::Symbol symbol;
-        std::string where;  // "FILE:LINE", for the notes
+        std::string_view file;
+        // "FILE:LINE", for the notes, made only for one.
+        std::string where() const;
     };
     std::vector<Named> take();
 
 private:
+    // Marks the earlier files' names that `n`, the last one held, replaces,
+    // with a note for each, and indexes it.
+    void clash(const Named& n, NoteLines& lines);
+
     std::vector<Named> held_;
     std::vector<bool> gone_;
-    std::map<std::uint64_t, std::size_t> places_;
-    std::unordered_map<std::string, std::size_t> names_;
+    // The indices in held_, by place and by name, once a second file comes.
+    IndexTable places_;
+    IndexTable names_;
+    bool indexed_ = false;
 };
 
 // Where the walk lies: the game file's `count` bytes from offset
@@ -70,7 +81,7 @@ public:
 
     // The walk's labels and `equates`, as symbols of the game file: offsets
     // of it, or, with `cpu`, CPU addresses (an FDS program file, loaded in
-    // RAM).
+    // RAM). Their names lie in these and in `equates`, until either changes.
     std::vector<symbols::Symbol> labels(const Equates& equates, bool cpu) const;
 
     bool keep = false;
@@ -78,15 +89,14 @@ public:
 private:
     struct Item {
         std::uint32_t address;  // in the walked range
-        std::string name;
-        std::string comment;
-        std::string where;
+        std::size_t named;      // its index in names_
     };
     struct Label {
         std::uint32_t address;
         std::string name;
         std::string comment;
     };
+    std::vector<NameFiles::Named> names_;
     std::vector<Item> items_;  // by address
     std::vector<bool> given_;
     std::vector<Label> labels_;

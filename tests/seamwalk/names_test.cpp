@@ -191,6 +191,25 @@ const std::vector<Case> cases = [] {
                         "b.nl:2: the name ram for $0300 wins over the same name for $0200 of a.txt:2\n",
                         "", "4"),
          .expect = {{"out.asm", ca65_head + crlf("ram = $0300\n\n\t.org $8000\n\nsecond:\n\tlda ram\n\trts\n\n")}}},
+        // A third file wins over the second, whose names had won over the
+        // first's: each note names the one it replaces.
+        {.name = "third_file_wins_over_the_second",
+         .args = with({"--syntax", "ca65", "--labels", "--symbols", "a.txt", "--symbols", "b.nl", "--symbols", "c.txt"},
+                      walk("0", "4", "n", "8000")),
+         .files = {{"rom.bin", prg_rom},
+                   {"rom.cdl", prg_cdl},
+                   {"a.txt", "first = $8000\nram = $0200\n"},
+                   {"b.nl", "$8000#second#\n$0300#ram#\n"},
+                   {"c.txt", "third = $8000\nram = $0400\n"}},
+         .exit_code = 0,
+         .out = console({"a.txt", "b.nl"},
+                        "b.nl:1: the name second for $8000 wins over first of a.txt:1\n"
+                        "b.nl:2: the name ram for $0300 wins over the same name for $0200 of a.txt:2\n"
+                        "Loaded c.txt\n"
+                        "c.txt:1: the name third for $8000 wins over second of b.nl:1\n"
+                        "c.txt:2: the name ram for $0400 wins over the same name for $0300 of b.nl:2\n",
+                        "", "4"),
+         .expect = {{"out.asm", ca65_head + crlf("ram = $0400\n\n\t.org $8000\n\nthird:\n\tlda $0300\n\trts\n\n")}}},
         // A user's names win over the vectors' and the machine's.
         {.name = "over_vector_names",
          .args = with({"--syntax", "ca65", "--labels", "--symbols", "p.txt"}, walk("0", "10", "n", "FFF0")),

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,10 +23,12 @@ using seamwalk::symbols::Symbol;
 
 const seamwalk::Syntax& syntax(std::string_view name) { return *seamwalk::find_syntax(name); }
 
-Symbol cpu(std::uint32_t address, std::string name, std::string comment = "", std::uint32_t size = 1) {
+// A symbol's name is a view, as those read lie in the file's text: the
+// rows' are literals.
+Symbol cpu(std::uint32_t address, std::string_view name, std::string comment = "", std::uint32_t size = 1) {
     return {.offset = std::nullopt, .address = address, .size = size, .name = name, .comment = comment};
 }
-Symbol rom(std::uint32_t offset, std::uint32_t address, std::string name, std::string comment = "",
+Symbol rom(std::uint32_t offset, std::uint32_t address, std::string_view name, std::string comment = "",
            std::uint32_t size = 1) {
     return {.offset = offset, .address = address, .size = size, .name = name, .comment = comment};
 }
@@ -283,9 +286,10 @@ TEST_P(SymbolsRoundTrip, Row) {
     ASSERT_EQ(seamwalk::symbols::write(dir.path() + "/" + r.path, r.form, r.symbols, r.game, notes), 0);
     EXPECT_TRUE(notes.empty());
     std::vector<Symbol> back;
+    std::deque<std::string> texts;  // which the names read back lie in
     for (const kit::test::File& f : r.files) {
         ASSERT_TRUE(dir.exists(f.path)) << f.path;
-        const std::string text = dir.read(f.path);
+        const std::string& text = texts.emplace_back(dir.read(f.path));
         EXPECT_EQ(text, f.bytes) << f.path;
         const auto got = seamwalk::symbols::read(f.path, text, r.game, syntax("ca65"));
         ASSERT_FALSE(got.refusal) << got.refusal->message();
