@@ -8,7 +8,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 
+#include "common/ines.h"
 #include "common/replacefile.h"
 #include "common/textwriter.h"
 #include "seamwalk/hexfmt.h"
@@ -376,8 +378,10 @@ Form form_of(std::string_view path, std::string_view text) {
 }
 
 std::uint32_t prg_offset(const unsigned char* head, std::size_t count) {
-    if (count < 16 || std::memcmp(head, "NES\x1A", 4) != 0) return 0;
-    return 16 + ((head[6] & 0x04) ? 512 : 0);
+    if (count < kit::ines_header_size) return 0;
+    const auto rom =
+        kit::ines_layout(std::span<const unsigned char, kit::ines_header_size>(head, kit::ines_header_size));
+    return rom ? static_cast<std::uint32_t>(rom->prg_offset) : 0;
 }
 
 std::optional<std::string> name_fault(std::string_view name, const Syntax& syntax) {
