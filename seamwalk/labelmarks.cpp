@@ -276,6 +276,9 @@ void LabelMarks::finish(std::size_t from, std::size_t walked, const unsigned cha
         data_jumps_[target % piece_size / 64] |= std::uint64_t{into_data} << (target % 64);
         references_[k] = named ? text | length << 56 : 0;
     }
+    // The writer reads the name of the next instruction that refers before
+    // it knows whether it refers: past the last, none.
+    references_[count_] = 0;
     // An item starting at a place holds the target there, at the place
     // after it when that starts no item, and at the one after that when
     // neither does. Each word is worked out from itself and the next, which

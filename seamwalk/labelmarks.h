@@ -115,8 +115,11 @@ private:
     }
     static std::uint32_t target_of(std::uint64_t reference) { return static_cast<std::uint32_t>(reference >> 32); }
     // Room for one per two places, and for the spare room of each of the
-    // walks side by side (labelmarks.cpp).
-    std::array<std::uint64_t, piece_size / 2 + item_most + 256> references_{};
+    // walks side by side (labelmarks.cpp). Not set at the start: only the
+    // references found are read, and the one past them, which finish()
+    // clears, so the pages that a piece's references do not reach are
+    // never touched (walk.cpp makes the marks for overwriting).
+    std::array<std::uint64_t, piece_size / 2 + item_most + 256> references_;
     std::size_t count_ = 0;
     std::size_t written_ = 0;
 };

@@ -79,7 +79,8 @@ void Equates::give(const Hardware& machine) {
 }
 
 void Equates::make_texts() const {
-    slots_.assign(0x10000, 0);
+    slots_.assign(256, 0);
+    page_of_.fill(0);
     texts_.clear();
     text_.clear();
     for (const Entry& e : entries_)
@@ -91,7 +92,11 @@ void Equates::make_texts() const {
                 text_ += std::to_string(a - e.address);
             }
             texts_.push_back({start, static_cast<std::uint32_t>(text_.size()) - start, e.use == Use::call});
-            slots_[a] = static_cast<std::uint32_t>(texts_.size());
+            if (page_of_[a >> 8] == 0) {
+                page_of_[a >> 8] = static_cast<std::uint16_t>(slots_.size() / 256);
+                slots_.resize(slots_.size() + 256, 0);
+            }
+            slots_[std::size_t{page_of_[a >> 8]} * 256 + (a & 0xFF)] = static_cast<std::uint32_t>(texts_.size());
         }
     text_.append(text_room, '\0');
 }

@@ -69,8 +69,9 @@ public:
     // (JSR, JMP) or not, or empty; valid until the next give().
     std::string_view operand(std::uint16_t address, bool call) const {
         if (slots_.empty()) make_texts();
-        if (slots_[address] == 0) return {};
-        const Text& t = texts_[slots_[address] - 1u];
+        const std::uint32_t slot = slots_[std::size_t{page_of_[address >> 8]} * 256 + (address & 0xFF)];
+        if (slot == 0) return {};
+        const Text& t = texts_[slot - 1u];
         if (t.call_only && !call) return {};
         return std::string_view(text_).substr(t.start, t.length);
     }
@@ -99,13 +100,17 @@ private:
     // Each address's operand text, one more than its index in texts_, 0 for
     // none: made at the first look once the names are given, as a user's
     // thousands of RAM names are looked up by a good part of all operands,
-    // which then copy a ready text.
+    // which then copy a ready text. The slots lie in pages of 256
+    // addresses, one for each page that holds a name and the first for all
+    // others: a table of all 64 K took a quarter of the memory that the
+    // walk may take.
     struct Text {
         std::uint32_t start;  // in text_
         std::uint32_t length;
         bool call_only;
     };
     void make_texts() const;
+    mutable std::array<std::uint16_t, 256> page_of_{};
     mutable std::vector<std::uint32_t> slots_;
     mutable std::vector<Text> texts_;
     mutable std::string text_;

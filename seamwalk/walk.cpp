@@ -194,7 +194,7 @@ WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
     PieceInput game(run.game, run.game_start, run.game_form);
     PieceInput cdl(run.cdl, run.cdl_start, run.cdl_form);
     // The marks of this piece and of the one before, whose spill waits.
-    const std::unique_ptr<LabelMarks[]> marks = labels ? std::make_unique<LabelMarks[]>(2) : nullptr;
+    const std::unique_ptr<LabelMarks[]> marks = labels ? std::make_unique_for_overwrite<LabelMarks[]>(2) : nullptr;
     LabelMarks* here = marks ? &marks[0] : nullptr;
     LabelMarks* before = marks ? &marks[1] : nullptr;
     Spill spill;
