@@ -185,19 +185,23 @@ UserNames::UserNames(std::vector<NameFiles::Named> names, const WalkedRange& ran
         } else {
             in_range = address >= org && address - org < count;
         }
-        if (in_range) {
-            const auto a = static_cast<std::uint32_t>(address);
+        // The name at `a` in `list`, in place of one an earlier file gave it.
+        const auto place = [&](IndexTable& table, std::vector<Item>& list, std::uint64_t at_address, const char* what) {
+            const auto a = static_cast<std::uint32_t>(at_address);
             const std::uint64_t hash = IndexTable::number_hash(a);
-            const std::size_t at = inside.find(hash, [&](std::size_t k) { return items_[k].address == a; });
+            const std::size_t at = table.find(hash, [&](std::size_t k) { return list[k].address == a; });
             if (at == IndexTable::none) {
-                inside.put(hash, items_.size());
-                items_.push_back({a, i});
-            } else {
-                const NameFiles::Named& old = names_[items_[at].named];
-                lines.add(n, {": the name ", s.name, " wins over ", old.symbol.name, " of ", old.where(),
-                              ", which names the same byte"});
-                items_[at].named = i;
+                table.put(hash, list.size());
+                list.push_back({a, i});
+                return;
             }
+            const NameFiles::Named& old = names_[list[at].named];
+            lines.add(n, {": the name ", s.name, " wins over ", old.symbol.name, " of ", old.where(),
+                          ", which names the same ", what});
+            list[at].named = i;
+        };
+        if (in_range) {
+            place(inside, items_, address, "byte");
             continue;
         }
         // A game-file byte outside the range is an equate where the CPU sees
@@ -212,18 +216,7 @@ UserNames::UserNames(std::vector<NameFiles::Named> names, const WalkedRange& ran
                           "is left out"});
             continue;
         }
-        const auto a = static_cast<std::uint32_t>(address);
-        const std::uint64_t hash = IndexTable::number_hash(a);
-        const std::size_t at = outside.find(hash, [&](std::size_t k) { return equated[k].address == a; });
-        if (at == IndexTable::none) {
-            outside.put(hash, equated.size());
-            equated.push_back({a, i});
-        } else {
-            const NameFiles::Named& old = names_[equated[at].named];
-            lines.add(n, {": the name ", s.name, " wins over ", old.symbol.name, " of ", old.where(),
-                          ", which names the same address"});
-            equated[at].named = i;
-        }
+        place(outside, equated, address, "address");
     }
     const auto by_address = [](const Item& a, const Item& b) { return a.address < b.address; };
     std::sort(equated.begin(), equated.end(), by_address);

@@ -191,6 +191,19 @@ const std::vector<Case> cases = [] {
                         "b.nl:2: the name ram for $0300 wins over the same name for $0200 of a.txt:2\n",
                         "", "4"),
          .expect = {{"out.asm", ca65_head + crlf("ram = $0300\n\n\t.org $8000\n\nsecond:\n\tlda ram\n\trts\n\n")}}},
+        // A game file's offset and a CPU address that name one byte meet
+        // only once the range places them: the later file still wins.
+        {.name = "offset_and_address_of_one_byte",
+         .args = with({"--syntax", "ca65", "--labels", "--symbols", "a.mlb", "--symbols", "b.txt"},
+                      walk("0", "4", "n", "8000")),
+         .files = {{"rom.bin", prg_rom},
+                   {"rom.cdl", prg_cdl},
+                   {"a.mlb", "NesPrgRom:0000:first\n"},
+                   {"b.txt", "second = $8000\n"}},
+         .exit_code = 0,
+         .out = console({"a.mlb", "b.txt"}, "",
+                        "b.txt:1: the name second wins over first of a.mlb:1, which names the same byte\n", "4"),
+         .expect = {{"out.asm", ca65_head + crlf("\t.org $8000\n\nsecond:\n\tlda $0300\n\trts\n\n")}}},
         // A third file wins over the second, whose names had won over the
         // first's: each note names the one it replaces.
         {.name = "third_file_wins_over_the_second",
