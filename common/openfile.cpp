@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "common/failure.h"
 #include "common/pathname.h"
 
 namespace kit {
@@ -22,6 +23,13 @@ std::FILE* open_file(const char* path, const char* mode) {
 #else
     return std::fopen(native.c_str(), mode);
 #endif
+}
+
+int read_rest(std::FILE* file, std::string& text) {
+    char block[16384];
+    errno = 0;
+    for (std::size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;) text.append(block, n);
+    return std::ferror(file) ? failure_cause() : 0;
 }
 
 }  // namespace kit

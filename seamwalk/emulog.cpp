@@ -117,12 +117,12 @@ void RomCrc::header_done() {
 void RomCrc::see(const unsigned char* bytes, std::size_t count) {
     while (count > 0 && state_ != State::done) {
         if (state_ == State::header) {
-            const std::size_t n = std::min<std::size_t>(count, 16 - static_cast<std::size_t>(at_));
+            const std::size_t n = std::min<std::size_t>(count, kit::ines_header_size - static_cast<std::size_t>(at_));
             std::memcpy(header_ + at_, bytes, n);
             at_ += n;
             bytes += n;
             count -= n;
-            if (at_ == 16) header_done();
+            if (at_ == kit::ines_header_size) header_done();
             continue;
         }
         // The bytes from at_ on, up to the end of the stretch they lie in.

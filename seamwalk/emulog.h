@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "common/ines.h"
+
 namespace seamwalk {
 
 enum class LogForm { kit, fceux, mesen, mesen2 };
@@ -63,7 +65,7 @@ private:
 
     State state_ = State::header;
     bool ines_ = false;
-    unsigned char header_[16]{};
+    unsigned char header_[kit::ines_header_size]{};
     std::uint64_t at_ = 0;  // the file offset of the next byte
     // The file offsets where PRG ROM begins and ends, and CHR ROM ends.
     std::uint64_t prg_begin_ = 0, prg_end_ = 0, chr_end_ = 0;

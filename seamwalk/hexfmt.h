@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "common/hexpairs.h"
 
@@ -49,6 +50,12 @@ inline char* put_hex_exact(char* p, std::uint32_t value, std::uint32_t digits,
     const std::uint32_t stored = digits == 4 ? four : two;
     std::memcpy(p, &stored, sizeof stored);
     return p + digits;
+}
+
+// put_hex as a string, where a text is built anyway.
+inline std::string hex_text(std::uint32_t value, int width) {
+    char text[16];
+    return std::string(text, put_hex(text, value, width));
 }
 
 }  // namespace seamwalk

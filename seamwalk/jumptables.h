@@ -32,8 +32,7 @@ public:
     // their targets in `marks`.
     void find(LabelMarks& marks, const unsigned char* g, const unsigned char* c, std::size_t from, std::size_t walked);
     bool empty() const { return bytes_.empty(); }
-    // A bit per place that a table byte holds.
-    const std::uint64_t* bits() const { return bits_.data(); }
+    // Whether a table byte lies at `place`.
     bool holds(std::size_t place) const { return (bits_[place / 64] >> (place % 64) & 1) != 0; }
     const TableByte* at(std::size_t place) const;
 

@@ -62,14 +62,12 @@ struct Lines {
     LabelTexts labels;                 // the piece's
     const ItemNames* item_names;       // the piece's, with labels
     const Equates* equates;            // or null
-    const std::uint64_t* equate_bits;  // all clear without equates
+    const std::uint64_t* equate_bits;  // with equates
     std::size_t row;                   // bytes per line
     bool words_refer;
     const JumpTables* tables;  // the piece's, or null without any
     std::size_t place = 0;     // of the run's first item
 };
-
-constexpr std::array<std::uint64_t, 0x10000 / 64> no_equates{};
 
 // The room one item's lines take at most: a label line, the address
 // prefix, and the line (a row of 32 bytes, or an operand's name), with the
@@ -177,9 +175,9 @@ char* put_operand_text(char* p, const OpText& op, bool forced, std::string_view 
 // of the syntax's comments for each of its lines (the first on the label's),
 // as write() takes it.
 [[gnu::cold]] std::string named_label(const LineTable& t, const ItemNames& names, std::size_t place) {
-    std::string text(names.find(place));
+    auto [name, comment] = names.find_with_comment(place);
+    std::string text(name);
     text.append(t.label_end.view());
-    std::string_view comment = names.comment(place);
     for (bool first = true; !comment.empty(); first = false) {
         const std::size_t nl = comment.find('\n');
         text.append(first ? "\t" : "\n\t").append(1, t.syntax->comment).append(" ").append(comment.substr(0, nl));
@@ -331,23 +329,25 @@ template <bool prefix, bool labels, bool extras, bool words, bool equates>
         return put_operand_text(p, op, forced, name_text(x, name));
     // By bits, not branched on: which items name a register is not to be
     // guessed.
-    const bool equate = !named & op.addresses & ((x.equate_bits[value / 64] >> (value % 64) & 1) != 0);
-    if (equates && equate) [[unlikely]] {
-        const std::string_view text =
-            x.equates->operand(static_cast<std::uint16_t>(value), first == 0x20 || first == 0x4C);
-        if (!text.empty()) {
-            p = put(p, op.lines[forced]);
-            // Sixteen bytes whatever the length, which the texts' buffer
-            // holds past each: a copy of the text's own length was guessed
-            // wrong at names of lengths that differ.
-            if (text.size() <= Equates::text_room) {
-                std::memcpy(p, text.data(), Equates::text_room);
-                p += text.size();
-            } else {
-                p = put(p, text);
+    if constexpr (equates) {
+        const bool equate = !named & op.addresses & ((x.equate_bits[value / 64] >> (value % 64) & 1) != 0);
+        if (equate) [[unlikely]] {
+            const std::string_view text =
+                x.equates->operand(static_cast<std::uint16_t>(value), first == 0x20 || first == 0x4C);
+            if (!text.empty()) {
+                p = put(p, op.lines[forced]);
+                // Sixteen bytes whatever the length, which the texts' buffer
+                // holds past each: a copy of the text's own length was guessed
+                // wrong at names of lengths that differ.
+                if (text.size() <= Equates::text_room) {
+                    std::memcpy(p, text.data(), Equates::text_room);
+                    p += text.size();
+                } else {
+                    p = put(p, text);
+                }
+                store_word(p, op.tail_word);
+                return p + op.tail_length;
             }
-            store_word(p, op.tail_word);
-            return p + op.tail_length;
         }
     }
     p = put(p, op.lines[forced]);
@@ -502,7 +502,7 @@ std::size_t LineWriter::put_items(kit::TextWriter& out, const unsigned char* g, 
                 label_texts_,
                 marks ? &marks->item_names() : nullptr,
                 equates,
-                equates ? equates->bits() : no_equates.data(),
+                equates ? equates->bits() : nullptr,
                 options_.bytes_per_line,
                 options_.word_labels || words_refer,
                 marks && !marks->tables().empty() ? &marks->tables() : nullptr};

@@ -34,9 +34,9 @@ std::string_view ItemNames::find(std::size_t place) const {
     return e ? std::string_view(e->name) : std::string_view();
 }
 
-std::string_view ItemNames::comment(std::size_t place) const {
+ItemNames::Named ItemNames::find_with_comment(std::size_t place) const {
     const Entry* e = entry(place);
-    return e ? std::string_view(e->comment) : std::string_view();
+    return e ? Named{e->name, e->comment} : Named{};
 }
 
 void Equates::give(std::uint16_t address, std::uint8_t span, Use use, std::string_view name, Rank rank,

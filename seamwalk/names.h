@@ -39,8 +39,12 @@ public:
     bool empty() const { return entries_.empty(); }
     // The name of a named item.
     std::string_view find(std::size_t place) const;
-    // Its comment (lines joined by "\n"), or empty.
-    std::string_view comment(std::size_t place) const;
+    // Its name and its comment (lines joined by "\n", or empty), by one
+    // look.
+    struct Named {
+        std::string_view name, comment;
+    };
+    Named find_with_comment(std::size_t place) const;
 
 private:
     struct Entry {

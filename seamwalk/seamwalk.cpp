@@ -237,8 +237,7 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
         errno = 0;
         return std::fread(into, 1, size, file);
     };
-    const auto cannot_read = [&]() {
-        const int cause = kit::failure_cause();
+    const auto cannot_read = [&](int cause) {
         std::fclose(game);
         std::fclose(cdl);
         kit::report(err, "Error reading file!\n", cause);
@@ -248,7 +247,7 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     std::size_t head_size = 0;
     if (names) {
         head_size = read_head(game, game_head, sizeof game_head);
-        if (head_size < sizeof game_head && std::ferror(game)) return cannot_read();
+        if (head_size < sizeof game_head && std::ferror(game)) return cannot_read(kit::failure_cause());
     }
     // A file that is no iNES ROM is a PRG ROM alone, or, loaded below $8000
     // or with the disk system's names, an FDS program, named by its CPU
@@ -268,18 +267,9 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
         if (!file) return cannot_open(game, cdl);
         std::fprintf(out, "Loaded %s\n", path);
         std::string& text = name_texts.emplace_back();
-        char block[16384];
-        errno = 0;
-        for (std::size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;) text.append(block, n);
-        const bool failed = std::ferror(file) != 0;
-        const int cause = kit::failure_cause();
+        const int cause = kit::read_rest(file, text);
         std::fclose(file);
-        if (failed) {
-            std::fclose(game);
-            std::fclose(cdl);
-            kit::report(err, "Error reading file!\n", cause);
-            return kit::exit_code(Exit::read_failed);
-        }
+        if (cause != 0) return cannot_read(cause);
         symbols::Read read = symbols::read(path, text, game_file, *options.syntax);
         if (read.refusal) {
             std::fclose(game);
@@ -298,7 +288,7 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     if (options.log == LogForm::mesen2) {
         unsigned char head[mesen2_head_size];
         const std::size_t n = read_head(cdl, head, sizeof head);
-        if (n < sizeof head && std::ferror(cdl)) return cannot_read();
+        if (n < sizeof head && std::ferror(cdl)) return cannot_read(kit::failure_cause());
         if (n < sizeof head || !mesen2_crc(head, log_crc)) {
             std::fclose(game);
             std::fclose(cdl);
@@ -351,7 +341,6 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
                            .game_form = {.crc = check_crc ? &rom_crc : nullptr,
                                          .ahead = std::span<const unsigned char>(game_head, head_size)},
                            .cdl_form = {.log = options.log, .head_read = check_crc},
-                           .landings = options.log != LogForm::kit,
                            .names = user_names ? &*user_names : nullptr},
                           asm_out, out);
     if (check_crc && walked.read_error == 0) walked.read_error = read_on(game, rom_crc);

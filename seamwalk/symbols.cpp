@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 
+#include "common/failure.h"
 #include "common/ines.h"
 #include "common/replacefile.h"
 #include "common/textwriter.h"
@@ -150,10 +151,6 @@ std::optional<std::uint32_t> nl_bank(std::string_view path) {
     return bank;
 }
 
-std::uint64_t place_key(std::optional<std::uint32_t> offset, std::uint32_t address) {
-    return offset ? std::uint64_t{1} << 32 | *offset : std::uint64_t{address};
-}
-
 class Reader {
 public:
     Reader(std::string_view path, const GameFile& game, const Syntax& syntax)
@@ -202,8 +199,7 @@ private:
                               std::to_string(first_lines_[named]));
             const std::uint64_t key = place_key(offset, address);
             const std::uint64_t key_hash = IndexTable::number_hash(key);
-            const std::size_t placed = places_.find(
-                key_hash, [&](std::size_t i) { return place_key(held[i].offset, held[i].address) == key; });
+            const std::size_t placed = places_.find(key_hash, [&](std::size_t i) { return place_key(held[i]) == key; });
             if (placed != IndexTable::none && held[placed].name != name)
                 return refuse("two names for one address: " + std::string(name) + ", and " +
                               std::string(held[placed].name) + " on line " + std::to_string(first_lines_[placed]));
@@ -306,11 +302,6 @@ private:
     IndexTable names_;
     IndexTable places_;
 };
-
-std::string hex_text(std::uint32_t value, int digits) {
-    char text[16];
-    return std::string(text, put_hex(text, value, digits));
-}
 
 std::string mlb_text(const std::vector<Symbol>& symbols, const GameFile& game, std::vector<std::string>& notes) {
     std::string text;
@@ -475,11 +466,11 @@ int Pending::write(const std::vector<Output>& outputs) {
         std::FILE* f = target->open(o.path.c_str());
         if (!f) {
             open_failed_ = true;
-            return errno != 0 ? errno : EIO;
+            return kit::failure_cause();
         }
         kit::TextWriter w(f, kit::TextWriter::Owner::caller);
         w.write(o.text);
-        if (!w.release()) return errno != 0 ? errno : EIO;
+        if (!w.release()) return kit::failure_cause();
         targets_.push_back(std::move(target));
     }
     return 0;
@@ -487,7 +478,7 @@ int Pending::write(const std::vector<Output>& outputs) {
 
 int Pending::commit() {
     for (auto& t : targets_)
-        if (!t->commit()) return errno != 0 ? errno : EIO;
+        if (!t->commit()) return kit::failure_cause();
     return 0;
 }
 

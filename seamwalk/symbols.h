@@ -39,6 +39,13 @@ struct Symbol {
     }
 };
 
+// The byte a name is for, as one key: its offset, or, where it has none,
+// its CPU address, which never meets an offset's key.
+inline std::uint64_t place_key(std::optional<std::uint32_t> offset, std::uint32_t address) {
+    return offset ? std::uint64_t{1} << 32 | *offset : std::uint64_t{address};
+}
+inline std::uint64_t place_key(const Symbol& s) { return place_key(s.offset, s.address); }
+
 enum class Form { mlb, nl, plain };
 
 // The form told by a file's name (.mlb; .nl, and so .ram.nl and .N.nl),

@@ -14,15 +14,6 @@ namespace seamwalk {
 
 namespace {
 
-std::uint64_t place_key(const symbols::Symbol& s) {
-    return s.offset ? std::uint64_t{1} << 32 | *s.offset : std::uint64_t{s.address};
-}
-
-std::string hex_text(std::uint32_t value, int digits) {
-    char text[16];
-    return std::string(text, put_hex(text, value, digits));
-}
-
 // Where a symbol names: "offset N" or "$ADDR", written in `text`.
 std::string_view where_named(const symbols::Symbol& s, char (&text)[16]) {
     char* end;
@@ -98,7 +89,7 @@ void NameFiles::add(std::string_view file, symbols::Read read, std::vector<std::
         places_.reserve(held_.size() + read.symbols.size());
         names_.reserve(held_.size() + read.symbols.size());
         for (std::size_t i = 0; i < held_.size(); ++i) {
-            places_.put(IndexTable::number_hash(place_key(held_[i].symbol)), i);
+            places_.put(IndexTable::number_hash(symbols::place_key(held_[i].symbol)), i);
             names_.put(std::hash<std::string_view>{}(held_[i].symbol.name), i);
         }
         indexed_ = true;
@@ -123,11 +114,12 @@ void NameFiles::add(std::string_view file, symbols::Read read, std::vector<std::
 
 void NameFiles::clash(const Named& n, NoteLines& lines) {
     const symbols::Symbol& s = n.symbol;
-    const std::uint64_t key = place_key(s);
+    const std::uint64_t key = symbols::place_key(s);
     const std::uint64_t key_hash = IndexTable::number_hash(key);
     const std::uint64_t name_hash = std::hash<std::string_view>{}(s.name);
     char at[16], old_at[16];
-    const std::size_t placed = places_.find(key_hash, [&](std::size_t i) { return place_key(held_[i].symbol) == key; });
+    const std::size_t placed =
+        places_.find(key_hash, [&](std::size_t i) { return symbols::place_key(held_[i].symbol) == key; });
     if (placed != IndexTable::none && !gone_[placed]) {
         const Named& old = held_[placed];
         if (old.symbol.name != s.name)
@@ -271,7 +263,8 @@ void UserNames::take_one(const LabelMarks& marks, std::uint32_t address) {
     const std::size_t place = address & 0xFFFF;
     const ItemNames& names = marks.item_names();
     if (names.named(place)) {
-        labels_.push_back({address, std::string(names.find(place)), std::string(names.comment(place))});
+        const auto [name, comment] = names.find_with_comment(place);
+        labels_.push_back({address, std::string(name), std::string(comment)});
         return;
     }
     const std::uint32_t piece_number = address >> 16;

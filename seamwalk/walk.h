@@ -34,9 +34,6 @@ struct WalkRun {
     // already read, the game's CRCs worked out.
     InputForm game_form = {};
     InputForm cdl_form = {};
-    // With labels: the log's translated flags mark, with landing_bit, items
-    // that get a label of their own.
-    bool landings = false;
     // With labels: the user's names for the pieces' items, which take
     // their labels too; or null.
     UserNames* names = nullptr;

@@ -275,14 +275,9 @@ int Pack::read_manifest() {
         return kit::exit_code(Exit::open_failed);
     }
     std::string text;
-    char buffer[65536];
-    std::size_t got;
-    errno = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-    const bool read = !std::ferror(file);
-    const int cause = kit::failure_cause();
-    if (std::fclose(file) != 0 || !read) {
-        kit::reportf(c_.err, read ? errno : cause, "sidepack: cannot read %s", manifest_path_.c_str());
+    const int cause = kit::read_rest(file, text);
+    if (std::fclose(file) != 0 || cause != 0) {
+        kit::reportf(c_.err, cause != 0 ? cause : errno, "sidepack: cannot read %s", manifest_path_.c_str());
         return kit::exit_code(Exit::open_failed);
     }
 

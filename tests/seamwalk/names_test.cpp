@@ -294,6 +294,15 @@ const std::vector<Case> cases = [] {
          .out = "Loaded rom.bin\nLoaded rom.cdl\n",
          .reports = {{"Error opening file!\n", ENOENT}},
          .expect = {{"out.asm", "kept"}}},
+        // A names file that fails as it is read ends the run before the
+        // out-file is touched.
+        {.name = "symbols_read_error",
+         .args = with({"--syntax", "ca65", "--labels", "--symbols", "/proc/self/mem"}, walk("0", "4", "n", "8000")),
+         .files = {{"rom.bin", prg_rom}, {"rom.cdl", prg_cdl}, {"out.asm", "kept"}},
+         .exit_code = 4,
+         .out = "Loaded rom.bin\nLoaded rom.cdl\nLoaded /proc/self/mem\n",
+         .reports = {{"Error reading file!\n", EIO}},
+         .expect = {{"out.asm", "kept"}}},
         // Nothing is replaced when a names file cannot be written.
         {.name = "write_symbols_unwritable",
          .args = with({"--syntax", "ca65", "--labels", "--write-symbols", "none/o.mlb"}, walk("0", "4", "n", "8000")),
