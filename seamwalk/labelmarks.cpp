@@ -247,34 +247,36 @@ void LabelMarks::finish(std::size_t from, std::size_t walked, const unsigned cha
         std::uint32_t start = target - back;
         std::uint64_t text = digit_pair(kit::upper_hex, start >> 8) | digit_pair(kit::upper_hex, start) << 16 |
                              std::uint64_t{'+' | ('0' + back) << 8} << 32;
-        std::uint64_t length = 4 + 2 * (back != 0);
-        bool minus_one = false;
-        // Words are rare: tested alone, so that the test of `back`, which
-        // the compiler put first, is not guessed for every reference.
-        if ((kind & word) != 0) [[unlikely]]
-            minus_one = back != 0 && target + 1 < walked && target + 1 < piece_size && starts_at(target + 1);
-        if (minus_one) [[unlikely]] {
-            // A return address: the item after it, minus one.
-            back = 0;
-            start = target + 1;
-            text = digit_pair(kit::upper_hex, start >> 8) | digit_pair(kit::upper_hex, start) << 16 |
-                   std::uint64_t{'-' | '1' << 8} << 32;
-        }
+        const std::uint64_t length = 4 + 2 * std::uint64_t{back != 0};
         // The mark goes on the target; the item that holds it is worked out
         // below.
-        const std::uint32_t marked = minus_one ? start : target;
+        std::uint32_t marked = target;
+        bool minus_one = false;
+        // Words are rare: tested alone and first, the rest in a call. Where
+        // `back` was tested in the same function, the compiler branched on
+        // it for every reference, and guessed wrong at a third of them.
+        if ((kind & word) != 0) [[unlikely]] {
+            if (return_address(target, back, walked)) {
+                // A return address: the item after it, minus one.
+                minus_one = true;
+                back = 0;
+                start = target + 1;
+                marked = start;
+                text = digit_pair(kit::upper_hex, start >> 8) | digit_pair(kit::upper_hex, start) << 16 |
+                       std::uint64_t{'-' | '1' << 8} << 32;
+            }
+        }
         if (walked_target) t[marked / 64] |= std::uint64_t{1} << (marked % 64);
         const bool named = walked_target & (back <= place);
         // Tested by bits, not branched on: whether a target is named
         // changes too often for a guess.
         const bool special = named & item_names_.named(start & 0xFFFF);
         if (special) [[unlikely]]
-            text = special_name | (start & 0xFFFF) | std::uint64_t{back} << 16 | std::uint64_t{minus_one} << 20,
-            length = 0;
+            text = special_name | (start & 0xFFFF) | std::uint64_t{back} << 16 | std::uint64_t{minus_one} << 20;
         const std::size_t flag_at = ((start >= from) & (start < walked)) ? start - from : 0;
         const bool into_data = named & ((kind & jumps) != 0) & ((c[flag_at] & 0x01) == 0);
         data_jumps_[target % piece_size / 64] |= std::uint64_t{into_data} << (target % 64);
-        references_[k] = named ? text | length << 56 : 0;
+        references_[k] = named ? text | (special ? 0 : length << 56) : 0;
     }
     // The writer reads the name of the next instruction that refers before
     // it knows whether it refers: past the last, none.
@@ -289,6 +291,10 @@ void LabelMarks::finish(std::size_t from, std::size_t walked, const unsigned cha
         t[i] = s[i] & (t[i] | (t1 & ~s1) | (t2 & ~s1 & ~s2));
     }
     written_ = 0;
+}
+
+bool LabelMarks::return_address(std::uint32_t target, std::uint32_t back, std::size_t walked) const {
+    return back != 0 && target + 1 < walked && target + 1 < piece_size && starts_at(target + 1);
 }
 
 std::size_t LabelMarks::jumps_into_data(std::size_t& lowest) const {

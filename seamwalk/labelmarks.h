@@ -97,6 +97,10 @@ public:
 private:
     template <bool word_refs>
     std::size_t mark_walk(const unsigned char* g, const unsigned char* c, std::size_t last, std::uint32_t address);
+    // In finish(): whether a word's `target`, `back` bytes into its item,
+    // is one below the next item's start, as a return address is.
+    [[gnu::noinline, gnu::cold]] bool return_address(std::uint32_t target, std::uint32_t back,
+                                                     std::size_t walked) const;
     static constexpr std::size_t words = piece_size / 64 + 4;
     // A byte per place, 1 where an item starts, as mark() leaves them;
     // finish() makes the bits of starts_ of them.
