@@ -132,9 +132,13 @@ VectorPlan plan_vectors(const VectorTable& v, const unsigned char* g, unsigned c
             i = last + item_length(g[last], c[last]);
         }
     } else {
-        while (i < from) i += item_length(g[i], c[i]);
+        // `last` is the item before the table's start, also where the walk
+        // to the run steps over it: the item there may reach into the table.
+        while (i < from) {
+            last = i;
+            i += item_length(g[i], c[i]);
+        }
         run = i;
-        last = i;
         while (i < k) {
             last = i;
             i += item_length(g[i], c[i]);

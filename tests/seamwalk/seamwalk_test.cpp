@@ -182,6 +182,11 @@ const std::vector<File> vector_table =
     inputs(bytes({0x78, 0xEA, 0x4C, 0xF1, 0xFF, 0, 0, 0, 0, 0, 0xF1, 0xFF, 0xF0, 0xFF, 0xF2, 0xFF}),
            bytes({1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 
+// From $FFF8: an instruction that reaches into the vectors, then the rest
+// of them flagged as data bytes.
+const std::vector<File> vectors_under_an_instruction_before_them =
+    inputs(bytes({0xAD, 0x00, 0x80, 0x12, 0x34, 0x56, 0x78, 0x9A}), bytes({1, 0, 0, 0, 0, 0, 0, 0}));
+
 // Words to an instruction, one below an instruction, and inside one.
 const std::vector<File> words_in_range =
     inputs(bytes({0xAD, 0x34, 0x12, 0xEA, 0x02, 0x80, 0x01, 0x80}), bytes({1, 0, 0, 1, 0x80, 0, 0x80, 0}));
@@ -821,6 +826,24 @@ const std::vector<Case> cases = [] {
          .out = opened() + finished("7"),
          .expect = {{"out.asm", ca65_head + crlf("\t.org $fff9\n\n\t.word $ad00\nLFFFB:\n\tjmp LFFFB\n\n"
                                                  "\tnop\n\tnop\n")}}},
+        // An instruction before the table that reaches into it keeps the
+        // table as it is, with labels or without: the table's bytes are
+        // written once. (The last two bytes of an input are written
+        // alone.)
+        {.name = "vectors_under_an_instruction_before_them",
+         .args = with({"--syntax", "ca65"}, walk("0", "0", "8", "n", "FFF8")),
+         .files = vectors_under_an_instruction_before_them,
+         .exit_code = 0,
+         .out = opened() + finished("8"),
+         .expect = {{"out.asm", ca65_head + crlf("\t.org $fff8\n\n\tlda $8000\n"
+                                                 "\t.byte $12, $34, $56\n\t.byte $78\n\t.byte $9a\n")}}},
+        {.name = "vectors_under_an_instruction_before_them_labelled",
+         .args = with({"--syntax", "ca65", "--labels"}, walk("0", "0", "8", "n", "FFF8")),
+         .files = vectors_under_an_instruction_before_them,
+         .exit_code = 0,
+         .out = opened() + finished("8"),
+         .expect = {{"out.asm", ca65_head + crlf("\t.org $fff8\n\n\tlda $8000\n"
+                                                 "\t.byte $12, $34, $56\n\t.byte $78\n\t.byte $9a\n")}}},
         // An instruction over the table keeps it as it is.
         {.name = "vectors_under_an_instruction",
          .args = with({"--syntax", "ca65"}, walk("0", "0", "6", "n", "FFFA")),
