@@ -279,6 +279,21 @@ Input rom_ends_mid_item() {
     return in;
 }
 
+// Random items up to $FFEF, eight NOPs, then from $FFF8 or $FFF9 an item
+// that reaches into the vectors' first byte, with the rest of them flagged
+// as data bytes: an instruction keeps the table as it is, a word becomes a
+// byte before it.
+Input into_vectors(int opcode, int flag) {
+    Input in = random_bytes(5, 0x7F0, "F800");
+    Builder b{in};
+    for (int k = 0; k < 8; ++k) b.put(0xEA, 0x01);
+    if (flag == 0x80) b.put(0xEA, 0x01);
+    b.put(opcode, flag);
+    while (b.in.rom.size() < 0x800) b.put(static_cast<int>(0x11 * b.in.rom.size() & 0xFF), 0x00);
+    b.in.count = "800";
+    return b.in;
+}
+
 // A program, then a table of words that lead to its instructions, each
 // also one below its instruction as a return address; then zeros, and at
 // $FFFA the vectors, which lead to instructions, flagged as a log that
@@ -475,6 +490,8 @@ const std::vector<Row> inputs = {
     {"random_1", [] { return random_bytes(1, 0x1000, "8000"); }},
     {"random_2", [] { return random_bytes(2, 0x1000, "C000"); }},
     {"random_low", [] { return random_bytes(3, 0x800, "0"); }},
+    {"instruction_into_vectors", [] { return into_vectors(0xAD, 0x01); }},
+    {"word_into_vectors", [] { return into_vectors(0x34, 0x80); }},
     {"program", [] { return program(4, 0x2000, 0x8000); }},
     {"words_out_of_step", words_out_of_step},
     {"walks_meet_past_a_guess", walks_meet_past_a_guess},
