@@ -155,10 +155,19 @@ static_assert(line_room <= batch_room);
     return {b, x.labels.shift / 8 + (name >> 56)};
 }
 
-// An instruction line whose operand is `text`.
-char* put_operand_text(char* p, const OpText& op, bool forced, std::string_view text) {
+// An instruction line whose operand is `text`. Where the text's buffer holds
+// `room` bytes from its start on, that many are copied whatever its length:
+// a copy of the text's own length was guessed wrong at names of lengths that
+// differ.
+[[gnu::always_inline]] inline char* put_operand_text(char* p, const OpText& op, bool forced, std::string_view text,
+                                                     std::size_t room = 0) {
     p = put(p, op.lines[forced]);
-    p = put(p, text);
+    if (text.size() <= room) {
+        std::memcpy(p, text.data(), room);
+        p += text.size();
+    } else {
+        p = put(p, text);
+    }
     store_word(p, op.tail_word);
     return p + op.tail_length;
 }
@@ -334,20 +343,7 @@ template <bool prefix, bool labels, bool extras, bool words, bool equates>
         if (equate) [[unlikely]] {
             const std::string_view text =
                 x.equates->operand(static_cast<std::uint16_t>(value), first == 0x20 || first == 0x4C);
-            if (!text.empty()) {
-                p = put(p, op.lines[forced]);
-                // Sixteen bytes whatever the length, which the texts' buffer
-                // holds past each: a copy of the text's own length was guessed
-                // wrong at names of lengths that differ.
-                if (text.size() <= Equates::text_room) {
-                    std::memcpy(p, text.data(), Equates::text_room);
-                    p += text.size();
-                } else {
-                    p = put(p, text);
-                }
-                store_word(p, op.tail_word);
-                return p + op.tail_length;
-            }
+            if (!text.empty()) return put_operand_text(p, op, forced, text, Equates::text_room);
         }
     }
     p = put(p, op.lines[forced]);
@@ -373,9 +369,9 @@ template <bool prefix, bool labels, bool extras, bool words, bool equates>
 }
 
 // put_items for one kind of run (`words`: with labels, whether words
-// refer; `equates`: whether any address has one). The room left is tested per item, a test that holds but once in
-// many: a loop over a fixed number of items ended by a guess wrong each
-// time (bench/README.md).
+// refer; `equates`: whether any address has one). The room left is tested
+// per item, a test that holds but once in many: a loop over a fixed number
+// of items ended by a guess wrong each time (bench/README.md).
 template <bool prefix, bool labels, bool extras, bool words = false, bool equates = false>
 std::size_t put_run(Lines& lines, kit::TextWriter& out, const unsigned char* g, const unsigned char* c,
                     std::size_t last, std::uint32_t address) {

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -46,7 +44,6 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-// Hex digits, all of `s` and at least one, into `value` (at most 32 bits).
 // Each character's value as a hex digit, or 16 for none.
 constexpr std::array<std::uint8_t, 256> hex_digits = [] {
     std::array<std::uint8_t, 256> digits{};
@@ -56,6 +53,7 @@ constexpr std::array<std::uint8_t, 256> hex_digits = [] {
     return digits;
 }();
 
+// Hex digits, all of `s` and at least one, into `value` (at most 32 bits).
 bool hex(std::string_view s, std::uint32_t& value) {
     if (s.empty() || s.size() > 8) return false;
     value = 0;

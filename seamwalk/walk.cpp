@@ -254,8 +254,8 @@ WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
             for (std::size_t k = 0; k < edge.count; ++k)
                 here->mark(edge.items[k].g, edge.items[k].c, 1, address + static_cast<std::uint32_t>(edge.items[k].at),
                            words);
-            // An emulator's log marks, with landing_bit, items that get a label of
-            // their own.
+            // An emulator's log marks, with landing_bit, items that get a
+            // label of their own.
             if (run.cdl_form.log != LogForm::kit)
                 here->mark_landings(c, std::min({edge.end, piece_left, cdl.held()}), address, landing_bit);
             if (plan.active) name_entry_points(*here, *run.vectors, plan, g, address, edge.end, words);

@@ -186,6 +186,10 @@ const std::vector<File> vector_table =
 // of them flagged as data bytes.
 const std::vector<File> vectors_under_an_instruction_before_them =
     inputs(bytes({0xAD, 0x00, 0x80, 0x12, 0x34, 0x56, 0x78, 0x9A}), bytes({1, 0, 0, 0, 0, 0, 0, 0}));
+// Its source, with labels or without, the table as it is. (The last two
+// bytes of an input are written alone.)
+const std::string vectors_under_an_instruction_before_them_source =
+    ca65_head + crlf("\t.org $fff8\n\n\tlda $8000\n\t.byte $12, $34, $56\n\t.byte $78\n\t.byte $9a\n");
 
 // Words to an instruction, one below an instruction, and inside one.
 const std::vector<File> words_in_range =
@@ -828,22 +832,19 @@ const std::vector<Case> cases = [] {
                                                  "\tnop\n\tnop\n")}}},
         // An instruction before the table that reaches into it keeps the
         // table as it is, with labels or without: the table's bytes are
-        // written once. (The last two bytes of an input are written
-        // alone.)
+        // written once.
         {.name = "vectors_under_an_instruction_before_them",
          .args = with({"--syntax", "ca65"}, walk("0", "0", "8", "n", "FFF8")),
          .files = vectors_under_an_instruction_before_them,
          .exit_code = 0,
          .out = opened() + finished("8"),
-         .expect = {{"out.asm", ca65_head + crlf("\t.org $fff8\n\n\tlda $8000\n"
-                                                 "\t.byte $12, $34, $56\n\t.byte $78\n\t.byte $9a\n")}}},
+         .expect = {{"out.asm", vectors_under_an_instruction_before_them_source}}},
         {.name = "vectors_under_an_instruction_before_them_labelled",
          .args = with({"--syntax", "ca65", "--labels"}, walk("0", "0", "8", "n", "FFF8")),
          .files = vectors_under_an_instruction_before_them,
          .exit_code = 0,
          .out = opened() + finished("8"),
-         .expect = {{"out.asm", ca65_head + crlf("\t.org $fff8\n\n\tlda $8000\n"
-                                                 "\t.byte $12, $34, $56\n\t.byte $78\n\t.byte $9a\n")}}},
+         .expect = {{"out.asm", vectors_under_an_instruction_before_them_source}}},
         // An instruction over the table keeps it as it is.
         {.name = "vectors_under_an_instruction",
          .args = with({"--syntax", "ca65"}, walk("0", "0", "6", "n", "FFFA")),
