@@ -202,16 +202,18 @@ WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
     LabelMarks* here = marks ? &marks[0] : nullptr;
     LabelMarks* before = marks ? &marks[1] : nullptr;
     Spill spill;
-    const auto put_spill = [&](const LabelMarks* next) {
+    // `own` is the spill's piece's marks: `before` once the next piece's
+    // are made, `here` where the walk ends with the spill's piece.
+    const auto put_spill = [&](LabelMarks* own, const LabelMarks* next) {
         if (!spill.waiting) return;
         spill.waiting = false;
         const std::size_t place = spill.address & 0xFFFF;
         if (next && next->target_below(place + item_length(spill.item.g[0], spill.item.c[0]) - piece_size) &&
-            (before->labelled()[place / 64] >> (place % 64) & 1) == 0) {
-            before->label(place);
-            if (run.names) run.names->take_one(*before, spill.address);
+            (own->labelled()[place / 64] >> (place % 64) & 1) == 0) {
+            own->label(place);
+            if (run.names) run.names->take_one(*own, spill.address);
         }
-        lines.put_items(out, spill.item.g, spill.item.c, 1, spill.address, before);
+        lines.put_items(out, spill.item.g, spill.item.c, 1, spill.address, own);
     };
 
     std::int64_t at = 0;  // the offset of the piece's first item
@@ -260,7 +262,7 @@ WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
                 here->mark_landings(c, std::min({edge.end, piece_left, cdl.held()}), address, landing_bit);
             if (plan.active) name_entry_points(*here, *run.vectors, plan, g, address, edge.end, words);
             if (run.names) run.names->give(*here, address, edge.end);
-            put_spill(here);
+            put_spill(before, here);
             here->finish(address & 0xFFFF, (address & 0xFFFF) + edge.end, c);
             if (words) here->tables().find(*here, g, c, address & 0xFFFF, (address & 0xFFFF) + edge.end);
             if (run.names) run.names->take(*here, address, edge.end);
@@ -316,7 +318,7 @@ WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
             spill.waiting = true;
         }
         if (edge.stopped) {
-            put_spill(nullptr);
+            put_spill(here, nullptr);
             lines.put_stop(out, address + static_cast<std::uint32_t>(edge.end));
             lines.put_end(out);
             end.counter = at + static_cast<std::int64_t>(edge.taken);
@@ -327,7 +329,7 @@ WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
         game.take(edge.end);
         cdl.take(edge.end);
     }
-    put_spill(nullptr);
+    put_spill(here, nullptr);
     lines.put_end(out);
     end.counter = at;
     return end;

@@ -294,6 +294,19 @@ Input into_vectors(int opcode, int flag) {
     return b.in;
 }
 
+// Random items up to $FFEF, NOPs, then a branch to $FFFF, where the last
+// item, a jump back to it, reaches past the count and the piece.
+Input last_item_past_ffff() {
+    Input in = random_bytes(6, 0xFF0, "F000");
+    Builder b{in};
+    while (b.in.rom.size() < 0xFFC) b.op(0xEA);
+    b.op(0xD0, 0x01);
+    b.op(0xEA);
+    b.op(0x4C, 0xFC, 0xFF);
+    b.in.count = "1000";
+    return b.in;
+}
+
 // A program, then a table of words that lead to its instructions, each
 // also one below its instruction as a return address; then zeros, and at
 // $FFFA the vectors, which lead to instructions, flagged as a log that
@@ -492,6 +505,7 @@ const std::vector<Row> inputs = {
     {"random_low", [] { return random_bytes(3, 0x800, "0"); }},
     {"instruction_into_vectors", [] { return into_vectors(0xAD, 0x01); }},
     {"word_into_vectors", [] { return into_vectors(0x34, 0x80); }},
+    {"last_item_past_ffff", last_item_past_ffff},
     {"program", [] { return program(4, 0x2000, 0x8000); }},
     {"words_out_of_step", words_out_of_step},
     {"walks_meet_past_a_guess", walks_meet_past_a_guess},

@@ -355,6 +355,16 @@ const std::vector<Case> cases = [] {
          .expect = {{"out.asm", crlf("; assemble with dasm out.asm -f3 -oout.bin\n\n\tprocessor 6502\n"
                                      "\torg $fffc\n\n\tnop\n\tbne *+$06\n\tlda $1234\n\trorg $0002\n"
                                      "\tbeq *-$05\n")}}},
+        // The walk ends with an item that reaches past $FFFF: it is
+        // written after the walk with the marks of its own piece, its label
+        // line and its target's name too.
+        {.name = "labels_last_item_past_ffff",
+         .args = with({"--syntax", "ca65", "--labels"}, walk("0", "0", "4", "n", "FFFC")),
+         .files = inputs(bytes({0xD0, 0x01, 0xEA, 0x4C, 0xFC, 0xFF}), bytes({1, 0, 1, 1, 0, 0})),
+         .exit_code = 0,
+         .out = opened() + finished("6"),
+         .expect = {{"out.asm", ca65_head + crlf("\t.org $fffc\n\nLFFFC:\n\tbne LFFFF\n\tnop\nLFFFF:\n"
+                                                 "\tjmp LFFFC\n\n")}}},
         {.name = "acme_across_ffff",
          .args = with({"--syntax", "acme"}, walk("0", "0", "8", "n", "FFFC")),
          .files = turn,
