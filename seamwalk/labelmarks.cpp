@@ -216,6 +216,17 @@ bool LabelMarks::target_below(std::size_t place) const {
     return false;
 }
 
+namespace {
+
+// A reference's label text: the low four digits of `start`, then the two
+// characters of `tail` that follow them where the target is not the
+// item's start.
+[[gnu::always_inline]] inline std::uint64_t label_text(std::uint32_t start, std::uint32_t tail) {
+    return digit_pair(kit::upper_hex, start >> 8) | digit_pair(kit::upper_hex, start) << 16 | std::uint64_t{tail} << 32;
+}
+
+}  // namespace
+
 void LabelMarks::finish(std::size_t from, std::size_t walked, const unsigned char* c) {
     std::uint64_t* const t = labelled_.data() + 1;
     std::uint64_t* const s = starts_.data() + 1;
@@ -245,8 +256,7 @@ void LabelMarks::finish(std::size_t from, std::size_t walked, const unsigned cha
         const std::uint32_t place = target & 0xFFFF;
         std::uint32_t back = back_to_start(s, place);
         std::uint32_t start = target - back;
-        std::uint64_t text = digit_pair(kit::upper_hex, start >> 8) | digit_pair(kit::upper_hex, start) << 16 |
-                             std::uint64_t{'+' | ('0' + back) << 8} << 32;
+        std::uint64_t text = label_text(start, '+' | ('0' + back) << 8);
         const std::uint64_t length = 4 + 2 * std::uint64_t{back != 0};
         // The mark goes on the target; the item that holds it is worked out
         // below.
@@ -262,8 +272,7 @@ void LabelMarks::finish(std::size_t from, std::size_t walked, const unsigned cha
                 back = 0;
                 start = target + 1;
                 marked = start;
-                text = digit_pair(kit::upper_hex, start >> 8) | digit_pair(kit::upper_hex, start) << 16 |
-                       std::uint64_t{'-' | '1' << 8} << 32;
+                text = label_text(start, '-' | '1' << 8);
             }
         }
         if (walked_target) t[marked / 64] |= std::uint64_t{1} << (marked % 64);

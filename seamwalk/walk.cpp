@@ -84,6 +84,7 @@ Edge take_edge(const PieceInput& game, const PieceInput& cdl, std::size_t i, std
 struct Spill {
     EdgeItem item;
     std::uint32_t address;
+    LabelMarks* marks = nullptr;  // its piece's, which it is written with
     bool waiting = false;
 };
 
@@ -202,11 +203,10 @@ WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
     LabelMarks* here = marks ? &marks[0] : nullptr;
     LabelMarks* before = marks ? &marks[1] : nullptr;
     Spill spill;
-    // `own` is the spill's piece's marks: `before` once the next piece's
-    // are made, `here` where the walk ends with the spill's piece.
-    const auto put_spill = [&](LabelMarks* own, const LabelMarks* next) {
+    const auto put_spill = [&](const LabelMarks* next) {
         if (!spill.waiting) return;
         spill.waiting = false;
+        LabelMarks* const own = spill.marks;
         const std::size_t place = spill.address & 0xFFFF;
         if (next && next->target_below(place + item_length(spill.item.g[0], spill.item.c[0]) - piece_size) &&
             (own->labelled()[place / 64] >> (place % 64) & 1) == 0) {
@@ -262,7 +262,7 @@ WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
                 here->mark_landings(c, std::min({edge.end, piece_left, cdl.held()}), address, landing_bit);
             if (plan.active) name_entry_points(*here, *run.vectors, plan, g, address, edge.end, words);
             if (run.names) run.names->give(*here, address, edge.end);
-            put_spill(before, here);
+            put_spill(here);
             here->finish(address & 0xFFFF, (address & 0xFFFF) + edge.end, c);
             if (words) here->tables().find(*here, g, c, address & 0xFFFF, (address & 0xFFFF) + edge.end);
             if (run.names) run.names->take(*here, address, edge.end);
@@ -315,10 +315,11 @@ WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
             spill.item = {{g[spill_at], g[spill_at + 1], g[spill_at + 2]}, {c[spill_at], 0, 0}, spill_at};
             if (edge.count > 0 && edge.items[edge.count - 1].at == spill_at) spill.item = edge.items[edge.count - 1];
             spill.address = address + static_cast<std::uint32_t>(spill_at);
+            spill.marks = here;
             spill.waiting = true;
         }
         if (edge.stopped) {
-            put_spill(here, nullptr);
+            put_spill(nullptr);
             lines.put_stop(out, address + static_cast<std::uint32_t>(edge.end));
             lines.put_end(out);
             end.counter = at + static_cast<std::int64_t>(edge.taken);
@@ -329,7 +330,7 @@ WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
         game.take(edge.end);
         cdl.take(edge.end);
     }
-    put_spill(here, nullptr);
+    put_spill(nullptr);
     lines.put_end(out);
     end.counter = at;
     return end;
