@@ -65,8 +65,9 @@ struct Lines {
     const std::uint64_t* equate_bits;  // with equates
     std::size_t row;                   // bytes per line
     bool words_refer;
-    const JumpTables* tables;  // the piece's, or null without any
-    std::size_t place = 0;     // of the run's first item
+    const JumpTables* tables;        // the piece's, or null without any
+    const ZeroPageNames* zero_page;  // where equates name zero-page addresses, else null
+    std::size_t place = 0;           // of the run's first item
 };
 
 // The room one item's lines take at most: a label line, the address
@@ -281,7 +282,7 @@ inline char* put_prefix(char* p, std::uint32_t address) {
 // Builds the lines of the item whose bytes are `g` (three of them, those
 // past its length unused) at `p`, and gives their end; its label line is
 // the caller's. The item starts in the piece last entered.
-template <bool prefix, bool labels, bool extras, bool words, bool equates>
+template <bool prefix, bool labels, bool extras, bool words, bool equates, bool zero_page>
 [[gnu::always_inline]] inline char* put_item(Lines& x, char* p, const unsigned char (&g)[3], unsigned flag,
                                              std::uint32_t address) {
     const LineTable& t = x.t;
@@ -339,7 +340,13 @@ template <bool prefix, bool labels, bool extras, bool words, bool equates>
     // By bits, not branched on: which items name a register is not to be
     // guessed.
     if constexpr (equates) {
-        const bool equate = !named & op.addresses & ((x.equate_bits[value / 64] >> (value % 64) & 1) != 0);
+        bool equate;
+        if constexpr (zero_page) {
+            const std::uint32_t at = value | x.zero_page->runs[first];
+            equate = (x.zero_page->bits[at / 64] >> (at % 64) & 1) != 0 && !named;
+        } else {
+            equate = !named & op.addresses & ((x.equate_bits[value / 64] >> (value % 64) & 1) != 0);
+        }
         if (equate) [[unlikely]] {
             const std::string_view text =
                 x.equates->operand(static_cast<std::uint16_t>(value), first == 0x20 || first == 0x4C);
@@ -351,13 +358,26 @@ template <bool prefix, bool labels, bool extras, bool words, bool equates>
     const std::uint64_t digits = digit_pair(x.pairs, value >> 8) | digit_pair(x.pairs, value) << 16;
     std::uint64_t operand = '$' | (digits >> op.drop) << 8;
     std::size_t operand_length = op.number;
+    std::uint64_t second = 0;
+    if constexpr (zero_page) {
+        const ZeroPageNames::Text& z = x.zero_page->texts[value & 0xFF];
+        const std::uint64_t keep = x.zero_page->masks[first];
+        operand = (z.words[0] & keep) | (operand & ~keep);
+        operand_length = (z.length & keep) | (operand_length & ~keep);
+        second = z.words[1];
+        if (!labels) store_word(p + 8, second);
+    }
     if (labels) {
         // The label's first word, or the number's: the second word is
         // stored in any case, past a number's end, where the tail goes.
         const std::uint64_t keep = 0 - static_cast<std::uint64_t>(named);
         const std::uint64_t rest_digits = name & 0xFFFFFFFFFFFF;
         const std::uint64_t low = x.labels.head | rest_digits << x.labels.shift;
-        store_word(p + 8, rest_digits >> (64 - x.labels.shift));
+        const std::uint64_t label_second = rest_digits >> (64 - x.labels.shift);
+        if constexpr (zero_page)
+            store_word(p + 8, (label_second & keep) | (second & ~keep));
+        else
+            store_word(p + 8, label_second);
         operand = (low & keep) | (operand & ~keep);
         const std::size_t named_length = x.labels.shift / 8 + (name >> 56);
         operand_length = (named_length & keep) | (operand_length & ~keep);
@@ -372,7 +392,7 @@ template <bool prefix, bool labels, bool extras, bool words, bool equates>
 // refer; `equates`: whether any address has one). The room left is tested
 // per item, a test that holds but once in many: a loop over a fixed number
 // of items ended by a guess wrong each time (bench/README.md).
-template <bool prefix, bool labels, bool extras, bool words = false, bool equates = false>
+template <bool prefix, bool labels, bool extras, bool words = false, bool equates = false, bool zero_page = false>
 std::size_t put_run(Lines& lines, kit::TextWriter& out, const unsigned char* g, const unsigned char* c,
                     std::size_t last, std::uint32_t address) {
     Lines x = lines;
@@ -433,8 +453,8 @@ std::size_t put_run(Lines& lines, kit::TextWriter& out, const unsigned char* g, 
                 ++i;
                 continue;
             }
-            p = put_item<prefix, labels, extras, words, equates>(x, p, item, flag,
-                                                                 address + static_cast<std::uint32_t>(i));
+            p = put_item<prefix, labels, extras, words, equates, zero_page>(x, p, item, flag,
+                                                                            address + static_cast<std::uint32_t>(i));
             i += item_length(item[0], flag);
         } while (i < run_end);
     }
@@ -443,12 +463,45 @@ std::size_t put_run(Lines& lines, kit::TextWriter& out, const unsigned char* g, 
     return i;
 }
 
-// The same with equates or without.
+// The same with equates or without, and with names of zero-page addresses
+// among them or without.
 template <bool labels, bool extras, bool words = false>
 std::size_t put_run_of(bool equates, Lines& lines, kit::TextWriter& out, const unsigned char* g, const unsigned char* c,
                        std::size_t last, std::uint32_t address) {
-    return equates ? put_run<false, labels, extras, words, true>(lines, out, g, c, last, address)
-                   : put_run<false, labels, extras, words, false>(lines, out, g, c, last, address);
+    if (!equates) return put_run<false, labels, extras, words, false>(lines, out, g, c, last, address);
+    return lines.zero_page ? put_run<false, labels, extras, words, true, true>(lines, out, g, c, last, address)
+                           : put_run<false, labels, extras, words, true>(lines, out, g, c, last, address);
+}
+
+// What zero-page operands take, where an equate names such an address;
+// else null.
+std::unique_ptr<const ZeroPageNames> zero_page_names(const Equates* equates, const LineTable& table) {
+    if (!equates || equates->empty()) return nullptr;
+    const std::uint64_t* bits = equates->bits();
+    if ((bits[0] | bits[1] | bits[2] | bits[3]) == 0) return nullptr;
+    auto names = std::make_unique<ZeroPageNames>();
+    constexpr std::size_t run = 0x10000 / 64;
+    std::copy_n(bits, run, names->bits.begin());
+    for (unsigned v = 0; v < 256; ++v) {
+        std::string text(equates->operand(static_cast<std::uint16_t>(v), false));
+        if (text.empty()) {
+            char number[3] = {'$'};
+            kit::put_hex_pair(number + 1, static_cast<std::uint8_t>(v), *table.pairs);
+            text.assign(number, sizeof number);
+        }
+        ZeroPageNames::Text& z = names->texts[v];
+        z.slow = text.size() > sizeof z.words;
+        z.length = z.slow ? 0 : text.size();
+        z.words[0] = text_word(text);
+        z.words[1] = text.size() > 8 ? text_word(std::string_view(text).substr(8)) : 0;
+        names->bits[run + v / 64] |= std::uint64_t{z.slow} << (v % 64);
+    }
+    for (std::size_t i = 0; i < 256; ++i) {
+        const OpText& op = table.ops[i];
+        names->runs[i] = !op.addresses ? 2u << 16 : op.value_mask == 0xFF ? 1u << 16 : 0u;
+        names->masks[i] = 0 - std::uint64_t{names->runs[i] == 1u << 16};
+    }
+    return names;
 }
 
 }  // namespace
@@ -459,7 +512,8 @@ LineWriter::LineWriter(const Syntax& syntax, const SourceOptions& options, std::
       labels_(options.labels),
       org_(org),
       console_(console),
-      base_(0) {}
+      base_(0),
+      zero_page_(zero_page_names(options.equates, table_)) {}
 
 void LineWriter::put_head(kit::TextWriter& out, std::string_view out_name) {
     const Syntax& s = *table_.syntax;
@@ -501,7 +555,8 @@ std::size_t LineWriter::put_items(kit::TextWriter& out, const unsigned char* g, 
                 equates ? equates->bits() : nullptr,
                 options_.bytes_per_line,
                 options_.word_labels || words_refer,
-                marks && !marks->tables().empty() ? &marks->tables() : nullptr};
+                marks && !marks->tables().empty() ? &marks->tables() : nullptr,
+                equates ? zero_page_.get() : nullptr};
     // Without rows, names or tables, the loop of before, which tests for
     // none of them; equates are a flag of their own, as a machine's
     // registers name every piece's operands, and the tests of the others

@@ -3,9 +3,11 @@
 // The one line writer: the lines of every item, in any syntax, from its
 // line table, built in place in the out-file's buffer.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 
 #include "common/textwriter.h"
@@ -23,6 +25,27 @@ struct LabelTexts {
     std::uint32_t shift;
     std::uint64_t line_end;
     std::uint32_t line_length;
+};
+
+// Where equates name zero-page addresses, what the writer takes for such
+// operands without a branch: a user's RAM names make most of them named,
+// so which ones are is no more to be guessed than the operands' modes.
+struct ZeroPageNames {
+    // Each address's operand text, its name or its number, as two text
+    // words; `slow` where the name takes more.
+    struct Text {
+        std::uint64_t words[2];
+        std::uint64_t length;
+        bool slow;
+    };
+    std::array<Text, 256> texts;
+    // The equates' bits by address in three runs of 64 K: those of any
+    // operand, those of a zero-page operand (its slow ones), and none, for
+    // an operand that is no address. Each opcode's run is in `runs`, so that
+    // one bit, seldom set, tells whether an operand takes the slow path.
+    std::array<std::uint64_t, 3 * 0x10000 / 64> bits;
+    std::array<std::uint32_t, 256> runs;
+    std::array<std::uint64_t, 256> masks;  // by opcode: all ones where the operand is a zero-page address
 };
 
 // What source for an assembler may ask besides the syntax.
@@ -82,6 +105,7 @@ private:
     std::FILE* console_;
     std::uint32_t base_;
     LabelTexts label_texts_{};
+    std::unique_ptr<const ZeroPageNames> zero_page_;  // or null
 };
 
 }  // namespace seamwalk

@@ -239,16 +239,17 @@ const std::vector<Case> cases = [] {
          .exit_code = 0,
          .out = console({"p.txt"}, "", "", "6"),
          .expect = {{"out.asm", ca65_head + nes_names_with_pad + crlf("\t.org $8000\n\n\tsta PPUCTRL\n\tlda pad\n")}}},
-        // Zero-page operands name RAM too, an immediate value never.
+        // Zero-page operands name RAM too, an immediate value never; one
+        // with no name stays a number, in the syntax's letters.
         {.name = "zero_page",
-         .args = with({"--syntax", "ca65", "--labels", "--symbols", "z.mlb"}, walk("0", "8", "n", "8000")),
-         .files = {{"rom.bin", bytes({0x85, 0x10, 0xB1, 0x10, 0xA5, 0x11, 0xA9, 0x10})},
-                   {"rom.cdl", bytes({1, 0, 1, 0, 1, 0, 1, 0})},
+         .args = with({"--syntax", "ca65", "--labels", "--symbols", "z.mlb"}, walk("0", "A", "n", "8000")),
+         .files = {{"rom.bin", bytes({0x85, 0x10, 0xB1, 0x10, 0xA5, 0x11, 0xA9, 0x10, 0xA5, 0xEA})},
+                   {"rom.cdl", bytes({1, 0, 1, 0, 1, 0, 1, 0, 1, 0})},
                    {"z.mlb", "NesInternalRam:0010-0011:ptr\n"}},
          .exit_code = 0,
-         .out = console({"z.mlb"}, "", "", "8"),
+         .out = console({"z.mlb"}, "", "", "A"),
          .expect = {{"out.asm", ca65_head + crlf("ptr = $0010\n\n\t.org $8000\n\n\tsta ptr\n\tlda (ptr),y\n"
-                                                 "\tlda ptr+1\n\tlda #$10\n")}}},
+                                                 "\tlda ptr+1\n\tlda #$10\n\tlda $ea\n")}}},
         // Names of any length, on both sides of the sixteen bytes the
         // writer copies at once.
         {.name = "long_names",
