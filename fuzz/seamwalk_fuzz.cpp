@@ -131,6 +131,17 @@ std::vector<Seed<Input>> seeds() {
                       rom,
                       "NesPrgRom:0:start:the entry\nNesInternalRam:10-11:ptr\nNesMemory:2002:status\n",
                       cdl}},
+        // Names of zero-page addresses, which such operands take from a
+        // table, of every length about its room, over every opcode.
+        {"zero-page-names", Input{0,
+                                  1 | with_labels,
+                                  1 << 3,
+                                  1,
+                                  {"0", "0", "300", "C000"},
+                                  every,
+                                  "NesInternalRam:0-9F:zp\nNesInternalRam:A5:name_of_fifteen\n"
+                                  "NesInternalRam:B0:name_of_sixteen_\nNesInternalRam:C0:name_of_seventeen\n",
+                                  every_cdl}},
         {"nl", Input{0,
                      2 | with_labels,
                      0,
