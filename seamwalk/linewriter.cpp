@@ -360,7 +360,9 @@ template <bool prefix, bool labels, bool extras, bool words, bool equates, bool 
     std::size_t operand_length = op.number;
     std::uint64_t second = 0;
     if constexpr (zero_page) {
-        const ZeroPageNames::Text& z = x.zero_page->texts[value & 0xFF];
+        // By the operand's byte, which a zero-page operand's value is: it is
+        // read sooner than the value is put together.
+        const ZeroPageNames::Text& z = x.zero_page->texts[rest[0]];
         const std::uint64_t keep = x.zero_page->masks[first];
         operand = (z.words[0] & keep) | (operand & ~keep);
         operand_length = (z.length & keep) | (operand_length & ~keep);
