@@ -492,11 +492,11 @@ std::unique_ptr<const ZeroPageNames> zero_page_names(const Equates* equates, con
             text.assign(number, sizeof number);
         }
         ZeroPageNames::Text& z = names->texts[v];
-        z.slow = text.size() > sizeof z.words;
-        z.length = z.slow ? 0 : text.size();
+        const bool slow = text.size() > sizeof z.words;
+        z.length = slow ? 0 : text.size();
         z.words[0] = text_word(text);
         z.words[1] = text.size() > 8 ? text_word(std::string_view(text).substr(8)) : 0;
-        names->bits[run + v / 64] |= std::uint64_t{z.slow} << (v % 64);
+        names->bits[run + v / 64] |= std::uint64_t{slow} << (v % 64);
     }
     for (std::size_t i = 0; i < 256; ++i) {
         const OpText& op = table.ops[i];

@@ -32,11 +32,10 @@ struct LabelTexts {
 // so which ones are is no more to be guessed than the operands' modes.
 struct ZeroPageNames {
     // Each address's operand text, its name or its number, as two text
-    // words; `slow` where the name takes more.
+    // words; a name that takes more has its slow bit below instead.
     struct Text {
         std::uint64_t words[2];
         std::uint64_t length;
-        bool slow;
     };
     std::array<Text, 256> texts;
     // The equates' bits by address in three runs of 64 K: those of any
