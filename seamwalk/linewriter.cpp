@@ -342,7 +342,7 @@ template <bool prefix, bool labels, bool extras, bool words, bool equates, bool 
     if constexpr (equates) {
         bool equate;
         if constexpr (zero_page) {
-            const std::uint32_t at = value | x.zero_page->runs[first];
+            const std::uint32_t at = value | x.zero_page->ops[first].run;
             equate = (x.zero_page->bits[at / 64] >> (at % 64) & 1) != 0 && !named;
         } else {
             equate = !named & op.addresses & ((x.equate_bits[value / 64] >> (value % 64) & 1) != 0);
@@ -354,20 +354,22 @@ template <bool prefix, bool labels, bool extras, bool words, bool equates, bool 
         }
     }
     p = put(p, op.lines[forced]);
-    // "$" and four digits, or two with the high ones shifted out.
-    const std::uint64_t digits = digit_pair(x.pairs, value >> 8) | digit_pair(x.pairs, value) << 16;
-    std::uint64_t operand = '$' | (digits >> op.drop) << 8;
-    std::size_t operand_length = op.number;
+    std::uint64_t operand;
+    std::size_t operand_length;
     std::uint64_t second = 0;
     if constexpr (zero_page) {
-        // By the operand's byte, which a zero-page operand's value is: it is
-        // read sooner than the value is put together.
-        const ZeroPageNames::Text& z = x.zero_page->texts[rest[0]];
-        const std::uint64_t keep = x.zero_page->masks[first];
-        operand = (z.words[0] & keep) | (operand & ~keep);
-        operand_length = (z.length & keep) | (operand_length & ~keep);
-        second = z.words[1];
+        const ZeroPageNames& z = *x.zero_page;
+        const ZeroPageNames::Op& zo = z.ops[first];
+        const ZeroPageNames::Text& low = z.texts[zo.low + (value & 0xFF)];
+        operand = z.highs[zo.high + (value >> 8)] | low.words[0];
+        operand_length = low.length;
+        second = low.words[1];
         if (!labels) store_word(p + 8, second);
+    } else {
+        // "$" and four digits, or two with the high ones shifted out.
+        const std::uint64_t digits = digit_pair(x.pairs, value >> 8) | digit_pair(x.pairs, value) << 16;
+        operand = '$' | (digits >> op.drop) << 8;
+        operand_length = op.number;
     }
     if (labels) {
         // The label's first word, or the number's: the second word is
@@ -484,24 +486,37 @@ std::unique_ptr<const ZeroPageNames> zero_page_names(const Equates* equates, con
     auto names = std::make_unique<ZeroPageNames>();
     constexpr std::size_t run = 0x10000 / 64;
     std::copy_n(bits, run, names->bits.begin());
+    const kit::HexPairs& pairs = *table.pairs;
+    const auto number = [&](unsigned v) {
+        char text[3] = {'$'};
+        kit::put_hex_pair(text + 1, static_cast<std::uint8_t>(v), pairs);
+        return std::string(text, sizeof text);
+    };
     for (unsigned v = 0; v < 256; ++v) {
         std::string text(equates->operand(static_cast<std::uint16_t>(v), false));
-        if (text.empty()) {
-            char number[3] = {'$'};
-            kit::put_hex_pair(number + 1, static_cast<std::uint8_t>(v), *table.pairs);
-            text.assign(number, sizeof number);
-        }
-        ZeroPageNames::Text& z = names->texts[v];
+        if (text.empty()) text = number(v);
+        ZeroPageNames::Text& z = names->texts[ZeroPageNames::zero_page + v];
         const bool slow = text.size() > sizeof z.words;
         z.length = slow ? 0 : text.size();
         z.words[0] = text_word(text);
         z.words[1] = text.size() > 8 ? text_word(std::string_view(text).substr(8)) : 0;
         names->bits[run + v / 64] |= std::uint64_t{slow} << (v % 64);
+        names->texts[ZeroPageNames::absolute + v] = {{digit_pair(pairs, v) << 24, 0}, 5};
+        names->texts[ZeroPageNames::byte + v] = {{text_word(number(v)), 0}, 3};
+        names->highs[v] = '$' | digit_pair(pairs, v) << 8;
     }
+    names->texts[ZeroPageNames::none] = {{0, 0}, 0};
+    names->highs[256] = 0;
     for (std::size_t i = 0; i < 256; ++i) {
         const OpText& op = table.ops[i];
-        names->runs[i] = !op.addresses ? 2u << 16 : op.value_mask == 0xFF ? 1u << 16 : 0u;
-        names->masks[i] = 0 - std::uint64_t{names->runs[i] == 1u << 16};
+        ZeroPageNames::Op& o = names->ops[i];
+        o.run = !op.addresses ? 2u << 16 : op.value_mask == 0xFF ? 1u << 16 : 0u;
+        const bool whole = op.number == 5;  // an address of two bytes, or a branch's target
+        o.low = op.number == 0 ? ZeroPageNames::none
+                : whole        ? ZeroPageNames::absolute
+                : op.addresses ? ZeroPageNames::zero_page
+                               : ZeroPageNames::byte;
+        o.high = whole ? 0 : 256;
     }
     return names;
 }

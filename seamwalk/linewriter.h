@@ -30,21 +30,36 @@ struct LabelTexts {
 // Where equates name zero-page addresses, what the writer takes for such
 // operands without a branch: a user's RAM names make most of them named,
 // so which ones are is no more to be guessed than the operands' modes.
+// Every operand's text, a name or a number, is then put together from
+// these tables alone, by indices that each opcode gives: so that picking
+// a name costs no more than the number it replaces.
 struct ZeroPageNames {
-    // Each address's operand text, its name or its number, as two text
-    // words; a name that takes more has its slow bit below instead.
+    // A text of up to two text words; a name that takes more has its slow
+    // bit below instead.
     struct Text {
         std::uint64_t words[2];
         std::uint64_t length;
     };
-    std::array<Text, 256> texts;
+    // By the operand's low byte, from an opcode's `low` on: a zero-page
+    // address's name or number; an absolute operand's low digits, after
+    // the "$" and high digits of `highs` (its length the whole number's);
+    // a byte's number; and an empty text for an opcode without operand.
+    static constexpr std::uint16_t zero_page = 0, absolute = 256, byte = 512, none = 768;
+    std::array<Text, 3 * 256 + 1> texts;
+    // By the operand's high byte, from an opcode's `high` on: "$" and the
+    // high digits, or nothing, at 256, for an operand of one byte or none.
+    std::array<std::uint64_t, 257> highs;
     // The equates' bits by address in three runs of 64 K: those of any
     // operand, those of a zero-page operand (its slow ones), and none, for
-    // an operand that is no address. Each opcode's run is in `runs`, so that
+    // an operand that is no address. Each opcode's run is in `ops`, so that
     // one bit, seldom set, tells whether an operand takes the slow path.
     std::array<std::uint64_t, 3 * 0x10000 / 64> bits;
-    std::array<std::uint32_t, 256> runs;
-    std::array<std::uint64_t, 256> masks;  // by opcode: all ones where the operand is a zero-page address
+    struct Op {
+        std::uint32_t run;
+        std::uint16_t low;
+        std::uint16_t high;
+    };
+    std::array<Op, 256> ops;
 };
 
 // What source for an assembler may ask besides the syntax.

@@ -240,16 +240,19 @@ const std::vector<Case> cases = [] {
          .out = console({"p.txt"}, "", "", "6"),
          .expect = {{"out.asm", ca65_head + nes_names_with_pad + crlf("\t.org $8000\n\n\tsta PPUCTRL\n\tlda pad\n")}}},
         // Zero-page operands name RAM too, an immediate value never; one
-        // with no name stays a number, in the syntax's letters.
+        // with no name stays a number, in the syntax's letters, as do the
+        // other operands, whose texts come from the same tables then.
         {.name = "zero_page",
-         .args = with({"--syntax", "ca65", "--labels", "--symbols", "z.mlb"}, walk("0", "A", "n", "8000")),
-         .files = {{"rom.bin", bytes({0x85, 0x10, 0xB1, 0x10, 0xA5, 0x11, 0xA9, 0x10, 0xA5, 0xEA})},
-                   {"rom.cdl", bytes({1, 0, 1, 0, 1, 0, 1, 0, 1, 0})},
+         .args = with({"--syntax", "ca65", "--labels", "--symbols", "z.mlb"}, walk("0", "16", "n", "8000")),
+         .files = {{"rom.bin", bytes({0x85, 0x10, 0xB1, 0x10, 0xA5, 0x11, 0xA9, 0x10, 0xA5, 0xEA, 0xAD,
+                                      0xCD, 0xAB, 0xAD, 0x10, 0x00, 0x0A, 0xD0, 0x80, 0x4C, 0x0F, 0x00})},
+                   {"rom.cdl", bytes({1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0, 1, 0, 0, 1, 1, 0, 1, 0, 0})},
                    {"z.mlb", "NesInternalRam:0010-0011:ptr\n"}},
          .exit_code = 0,
-         .out = console({"z.mlb"}, "", "", "A"),
+         .out = console({"z.mlb"}, "", "", "16"),
          .expect = {{"out.asm", ca65_head + crlf("ptr = $0010\n\n\t.org $8000\n\n\tsta ptr\n\tlda (ptr),y\n"
-                                                 "\tlda ptr+1\n\tlda #$10\n\tlda $ea\n")}}},
+                                                 "\tlda ptr+1\n\tlda #$10\n\tlda $ea\n\tlda $abcd\n\tlda a:ptr\n"
+                                                 "\tasl\n\tbne $7f93\n\tjmp $000f\n\n")}}},
         // Names of any length, on both sides of the sixteen bytes the
         // writer copies at once.
         {.name = "long_names",
