@@ -278,7 +278,7 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
             return kit::exit_code(Exit::refused_call);
         }
         std::vector<std::string> notes = std::move(read.notes);
-        name_files.add(path, std::move(read), notes);
+        name_files.add(std::move(read), notes);
         put_notes(notes, out);
     }
 

@@ -207,7 +207,7 @@ private:
             places_.put(key_hash, held.size());
         }
         first_lines_.push_back(line_);
-        read_.symbols.push_back({offset, address, size, name, std::move(comment), line_});
+        read_.symbols.push_back({offset, address, size, name, std::move(comment), line_, path_});
     }
 
     // MemoryType:ADDR[-END]:Name[:Comment]

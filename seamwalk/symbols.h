@@ -32,7 +32,8 @@ struct Symbol {
     // which is kept as long as the names are.
     std::string_view name;
     std::string comment;   // its lines joined by "\n"
-    std::size_t line = 0;  // where it was read; not compared
+    std::size_t line = 0;  // where it was read, and from which file; not compared
+    std::string_view file = {};
 
     bool operator==(const Symbol& o) const {
         return offset == o.offset && address == o.address && size == o.size && name == o.name && comment == o.comment;

@@ -61,9 +61,7 @@ public:
         }
         append_at(texts_.back(), file, line, parts);
     }
-    void add(const NameFiles::Named& n, std::initializer_list<std::string_view> parts) {
-        add(n.file, n.symbol.line, parts);
-    }
+    void add(const symbols::Symbol& s, std::initializer_list<std::string_view> parts) { add(s.file, s.line, parts); }
     void give(std::vector<std::string>& notes) {
         for (std::string& text : texts_) notes.push_back(std::move(text));
         texts_.clear();
@@ -74,13 +72,14 @@ private:
     std::vector<std::string> texts_;
 };
 
-std::string NameFiles::Named::where() const {
+// "FILE:LINE" of a name read, for the notes, made only for one.
+std::string where(const symbols::Symbol& s) {
     std::string text;
-    append_at(text, file, symbol.line, {});
+    append_at(text, s.file, s.line, {});
     return text;
 }
 
-void NameFiles::add(std::string_view file, symbols::Read read, std::vector<std::string>& notes) {
+void NameFiles::add(symbols::Read read, std::vector<std::string>& notes) {
     NoteLines lines;
     // Within one file the reader has refused every clash, so the names of
     // the first need no look-up: they are indexed once a second file comes.
@@ -89,57 +88,63 @@ void NameFiles::add(std::string_view file, symbols::Read read, std::vector<std::
         places_.reserve(held_.size() + read.symbols.size());
         names_.reserve(held_.size() + read.symbols.size());
         for (std::size_t i = 0; i < held_.size(); ++i) {
-            places_.put(IndexTable::number_hash(symbols::place_key(held_[i].symbol)), i);
-            names_.put(std::hash<std::string_view>{}(held_[i].symbol.name), i);
+            places_.put(IndexTable::number_hash(symbols::place_key(held_[i])), i);
+            names_.put(std::hash<std::string_view>{}(held_[i].name), i);
         }
         indexed_ = true;
     }
-    // Room for the first file's names; later files' grow it as a vector
-    // grows, since room for each file exactly would move all for each.
-    if (held_.empty()) held_.reserve(read.symbols.size());
-    for (symbols::Symbol& s : read.symbols) {
-        if (s.name.empty()) {
-            lines.add(file, s.line, {": a comment with no name is left out"});
+    // The first file's names are taken as they were read, not copied:
+    // thousands of them took more pages than all the rest. Later files'
+    // are moved after them, growing the list as a vector grows.
+    const std::size_t first = held_.size();
+    if (held_.empty())
+        held_ = std::move(read.symbols);
+    else
+        held_.insert(held_.end(), std::make_move_iterator(read.symbols.begin()),
+                     std::make_move_iterator(read.symbols.end()));
+    std::size_t kept = first;
+    for (std::size_t i = first; i < held_.size(); ++i) {
+        if (held_[i].name.empty()) {
+            lines.add(held_[i], {": a comment with no name is left out"});
             continue;
         }
-        // Made in place and given its parts, not built and then moved.
-        Named& n = held_.emplace_back();
-        n.symbol = std::move(s);
-        n.file = file;
+        if (kept != i) held_[kept] = std::move(held_[i]);
         gone_.push_back(false);
-        if (look_up) clash(n, lines);
+        if (look_up) clash(kept, lines);
+        ++kept;
     }
+    held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(kept), held_.end());
     lines.give(notes);
 }
 
-void NameFiles::clash(const Named& n, NoteLines& lines) {
-    const symbols::Symbol& s = n.symbol;
+void NameFiles::clash(std::size_t index, NoteLines& lines) {
+    const symbols::Symbol& s = held_[index];
     const std::uint64_t key = symbols::place_key(s);
     const std::uint64_t key_hash = IndexTable::number_hash(key);
     const std::uint64_t name_hash = std::hash<std::string_view>{}(s.name);
     char at[16], old_at[16];
     const std::size_t placed =
-        places_.find(key_hash, [&](std::size_t i) { return symbols::place_key(held_[i].symbol) == key; });
+        places_.find(key_hash, [&](std::size_t i) { return symbols::place_key(held_[i]) == key; });
     if (placed != IndexTable::none && !gone_[placed]) {
-        const Named& old = held_[placed];
-        if (old.symbol.name != s.name)
-            lines.add(n, {": the name ", s.name, " for ", where_named(s, at), " wins over ", old.symbol.name, " of ",
-                          old.where()});
+        const symbols::Symbol& old = held_[placed];
+        if (old.name != s.name)
+            lines.add(
+                s, {": the name ", s.name, " for ", where_named(s, at), " wins over ", old.name, " of ", where(old)});
         gone_[placed] = true;
     }
-    const std::size_t same_name = names_.find(name_hash, [&](std::size_t i) { return held_[i].symbol.name == s.name; });
+    const std::size_t same_name = names_.find(name_hash, [&](std::size_t i) { return held_[i].name == s.name; });
     if (same_name != IndexTable::none && !gone_[same_name]) {
-        const Named& old = held_[same_name];
-        lines.add(n, {": the name ", s.name, " for ", where_named(s, at), " wins over the same name for ",
-                      where_named(old.symbol, old_at), " of ", old.where()});
+        const symbols::Symbol& old = held_[same_name];
+        lines.add(s, {": the name ", s.name, " for ", where_named(s, at), " wins over the same name for ",
+                      where_named(old, old_at), " of ", where(old)});
         gone_[same_name] = true;
     }
-    places_.put(key_hash, held_.size() - 1, placed);
-    names_.put(name_hash, held_.size() - 1, same_name);
+    places_.put(key_hash, index, placed);
+    names_.put(name_hash, index, same_name);
 }
 
-std::vector<NameFiles::Named> NameFiles::take() {
-    std::vector<Named> kept = std::move(held_);
+std::vector<symbols::Symbol> NameFiles::take() {
+    std::vector<symbols::Symbol> kept = std::move(held_);
     std::size_t to = 0;
     for (std::size_t i = 0; i < kept.size(); ++i)
         if (!gone_[i]) {
@@ -155,7 +160,7 @@ std::vector<NameFiles::Named> NameFiles::take() {
     return kept;
 }
 
-UserNames::UserNames(std::vector<NameFiles::Named> names, const WalkedRange& range, Equates& equates,
+UserNames::UserNames(std::vector<symbols::Symbol> names, const WalkedRange& range, Equates& equates,
                      std::vector<std::string>& notes)
     : names_(std::move(names)), range_(range) {
     // By place, the later of two names for one byte winning, as across
@@ -167,8 +172,7 @@ UserNames::UserNames(std::vector<NameFiles::Named> names, const WalkedRange& ran
     std::vector<Item> equated;
     const std::uint64_t org = range.org, count = range.count;
     for (std::size_t i = 0; i < names_.size(); ++i) {
-        const NameFiles::Named& n = names_[i];
-        const symbols::Symbol& s = n.symbol;
+        const symbols::Symbol& s = names_[i];
         std::uint64_t address = s.address;
         bool in_range = false;
         if (s.offset) {
@@ -187,9 +191,9 @@ UserNames::UserNames(std::vector<NameFiles::Named> names, const WalkedRange& ran
                 list.push_back({a, i});
                 return;
             }
-            const NameFiles::Named& old = names_[list[at].named];
-            lines.add(n, {": the name ", s.name, " wins over ", old.symbol.name, " of ", old.where(),
-                          ", which names the same ", what});
+            const symbols::Symbol& old = names_[list[at].named];
+            lines.add(s, {": the name ", s.name, " wins over ", old.name, " of ", where(old), ", which names the same ",
+                          what});
             list[at].named = i;
         };
         if (in_range) {
@@ -203,7 +207,7 @@ UserNames::UserNames(std::vector<NameFiles::Named> names, const WalkedRange& ran
         const bool shadowed = s.offset && address >= org && address - org < count;
         if (!cpu_known || shadowed || address > 0xFFFF) {
             char at[16];
-            lines.add(n, {": the name ", s.name, " for ", where_named(s, at),
+            lines.add(s, {": the name ", s.name, " for ", where_named(s, at),
                           " lies outside the walked range, at no CPU address the source can name, and "
                           "is left out"});
             continue;
@@ -220,12 +224,11 @@ UserNames::UserNames(std::vector<NameFiles::Named> names, const WalkedRange& ran
     });
     for (const Item& e : equated) {
         const auto address = static_cast<std::uint16_t>(e.address);
-        const NameFiles::Named& n = names_[e.named];
-        const symbols::Symbol& s = n.symbol;
+        const symbols::Symbol& s = names_[e.named];
         if (const auto at = machine.find(address); at != machine.end() && at->second == s.name) continue;
         const auto span = static_cast<std::uint8_t>(std::min<std::uint32_t>(s.size, 255));
         if (s.size > 255)
-            lines.add(n, {": the name ", s.name, " names ", std::to_string(s.size),
+            lines.add(s, {": the name ", s.name, " names ", std::to_string(s.size),
                           " bytes, of which the first 255 are named"});
         equates.give(address, span, Use::any, s.name, Rank::user, s.comment);
     }
@@ -242,7 +245,7 @@ void UserNames::give(LabelMarks& marks, std::uint32_t address, std::size_t walke
     for (; at != items_.end() && at->address < end; ++at) {
         const std::size_t place = at->address & 0xFFFF;
         if (marks.item_at(place) != place) continue;
-        const symbols::Symbol& s = names_[at->named].symbol;
+        const symbols::Symbol& s = names_[at->named];
         marks.item_names().give(place, std::string(s.name), Rank::user, s.comment);
         marks.label(place);
         given_[static_cast<std::size_t>(at - items_.begin())] = true;
@@ -277,8 +280,8 @@ void UserNames::finish(std::vector<std::string>& notes) const {
     NoteLines lines;
     for (std::size_t i = 0; i < items_.size(); ++i)
         if (!given_[i]) {
-            const NameFiles::Named& n = names_[items_[i].named];
-            lines.add(n, {": the name ", n.symbol.name, " for $", hex_text(items_[i].address, 4),
+            const symbols::Symbol& s = names_[items_[i].named];
+            lines.add(s, {": the name ", s.name, " for $", hex_text(items_[i].address, 4),
                           " falls on no item's first byte, and is left out"});
         }
     lines.give(notes);

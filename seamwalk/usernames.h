@@ -25,22 +25,17 @@ class NoteLines;
 // name, with a note naming both.
 class NameFiles {
 public:
-    // `file` is held as it is given, and must last as long as the names.
-    void add(std::string_view file, symbols::Read read, std::vector<std::string>& notes);
-    struct Named {
-        symbols::Symbol symbol;
-        std::string_view file;
-        // "FILE:LINE", for the notes, made only for one.
-        std::string where() const;
-    };
-    std::vector<Named> take();
+    // The file that `read`'s names were read from is held as it is given,
+    // and must last as long as the names.
+    void add(symbols::Read read, std::vector<std::string>& notes);
+    std::vector<symbols::Symbol> take();
 
 private:
-    // Marks the earlier files' names that `n`, the last one held, replaces,
-    // with a note for each, and indexes it.
-    void clash(const Named& n, NoteLines& lines);
+    // Marks the earlier files' names that held_[index], the last one kept,
+    // replaces, with a note for each, and indexes it.
+    void clash(std::size_t index, NoteLines& lines);
 
-    std::vector<Named> held_;
+    std::vector<symbols::Symbol> held_;
     std::vector<bool> gone_;
     // The indices in held_, by place and by name, once a second file comes.
     IndexTable places_;
@@ -63,7 +58,7 @@ class UserNames {
 public:
     // Places `names`: those outside the range go to `equates` now, the
     // others wait for their pieces. Notes of names left out go to `notes`.
-    UserNames(std::vector<NameFiles::Named> names, const WalkedRange& range, Equates& equates,
+    UserNames(std::vector<symbols::Symbol> names, const WalkedRange& range, Equates& equates,
               std::vector<std::string>& notes);
 
     // Before a piece's marks are finished, the `walked` bytes from `address`
@@ -96,7 +91,7 @@ private:
         std::string name;
         std::string comment;
     };
-    std::vector<NameFiles::Named> names_;
+    std::vector<symbols::Symbol> names_;
     std::vector<Item> items_;  // by address
     std::vector<bool> given_;
     std::vector<Label> labels_;

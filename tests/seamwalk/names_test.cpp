@@ -204,6 +204,23 @@ const std::vector<Case> cases = [] {
          .out = console({"a.mlb", "b.txt"}, "",
                         "b.txt:1: the name second wins over first of a.mlb:1, which names the same byte\n", "4"),
          .expect = {{"out.asm", ca65_head + crlf("\t.org $8000\n\nsecond:\n\tlda $0300\n\trts\n\n")}}},
+        // A comment with no name is left out, in the first file and in a
+        // later one, whose names after it still meet the earlier ones.
+        {.name = "comments_alone",
+         .args = with({"--syntax", "ca65", "--labels", "--symbols", "a.mlb", "--symbols", "b.mlb"},
+                      walk("0", "4", "n", "8000")),
+         .files = {{"rom.bin", prg_rom},
+                   {"rom.cdl", prg_cdl},
+                   {"a.mlb", "NesMemory:8001::a comment\nNesMemory:8000:first\n"},
+                   {"b.mlb", "NesMemory:0300::a comment\nNesInternalRam:0300:ram\nNesMemory:8000:second\n"}},
+         .exit_code = 0,
+         .out = console({"a.mlb"},
+                        "a.mlb:1: a comment with no name is left out\n"
+                        "Loaded b.mlb\n"
+                        "b.mlb:1: a comment with no name is left out\n"
+                        "b.mlb:3: the name second for $8000 wins over first of a.mlb:2\n",
+                        "", "4"),
+         .expect = {{"out.asm", ca65_head + crlf("ram = $0300\n\n\t.org $8000\n\nsecond:\n\tlda ram\n\trts\n\n")}}},
         // A third file wins over the second, whose names had won over the
         // first's: each note names the one it replaces.
         {.name = "third_file_wins_over_the_second",
