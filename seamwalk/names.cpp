@@ -24,9 +24,16 @@ void ItemNames::give(std::size_t place, std::string name, Rank rank, std::string
 }
 
 const ItemNames::Entry* ItemNames::entry(std::size_t place) const {
-    const auto at = std::lower_bound(entries_.begin(), entries_.end(), place,
-                                     [](const Entry& e, std::size_t p) { return e.place < p; });
-    return at != entries_.end() && at->place == place ? &*at : nullptr;
+    if (entries_.empty()) return nullptr;
+    // Halved by a pick, not a branch: a user's thousands of names are
+    // looked up in no order that a branch's way could be guessed by.
+    const Entry* first = entries_.data();
+    for (std::size_t count = entries_.size(); count > 1;) {
+        const std::size_t half = count / 2;
+        first += static_cast<std::size_t>(first[half].place <= place) * half;
+        count -= half;
+    }
+    return first->place == place ? first : nullptr;
 }
 
 std::string_view ItemNames::find(std::size_t place) const {
