@@ -360,6 +360,7 @@ template <bool prefix, bool labels, bool extras, bool words, bool equates, bool 
     if constexpr (zero_page) {
         const ZeroPageNames& z = *x.zero_page;
         const ZeroPageNames::Op& zo = z.ops[first];
+        // By the value, not the operand's bytes: a branch's is its target.
         const ZeroPageNames::Text& low = z.texts[zo.low + (value & 0xFF)];
         operand = z.highs[zo.high + (value >> 8)] | low.words[0];
         operand_length = low.length;
