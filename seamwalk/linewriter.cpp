@@ -285,6 +285,7 @@ inline char* put_prefix(char* p, std::uint32_t address) {
 template <bool prefix, bool labels, bool extras, bool words, bool equates, bool zero_page>
 [[gnu::always_inline]] inline char* put_item(Lines& x, char* p, const unsigned char (&g)[3], unsigned flag,
                                              std::uint32_t address) {
+    static_assert(labels || !zero_page, "the zero-page form's second word is stored with the label's");
     const LineTable& t = x.t;
     const unsigned first = g[0];
     const std::size_t length = item_length(first, flag);
@@ -365,7 +366,6 @@ template <bool prefix, bool labels, bool extras, bool words, bool equates, bool 
         operand = z.highs[zo.high + (value >> 8)] | low.words[0];
         operand_length = low.length;
         second = low.words[1];
-        if (!labels) store_word(p + 8, second);
     } else {
         // "$" and four digits, or two with the high ones shifted out.
         const std::uint64_t digits = digit_pair(x.pairs, value >> 8) | digit_pair(x.pairs, value) << 16;
@@ -469,12 +469,14 @@ std::size_t put_run(Lines& lines, kit::TextWriter& out, const unsigned char* g, 
 }
 
 // The same with equates or without, and with names of zero-page addresses
-// among them or without.
+// among them or without. Such names are a user's, which come only with
+// labels, so only labelled runs have that form: the others take the plain
+// equates' one in both arms, which kept the loops laid out as they were.
 template <bool labels, bool extras, bool words = false>
 std::size_t put_run_of(bool equates, Lines& lines, kit::TextWriter& out, const unsigned char* g, const unsigned char* c,
                        std::size_t last, std::uint32_t address) {
     if (!equates) return put_run<false, labels, extras, words, false>(lines, out, g, c, last, address);
-    return lines.zero_page ? put_run<false, labels, extras, words, true, true>(lines, out, g, c, last, address)
+    return lines.zero_page ? put_run<false, labels, extras, words, true, labels>(lines, out, g, c, last, address)
                            : put_run<false, labels, extras, words, true>(lines, out, g, c, last, address);
 }
 
@@ -488,23 +490,24 @@ std::unique_ptr<const ZeroPageNames> zero_page_names(const Equates* equates, con
     constexpr std::size_t run = 0x10000 / 64;
     std::copy_n(bits, run, names->bits.begin());
     const kit::HexPairs& pairs = *table.pairs;
-    const auto number = [&](unsigned v) {
-        char text[3] = {'$'};
-        kit::put_hex_pair(text + 1, static_cast<std::uint8_t>(v), pairs);
-        return std::string(text, sizeof text);
-    };
     for (unsigned v = 0; v < 256; ++v) {
-        std::string text(equates->operand(static_cast<std::uint16_t>(v), false));
-        if (text.empty()) text = number(v);
-        ZeroPageNames::Text& z = names->texts[ZeroPageNames::zero_page + v];
-        const bool slow = text.size() > sizeof z.words;
-        z.length = slow ? 0 : text.size();
-        z.words[0] = text_word(text);
-        z.words[1] = text.size() > 8 ? text_word(std::string_view(text).substr(8)) : 0;
-        names->bits[run + v / 64] |= std::uint64_t{slow} << (v % 64);
+        // "$" and the byte's two digits: a byte's number, or an absolute's
+        // high part.
+        const std::uint64_t number = '$' | digit_pair(pairs, v) << 8;
+        names->texts[ZeroPageNames::byte + v] = {{number, 0}, 3};
+        names->highs[v] = number;
         names->texts[ZeroPageNames::absolute + v] = {{digit_pair(pairs, v) << 24, 0}, 5};
-        names->texts[ZeroPageNames::byte + v] = {{text_word(number(v)), 0}, 3};
-        names->highs[v] = '$' | digit_pair(pairs, v) << 8;
+        const std::string_view name = equates->operand(static_cast<std::uint16_t>(v), false);
+        ZeroPageNames::Text& z = names->texts[ZeroPageNames::zero_page + v];
+        if (name.empty()) {
+            z = {{number, 0}, 3};
+            continue;
+        }
+        const bool slow = name.size() > sizeof z.words;
+        z.length = slow ? 0 : name.size();
+        z.words[0] = text_word(name);
+        z.words[1] = name.size() > 8 ? text_word(name.substr(8)) : 0;
+        names->bits[run + v / 64] |= std::uint64_t{slow} << (v % 64);
     }
     names->texts[ZeroPageNames::none] = {{0, 0}, 0};
     names->highs[256] = 0;
