@@ -58,4 +58,10 @@ inline std::string hex_text(std::uint32_t value, int width) {
     return std::string(text, put_hex(text, value, width));
 }
 
+// The digits of an equate's address: two below $100, where acme (unlike
+// the others) takes leading zeros as a 16-bit address and so turns every
+// zero-page operand that names it into an absolute one. An absolute
+// operand below $100 keeps its length by its own mark.
+constexpr int equate_digits(std::uint32_t address) { return address < 0x100 ? 2 : 4; }
+
 }  // namespace seamwalk

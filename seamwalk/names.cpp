@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/hexpairs.h"
+#include "seamwalk/hexfmt.h"
 
 namespace seamwalk {
 
@@ -112,10 +113,8 @@ std::string Equates::definitions(Letters letters, char comment_mark) const {
     std::string lines;
     const kit::HexPairs& pairs = letters == Letters::small ? kit::lower_hex : kit::upper_hex;
     for (const Entry& e : entries_) {
-        char digits[4];
-        kit::put_hex_pair(kit::put_hex_pair(digits, static_cast<std::uint8_t>(e.address >> 8), pairs),
-                          static_cast<std::uint8_t>(e.address), pairs);
-        lines += e.name + " = $" + std::string(digits, 4);
+        char digits[16];
+        lines += e.name + " = $" + std::string(digits, put_hex(digits, e.address, equate_digits(e.address), pairs));
         // A comment's first line goes on the definition's, the others below.
         std::string_view comment = e.comment;
         for (const char* lead = " "; !comment.empty(); lead = "\t") {

@@ -424,7 +424,7 @@ std::vector<Output> outputs(const std::string& path, Form form, const std::vecto
         std::string text;
         for (const Symbol& s : symbols) {
             if (s.name.empty()) continue;
-            text.append(s.name).append(" = $").append(hex_text(s.address, 4));
+            text.append(s.name).append(" = $").append(hex_text(s.address, equate_digits(s.address)));
             if (!s.comment.empty()) text += " ; " + s.comment.substr(0, s.comment.find('\n'));
             text += "\n";
         }

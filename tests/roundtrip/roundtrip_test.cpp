@@ -519,10 +519,31 @@ const std::vector<Row> inputs = {
     {"jump_tables", jump_tables},
 };
 
-// The options besides the syntax, and the name of a row with them.
+// Names of zero-page addresses and of a few above them, as a plain list
+// and as Mesen's labels with a range across $FF, for --symbols.
+std::string names_list() {
+    std::string text;
+    char line[32];
+    for (unsigned a = 0; a < 0x100; a += 3) {
+        std::snprintf(line, sizeof line, "ram_%02X = $%02X\n", a, a);
+        text += line;
+    }
+    for (unsigned a = 0x100; a < 0x800; a += 0x35) {
+        std::snprintf(line, sizeof line, "ram_%03X = $%04X\n", a, a);
+        text += line;
+    }
+    return text;
+}
+
+const std::string names_mlb = "NesInternalRam:0001:one\nNesInternalRam:0059:rng_seed\nNesInternalRam:00F0-0105:buf\n";
+
+// The options besides the syntax, and the name of a row with them; a
+// names file they read is written beside the input.
 struct OptionSet {
     std::string name;
     std::string options;
+    std::string names_file = {};
+    std::string names = {};
 };
 
 const std::vector<OptionSet> option_sets = {
@@ -533,6 +554,9 @@ const std::vector<OptionSet> option_sets = {
     {"nes", "--labels --word-labels --hardware nes"},
     {"fds_rows_of_3", "--labels --word-labels --hardware fds --bytes-per-line 3"},
     {"fds_numbers", "--hardware fds"},
+    {"zero_page_names", "--labels --symbols s.names", "s.names", names_list()},
+    {"zero_page_names_nes", "--labels --word-labels --hardware nes --symbols s.mlb --bytes-per-line 1", "s.mlb",
+     names_mlb},
 };
 
 struct Case {
@@ -560,7 +584,9 @@ TEST_P(RoundTrip, AssemblesToTheBytesWalked) {
     const std::string expected = walked(in);
     ASSERT_LE(expected.size(), s.most) << s.name << " makes no more in one run";
     kit::test::ScratchDir dir;
-    ASSERT_TRUE(disassemble(dir, s, option_sets[GetParam().options].options, in)) << dir.read("seamwalk.log");
+    const OptionSet& o = option_sets[GetParam().options];
+    if (!o.names_file.empty()) dir.write(o.names_file, o.names);
+    ASSERT_TRUE(disassemble(dir, s, o.options, in)) << dir.read("seamwalk.log");
     ASSERT_TRUE(assemble(dir)) << dir.read("assembler.log");
     const std::string back = dir.read("s.bin");
     EXPECT_TRUE(back == expected) << first_difference(expected, back);

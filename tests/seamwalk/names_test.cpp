@@ -267,7 +267,7 @@ const std::vector<Case> cases = [] {
                    {"z.mlb", "NesInternalRam:0010-0011:ptr\n"}},
          .exit_code = 0,
          .out = console({"z.mlb"}, "", "", "16"),
-         .expect = {{"out.asm", ca65_head + crlf("ptr = $0010\n\n\t.org $8000\n\n\tsta ptr\n\tlda (ptr),y\n"
+         .expect = {{"out.asm", ca65_head + crlf("ptr = $10\n\n\t.org $8000\n\n\tsta ptr\n\tlda (ptr),y\n"
                                                  "\tlda ptr+1\n\tlda #$10\n\tlda $ea\n\tlda $abcd\n\tlda a:ptr\n"
                                                  "\tasl\n\tbne $7f93\n\tjmp $000f\n\n")}}},
         // Names of any length, on both sides of the sixteen bytes the
@@ -281,7 +281,7 @@ const std::vector<Case> cases = [] {
                     "NesInternalRam:0020-0021:a_name_much_longer_than_sixteen\n"}},
          .exit_code = 0,
          .out = console({"z.mlb"}, "", "", "6"),
-         .expect = {{"out.asm", ca65_head + crlf("name_of_sixteen1 = $0010\na_name_much_longer_than_sixteen = $0020\n\n"
+         .expect = {{"out.asm", ca65_head + crlf("name_of_sixteen1 = $10\na_name_much_longer_than_sixteen = $20\n\n"
                                                  "\t.org $8000\n\n\tsta name_of_sixteen1\n"
                                                  "\tlda a_name_much_longer_than_sixteen\n"
                                                  "\tlda a_name_much_longer_than_sixteen+1\n")}}},

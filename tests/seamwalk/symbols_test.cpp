@@ -274,7 +274,7 @@ const std::vector<TripRow> trip_rows = {
      .form = Form::plain,
      .game = ines,
      .symbols = {cpu(0x10, "frame", "counts"), cpu(0x2000, "PPUCTRL")},
-     .files = {{"names.inc", kit::test::crlf("frame = $0010 ; counts\nPPUCTRL = $2000\n")}}},
+     .files = {{"names.inc", kit::test::crlf("frame = $10 ; counts\nPPUCTRL = $2000\n")}}},
 };
 
 class SymbolsRoundTrip : public ::testing::TestWithParam<TripRow> {};
