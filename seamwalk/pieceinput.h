@@ -40,7 +40,7 @@ public:
     // `start` below 0 is the start of the input, as a seek to it leaves the
     // stream. Nothing is read yet.
     PieceInput(std::FILE* file, std::int32_t start, const InputForm& form = {})
-        : file_(file), start_(start), form_(form), buffer_(room) {}
+        : file_(file), start_(start), form_(form), buffer_(room + item_most - 1) {}
 
     // Holds `want` bytes (at most room) from the walk's place on, or as
     // many as the input has left; reaches the start first.
@@ -48,6 +48,8 @@ public:
     // Forgets the first `count` bytes held, those the walk has taken.
     void take(std::size_t count);
 
+    // The bytes held, and two past them that the writer may read as the
+    // unused bytes of an item at the end.
     const unsigned char* bytes() const { return buffer_.data(); }
     // The bytes held, to be read otherwise than the input has them (the
     // flags of the vectors).

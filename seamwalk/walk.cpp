@@ -286,8 +286,16 @@ WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
                 spill_at = piece_left - (here->starts_at(place) ? 1 : 2);
             }
         }
+        if (!here && whole < stop) {
+            // The walk ends in this piece: its last items are found, as the
+            // marks found them, so that the writer takes them with the rest
+            // and a row or a fill does not end two bytes early.
+            std::size_t k = plan.active ? plan.table + 2 * plan.words : 0;
+            while (k < whole) k += item_length(g[k], c[k]);
+            edge = take_edge(game, cdl, k, stop);
+        }
         lines.enter_piece(out, address);
-        const std::size_t first_end = std::min(whole, spill_at);
+        const std::size_t first_end = std::min(whole < stop ? edge.end : whole, spill_at);
         std::size_t i = 0;
         if (plan.active) {
             i = lines.put_items(out, g, c, plan.fill_from, address, here);
@@ -304,12 +312,7 @@ WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
         } else {
             i = lines.put_items(out, g, c, first_end, address, here);
         }
-        if (!here) edge = take_edge(game, cdl, i, stop);
-        for (std::size_t k = 0; k < edge.count; ++k) {
-            const EdgeItem& item = edge.items[k];
-            if (item.at >= spill_at || item.at < i) continue;
-            lines.put_items(out, item.g, item.c, 1, address + static_cast<std::uint32_t>(item.at), here);
-        }
+        if (!here && whole >= stop) edge = take_edge(game, cdl, i, stop);
         if (spill_at < piece_size) {
             // The spill is the last whole item, in the buffers or in the edge.
             spill.item = {{g[spill_at], g[spill_at + 1], g[spill_at + 2]}, {c[spill_at], 0, 0}, spill_at};

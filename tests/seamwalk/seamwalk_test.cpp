@@ -186,10 +186,16 @@ const std::vector<File> vector_table =
 // of them flagged as data bytes.
 const std::vector<File> vectors_under_an_instruction_before_them =
     inputs(bytes({0xAD, 0x00, 0x80, 0x12, 0x34, 0x56, 0x78, 0x9A}), bytes({1, 0, 0, 0, 0, 0, 0, 0}));
-// Its source, with labels or without, the table as it is. (The last two
-// bytes of an input are written alone.)
+// Its source, with labels or without, the table as it is.
 const std::string vectors_under_an_instruction_before_them_source =
-    ca65_head + crlf("\t.org $fff8\n\n\tlda $8000\n\t.byte $12, $34, $56\n\t.byte $78\n\t.byte $9a\n");
+    ca65_head + crlf("\t.org $fff8\n\n\tlda $8000\n\t.byte $12, $34, $56, $78, $9a\n");
+
+// Inputs that end with the walk: 300 equal data bytes and another, and ten
+// that make a row and a part.
+const std::vector<File> fill_to_the_end =
+    inputs(bytes({0xEA}) + std::string(300, '\xEA') + bytes({0x77}), bytes({1}) + std::string(301, '\0'));
+const std::vector<File> rows_to_the_end =
+    inputs(bytes({0xEA, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), bytes({1}) + std::string(10, '\0'));
 
 // Words to an instruction, one below an instruction, and inside one.
 const std::vector<File> words_in_range =
@@ -784,6 +790,37 @@ const std::vector<Case> cases = [] {
          .expect = {{"out.asm", crlf("; assemble with xa -o out.bin out.asm\n\n\t* = $8000\n\n") +
                                     crlf("\t.byt $01\n\t.byt $01\n\t.byt $01\n\t.byt $01\n\t.byt $01\n"
                                          "\t.byt $01\n\t.byt $01\n\t.byt $02\n\t.byt $02\n\t.byt $02\n")}}},
+        // Where the walk ends with its inputs, a fill and a row still take
+        // their last two bytes.
+        {.name = "fill_to_the_end_ca65",
+         .args = with({"--syntax", "ca65"}, walk("0", "0", "12E", "n", "8000")),
+         .files = fill_to_the_end,
+         .exit_code = 0,
+         .out = opened() + finished("12E"),
+         .expect = {{"out.asm", ca65_head + crlf("\t.org $8000\n\n\tnop\n\t.res 300, $ea\n\t.byte $77\n")}}},
+        {.name = "fill_to_the_end_acme_labelled",
+         .args = with({"--syntax", "acme", "--labels"}, walk("0", "0", "12E", "n", "8000")),
+         .files = fill_to_the_end,
+         .exit_code = 0,
+         .out = opened() + finished("12E"),
+         .expect = {{"out.asm", crlf("; assemble with acme --cpu 6502 -f plain -o out.bin out.asm\n\n"
+                                     "\t* = $0000\n\t!pseudopc $8000 {\n\n\tnop\n\t!fill 300, $ea\n\t!byte $77\n"
+                                     "\t}\n")}}},
+        {.name = "fill_to_the_end_xa_word_labels",
+         .args = with({"--syntax", "xa", "--labels", "--word-labels"}, walk("0", "0", "12E", "n", "8000")),
+         .files = fill_to_the_end,
+         .exit_code = 0,
+         .out = opened() + finished("12E"),
+         .expect = {{"out.asm", crlf("; assemble with xa -o out.bin out.asm\n\n\t* = $8000\n\n\tnop\n"
+                                     "\t.dsb 300, $ea\n\t.byt $77\n")}}},
+        {.name = "rows_to_the_end_dasm",
+         .args = with({"--syntax", "dasm"}, walk("0", "0", "B", "n", "8000")),
+         .files = rows_to_the_end,
+         .exit_code = 0,
+         .out = opened() + finished("B"),
+         .expect = {{"out.asm", crlf("; assemble with dasm out.asm -f3 -oout.bin\n\n\tprocessor 6502\n"
+                                     "\torg $8000\n\n\tnop\n\t.byte $01, $02, $03, $04, $05, $06, $07, $08\n"
+                                     "\t.byte $09, $0a\n")}}},
         // A label ends a row, and cuts a run of ten equal bytes into two
         // rows.
         {.name = "data_rows_end_at_labels",
