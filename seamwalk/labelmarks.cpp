@@ -48,6 +48,7 @@ void LabelMarks::clear() {
     start_bytes_.fill(0);
     labelled_.fill(0);
     data_jumps_.fill(0);
+    any_data_jumps_ = false;
     item_names_.clear();
     count_ = 0;
 }
@@ -285,6 +286,7 @@ void LabelMarks::finish(std::size_t from, std::size_t walked, const unsigned cha
         const std::size_t flag_at = ((start >= from) & (start < walked)) ? start - from : 0;
         const bool into_data = named & ((kind & jumps) != 0) & ((c[flag_at] & 0x01) == 0);
         data_jumps_[target % piece_size / 64] |= std::uint64_t{into_data} << (target % 64);
+        any_data_jumps_ |= into_data;
         references_[k] = named ? text | (special ? 0 : length << 56) : 0;
     }
     // The writer reads the name of the next instruction that refers before
@@ -306,15 +308,11 @@ bool LabelMarks::return_address(std::uint32_t target, std::uint32_t back, std::s
     return back != 0 && target + 1 < walked && target + 1 < piece_size && starts_at(target + 1);
 }
 
-std::size_t LabelMarks::jumps_into_data(std::size_t& lowest) const {
-    std::size_t count = 0;
-    lowest = piece_size;
-    for (std::size_t i = 0; i < piece_size / 64; ++i) {
-        if (data_jumps_[i] == 0) continue;
-        if (lowest == piece_size) lowest = i * 64 + static_cast<std::size_t>(std::countr_zero(data_jumps_[i]));
-        count += static_cast<std::size_t>(std::popcount(data_jumps_[i]));
-    }
-    return count;
+void LabelMarks::jumps_into_data(std::uint32_t base, std::vector<std::uint32_t>& targets) const {
+    for (std::size_t i = 0; i < piece_size / 64; ++i)
+        for (std::uint64_t bits = data_jumps_[i]; bits != 0; bits &= bits - 1)
+            targets.push_back(base +
+                              static_cast<std::uint32_t>(i * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
 }
 
 std::size_t LabelMarks::mark_again(const unsigned char* g, const unsigned char* c, std::size_t from, std::size_t last,

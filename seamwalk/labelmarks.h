@@ -70,9 +70,17 @@ public:
     // range.
     void finish(std::size_t from, std::size_t walked, const unsigned char* c);
 
-    // Once finished: how many places of the walked range a branch, JMP or
-    // JSR leads to that lie in data, and the lowest (piece_size for none).
-    std::size_t jumps_into_data(std::size_t& lowest) const;
+    // Once finished: adds to `targets`, lowest first, the places of the
+    // walked range that a branch, JMP or JSR leads to and that lie in data,
+    // each as an address of the piece that starts at `base`.
+    void jumps_into_data(std::uint32_t base, std::vector<std::uint32_t>& targets) const;
+    bool any_jumps_into_data() const { return any_data_jumps_; }
+    // Whether such a place lies among the `length` from `place` on.
+    bool jumped_into_data(std::size_t place, std::size_t length) const {
+        for (std::size_t k = place; k < place + length; ++k)
+            if ((data_jumps_[k / 64] >> (k % 64) & 1) != 0) return true;
+        return false;
+    }
 
     // Whether an item starts at `place`.
     bool starts_at(std::size_t place) const { return (starts_[1 + place / 64] >> (place % 64) & 1) != 0; }
@@ -108,6 +116,7 @@ private:
     std::array<std::uint64_t, words> starts_{};
     std::array<std::uint64_t, words> labelled_{};
     std::array<std::uint64_t, words> data_jumps_{};
+    bool any_data_jumps_ = false;
     ItemNames item_names_;
     JumpTables tables_;
     // Each instruction that refers, by its place (the low 17 bits), its

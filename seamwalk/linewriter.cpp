@@ -67,6 +67,7 @@ struct Lines {
     bool words_refer;
     const JumpTables* tables;        // the piece's, or null without any
     const ZeroPageNames* zero_page;  // where equates name zero-page addresses, else null
+    const LabelMarks* jumped;        // the marks, where the piece has jumps into data, else null
     std::size_t place = 0;           // of the run's first item
 };
 
@@ -181,26 +182,47 @@ static_assert(line_room <= batch_room);
     return put_break(p);
 }
 
+// What the label line of an item says where a jump leads into it but the
+// log never ran it: code the log missed, or a jump that is no jump.
+constexpr std::string_view jumped_note = "jumped to, never run in the log";
+
 // The label line of an item with a name of its own, and its comment, a line
 // of the syntax's comments for each of its lines (the first on the label's),
-// as write() takes it.
-[[gnu::cold]] std::string named_label(const LineTable& t, const ItemNames& names, std::size_t place) {
+// then the note of a jump into data where it has one, as write() takes it.
+[[gnu::cold]] std::string named_label(const LineTable& t, const ItemNames& names, std::size_t place, bool jumped) {
     auto [name, comment] = names.find_with_comment(place);
     std::string text(name);
     text.append(t.label_end.view());
-    for (bool first = true; !comment.empty(); first = false) {
+    bool first = true;
+    const auto put_comment = [&](std::string_view line) {
+        text.append(first ? "\t" : "\n\t").append(1, t.syntax->comment).append(" ").append(line);
+        first = false;
+    };
+    while (!comment.empty()) {
         const std::size_t nl = comment.find('\n');
-        text.append(first ? "\t" : "\n\t").append(1, t.syntax->comment).append(" ").append(comment.substr(0, nl));
+        put_comment(comment.substr(0, nl));
         comment = nl == std::string_view::npos ? std::string_view() : comment.substr(nl + 1);
     }
+    if (jumped) put_comment(jumped_note);
     return text + "\n";
+}
+
+// The note of a jump into data on the label line just stored, before its
+// line break.
+[[gnu::cold]] char* put_jumped_note(const LineTable& t, char* p) {
+    p -= 2;  // CR LF
+    *p++ = '\t';
+    *p++ = t.syntax->comment;
+    *p++ = ' ';
+    return put_break(put(p, jumped_note));
 }
 
 // Writes it through `out`, as a comment may be of any length, and gives
 // fresh room.
-[[gnu::cold]] char* put_named_label(const Lines& x, kit::TextWriter& out, char* p, char*& limit, std::size_t place) {
+[[gnu::cold]] char* put_named_label(const Lines& x, kit::TextWriter& out, char* p, char*& limit, std::size_t place,
+                                    bool jumped) {
     out.commit(p);
-    out.write(named_label(x.t, *x.item_names, place));
+    out.write(named_label(x.t, *x.item_names, place, jumped));
     p = out.reserve(batch_room);
     limit = p + (batch_room - line_room);
     return p;
@@ -420,11 +442,14 @@ std::size_t put_run(Lines& lines, kit::TextWriter& out, const unsigned char* g, 
                     p = out.reserve(batch_room);
                     limit = p + (batch_room - line_room);
                 }
+                const bool jumped = x.jumped && x.jumped->jumped_into_data(place + i, item_length(g[i], c[i]));
                 if (extras && x.item_names->named(place + i)) [[unlikely]] {
-                    p = put_named_label(x, out, p, limit, place + i);
+                    p = put_named_label(x, out, p, limit, place + i, jumped);
                 } else {
                     store_label(p, x.labels, address + static_cast<std::uint32_t>(i), x.labels.line_end);
                     p += x.labels.line_length;
+                    if (jumped) [[unlikely]]
+                        p = put_jumped_note(x.t, p);
                 }
                 run_end = next_labelled(x.labelled, place + i + 1, place + last) - place;
             }
@@ -577,7 +602,8 @@ std::size_t LineWriter::put_items(kit::TextWriter& out, const unsigned char* g, 
                 options_.bytes_per_line,
                 options_.word_labels || words_refer,
                 marks && !marks->tables().empty() ? &marks->tables() : nullptr,
-                equates ? zero_page_.get() : nullptr};
+                equates ? zero_page_.get() : nullptr,
+                marks && marks->any_jumps_into_data() ? marks : nullptr};
     // Without rows, names or tables, the loop of before, which tests for
     // none of them; equates are a flag of their own, as a machine's
     // registers name every piece's operands, and the tests of the others
@@ -601,12 +627,15 @@ void LineWriter::put_fill(kit::TextWriter& out, std::uint32_t address, unsigned 
                           const LabelMarks* marks) {
     const std::size_t place = address & 0xFFFF;
     const bool labelled = labels_ && marks && (marks->labelled()[place / 64] >> (place % 64) & 1) != 0;
-    if (labelled && marks->item_names().named(place)) out.write(named_label(table_, marks->item_names(), place));
+    const bool jumped = labelled && marks->jumped_into_data(place, 1);
+    if (labelled && marks->item_names().named(place))
+        out.write(named_label(table_, marks->item_names(), place, jumped));
     char* const start = out.reserve(line_room);
     char* p = start;
     if (labelled && !marks->item_names().named(place)) {
         store_label(p, label_texts_, address, label_texts_.line_end);
         p += label_texts_.line_length;
+        if (jumped) p = put_jumped_note(table_, p);
     }
     p = put(p, table_.fill_line);
     *p++ = '$';

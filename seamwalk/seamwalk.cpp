@@ -396,11 +396,17 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     }
     if (user_names) user_names->finish(notes);
     put_notes(notes, out);
-    if (walked.data_jumps == 1)
-        std::fprintf(out, "1 jump target lies in data the log never ran, at $%04X\n", walked.first_data_jump);
-    else if (walked.data_jumps > 1)
-        std::fprintf(out, "%zu jump targets lie in data the log never ran, the first at $%04X\n", walked.data_jumps,
-                     walked.first_data_jump);
+    const std::vector<std::uint32_t>& jumps = walked.data_jumps;
+    if (jumps.size() == 1) {
+        std::fprintf(out, "1 jump target lies in data the log never ran, at $%04X\n", jumps[0]);
+    } else if (jumps.size() > 1) {
+        // Each is worth a look (code the log missed, or a jump that is
+        // none), so all are told, eight a line.
+        std::fprintf(out, "%zu jump targets lie in data the log never ran:\n", jumps.size());
+        for (std::size_t k = 0; k < jumps.size(); ++k)
+            std::fprintf(out, "%s$%04X%s", k % 8 == 0 ? "  " : " ", jumps[k],
+                         k % 8 == 7 || k + 1 == jumps.size() ? "\n" : "");
+    }
     std::fprintf(out, "Finished!  %X bytes read!\n", static_cast<std::uint32_t>(walked.counter));
     return kit::exit_code(Exit::finished);
 }

@@ -276,11 +276,7 @@ WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
                 }
                 if (plan.fill_from + 2 > plan.table) plan.fill_from = plan.table;
             }
-            std::size_t lowest = 0;
-            const std::size_t jumps = here->jumps_into_data(lowest);
-            if (jumps != 0 && end.data_jumps == 0)
-                end.first_data_jump = piece(address) + static_cast<std::uint32_t>(lowest);
-            end.data_jumps += jumps;
+            here->jumps_into_data(piece(address), end.data_jumps);
             if (edge.end > piece_left) {
                 const std::size_t place = (address & 0xFFFF) + (piece_left - 1);
                 spill_at = piece_left - (here->starts_at(place) ? 1 : 2);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include "common/textwriter.h"
 #include "seamwalk/hardware.h"
@@ -45,10 +46,9 @@ struct WalkEnd {
     // which may reach two bytes past it, cannot overflow it.
     std::int64_t counter;
     int read_error;  // the first read error, or 0
-    // With labels: how many addresses in the range a branch, JMP or JSR
-    // leads to that lie in data, and the lowest.
-    std::size_t data_jumps = 0;
-    std::uint32_t first_data_jump = 0;
+    // With labels: the addresses in the range that a branch, JMP or JSR
+    // leads to and that lie in data, lowest first.
+    std::vector<std::uint32_t> data_jumps;
 };
 
 // Walks from the starts and writes every line of the out-file; a bad

@@ -219,6 +219,20 @@ const std::vector<File> jumps_into_data =
     inputs(bytes({0x4C, 0x09, 0x80, 0x20, 0x0A, 0x80, 0xD0, 0x01, 0xAD, 0x0A, 0x80, 0x4C, 0x09, 0x80}),
            bytes({1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0}));
 
+// Jumps to nine data bytes, the eighth the high byte of a word.
+const std::vector<File> jumps_into_nine = [] {
+    std::string rom, cdl;
+    for (int target : {0x1B, 0x1C, 0x1D, 0x1E, 0x1F, 0x20, 0x21, 0x23, 0x24}) {
+        rom += bytes({0x4C, target, 0x80});
+        cdl += bytes({1, 0, 0});
+    }
+    rom += bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    cdl += bytes({0, 0, 0, 0, 0, 0, 0, 0x80, 0, 0});
+    std::vector<File> files = inputs(rom, cdl);
+    files.push_back({"names.txt", "table = $8024 ; the game's table\n"});
+    return files;
+}();
+
 const std::vector<Case> cases = [] {
     return std::vector<Case>{
         // The worked example, byte for byte in both modes.
@@ -939,16 +953,45 @@ const std::vector<Case> cases = [] {
          .args = with({"--syntax", "ca65", "--labels"}, walk("0", "0", "E", "n", "8000")),
          .files = jumps_into_data,
          .exit_code = 0,
-         .out = opened() + "2 jump targets lie in data the log never ran, the first at $8009\n" + finished("E"),
+         .out = opened() + "2 jump targets lie in data the log never ran:\n  $8009 $800A\n" + finished("E"),
          .expect = {{"out.asm", ca65_head + crlf("\t.org $8000\n\n\tjmp L8009\n\n\tjsr L800A\n"
-                                                 "\tbne L8009\n\t.byte $ad\nL8009:\n\t.byte $0a\nL800A:\n"
+                                                 "\tbne L8009\n\t.byte $ad\nL8009:\t; jumped to, never run in the log\n"
+                                                 "\t.byte $0a\nL800A:\t; jumped to, never run in the log\n"
                                                  "\t.byte $80\n\tjmp L8009\n\n")}}},
+        // Nine targets, one in a word's high byte and one at a name with a
+        // comment of its own: each is told in the source and at the end.
+        {.name = "jumps_into_data_all_told",
+         .args = with({"--syntax", "acme", "--labels", "--symbols", "names.txt"}, walk("0", "0", "25", "n", "8000")),
+         .files = jumps_into_nine,
+         .exit_code = 0,
+         .out = "Loaded rom.bin\nLoaded rom.cdl\nLoaded names.txt\nWriting out.asm\nWorking...\n"
+                "9 jump targets lie in data the log never ran:\n"
+                "  $801B $801C $801D $801E $801F $8020 $8021 $8023\n  $8024\n" +
+                finished("25"),
+         .expect = {{"out.asm", crlf("; assemble with acme --cpu 6502 -f plain -o out.bin out.asm\n\n"
+                                     "\t* = $0000\n\t!pseudopc $8000 {\n\n"
+                                     "\tjmp L801B\n\n\tjmp L801C\n\n\tjmp L801D\n\n\tjmp L801E\n\n"
+                                     "\tjmp L801F\n\n\tjmp L8020\n\n\tjmp L8021\n\n\tjmp L8022+1\n\n"
+                                     "\tjmp table\n\n"
+                                     "L801B\t; jumped to, never run in the log\n\t!byte $01\n"
+                                     "L801C\t; jumped to, never run in the log\n\t!byte $02\n"
+                                     "L801D\t; jumped to, never run in the log\n\t!byte $03\n"
+                                     "L801E\t; jumped to, never run in the log\n\t!byte $04\n"
+                                     "L801F\t; jumped to, never run in the log\n\t!byte $05\n"
+                                     "L8020\t; jumped to, never run in the log\n\t!byte $06\n"
+                                     "L8021\t; jumped to, never run in the log\n\t!byte $07\n"
+                                     "L8022\t; jumped to, never run in the log\n\t!word $0908\n"
+                                     "table\t; the game's table\n\t; jumped to, never run in the log\n"
+                                     "\t!byte $0a\n\t}\n")},
+                    {"names.txt", "table = $8024 ; the game's table\n"}}},
         {.name = "one_jump_into_data",
          .args = with({"--syntax", "ca65", "--labels"}, walk("0", "0", "4", "n", "8000")),
          .files = inputs(bytes({0x4C, 0x03, 0x80, 0x00, 0x00, 0x00}), bytes({1, 0, 0, 0, 0, 0})),
          .exit_code = 0,
          .out = opened() + "1 jump target lies in data the log never ran, at $8003\n" + finished("4"),
-         .expect = {{"out.asm", ca65_head + crlf("\t.org $8000\n\n\tjmp L8003\n\nL8003:\n\t.byte $00\n")}}},
+         .expect = {{"out.asm",
+                     ca65_head + crlf("\t.org $8000\n\n\tjmp L8003\n\nL8003:\t; jumped to, never run in the log\n"
+                                      "\t.byte $00\n")}}},
         {.name = "long_walk",
          .args = walk("0", "1", "10300", "y", "0"),
          .files = inputs(long_walk.rom, long_walk.cdl),
