@@ -11,6 +11,7 @@
 #include "common/binaryfile.h"
 #include "common/commandline.h"
 #include "common/failure.h"
+#include "common/ines.h"
 #include "common/openfile.h"
 #include "common/replacefile.h"
 #include "common/report.h"
@@ -243,16 +244,18 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
         kit::report(err, "Error reading file!\n", cause);
         return kit::exit_code(Exit::read_failed);
     };
-    unsigned char game_head[16];
-    std::size_t head_size = 0;
-    if (names) {
-        head_size = read_head(game, game_head, sizeof game_head);
-        if (head_size < sizeof game_head && std::ferror(game)) return cannot_read(kit::failure_cause());
-    }
+    unsigned char game_head[kit::ines_header_size];
+    const std::size_t head_size = read_head(game, game_head, sizeof game_head);
+    if (head_size < sizeof game_head && std::ferror(game)) return cannot_read(kit::failure_cause());
     // A file that is no iNES ROM is a PRG ROM alone, or, loaded below $8000
     // or with the disk system's names, an FDS program, named by its CPU
     // addresses as it runs from RAM.
     const std::uint32_t prg_offset = symbols::prg_offset(game_head, head_size);
+    // A walk from the file's start takes the header for code: where that
+    // was meant, the hint costs a line.
+    if (prg_offset != 0 && game_start < static_cast<std::int32_t>(prg_offset))
+        std::fprintf(out, "%s is an iNES ROM: its PRG ROM starts at %X, after its header%s\n", game_path,
+                     static_cast<unsigned>(prg_offset), prg_offset > kit::ines_header_size ? " and trainer" : "");
     const bool fds = prg_offset == 0 && ((options.hardware && options.hardware->name == "fds") || org < 0x8000);
     const symbols::GameFile game_file{prg_offset, fds};
     NameFiles name_files;

@@ -219,6 +219,9 @@ const std::vector<File> jumps_into_data =
     inputs(bytes({0x4C, 0x09, 0x80, 0x20, 0x0A, 0x80, 0xD0, 0x01, 0xAD, 0x0A, 0x80, 0x4C, 0x09, 0x80}),
            bytes({1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0}));
 
+// An iNES header of one 16 KiB PRG bank, with flags 6 `flags`.
+std::string ines_head(int flags) { return "NES\x1A\x01" + bytes({0, flags}) + std::string(9, '\0'); }
+
 // Jumps to nine data bytes, the eighth the high byte of a word.
 const std::vector<File> jumps_into_nine = [] {
     std::string rom, cdl;
@@ -504,12 +507,38 @@ const std::vector<Case> cases = [] {
          .reports = {{"Error closing files!\n", ENOSPC}},
          .setup = [] { std::filesystem::create_symlink("/dev/full", "full.asm"); }},
 
-        // A read error is not the end of the input.
+        // An iNES file walked from inside its header is told where its PRG
+        // ROM starts; one walked from there is not.
+        {.name = "ines_header_walked",
+         .args = walk("0", "0", "2", "y", "8000"),
+         .files = inputs(ines_head(0) + bytes({0xEA, 0xEA}), bytes({0, 0})),
+         .exit_code = 0,
+         .out = "Loaded rom.bin\nLoaded rom.cdl\nrom.bin is an iNES ROM: its PRG ROM starts at 10, after its "
+                "header\nWriting out.asm\nWorking...\n" +
+                finished("2"),
+         .expect = {{"out.asm", crlf("$008000:\t.BYTE $4E\n$008001:\t.BYTE $45\n")}}},
+        {.name = "ines_trainer_walked",
+         .args = walk("10", "0", "1", "y", "8000"),
+         .files = inputs(ines_head(4) + std::string(512, '\xEA'), bytes({1})),
+         .exit_code = 0,
+         .out = "Loaded rom.bin\nLoaded rom.cdl\nrom.bin is an iNES ROM: its PRG ROM starts at 210, after its "
+                "header and trainer\nWriting out.asm\nWorking...\n" +
+                finished("1"),
+         .expect = {{"out.asm", crlf("$008000:\tNOP\n")}}},
+        {.name = "ines_prg_walked",
+         .args = walk("10", "0", "1", "y", "8000"),
+         .files = inputs(ines_head(0) + bytes({0xEA}), bytes({1})),
+         .exit_code = 0,
+         .out = opened() + finished("1"),
+         .expect = {{"out.asm", crlf("$008000:\tNOP\n")}}},
+
+        // A read error is not the end of the input. The game file's head
+        // is read before the out-file is made.
         {.name = "game_read_error",
          .args = {"/proc/self/mem", "0", "rom.cdl", "0", "1", "out.asm", "y", "8000"},
          .files = nop,
          .exit_code = 4,
-         .out = opened("/proc/self/mem"),
+         .out = "Loaded /proc/self/mem\nLoaded rom.cdl\n",
          .reports = {{"Error reading file!\n", EIO}},
          .absent = {"out.asm"}},
         {.name = "cdl_read_error",
