@@ -11,7 +11,7 @@ void print_usage(const ArgumentRule& rule, std::FILE* out) {
 int refuse_call(const ArgumentRule& rule, std::string_view message, std::FILE* out, std::FILE* err) {
     print_usage(rule, out);
     if (rule.message_reported)
-        report(err, message);
+        report(err, message, no_cause);
     else
         std::fwrite(message.data(), 1, message.size(), out);
     return exit_refused_call;

@@ -167,7 +167,7 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     switch (o.ending) {
     case Ending::bad_parameter:
         kit::print_usage(rule, out);
-        kit::report(err, "Bad parameter after file!\n");
+        kit::report(err, "Bad parameter after file!\n", kit::no_cause);
         return kit::exit_code(Exit::bad_parameter);
     case Ending::bad_format:
         kit::reportf(err, o.cause, "Bad format at %s!\n", "fwNES check");

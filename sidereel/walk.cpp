@@ -122,7 +122,7 @@ Status walk(Side& s, Extraction& files) {
     std::size_t at = 0;
     for (;;) {
         if (at >= side_size) {
-            kit::report(s.err, "Disk overflow?\nNot enough room on disk for exit byte!\n");
+            kit::report(s.err, "Disk overflow?\nNot enough room on disk for exit byte!\n", kit::no_cause);
             return Status::carry_on;
         }
         const unsigned char* block = s.bytes.data() + at;
@@ -132,13 +132,13 @@ Status walk(Side& s, Extraction& files) {
 
         case fdsdisk::disk_header:
             if (at + disk_header_size > side_size) {
-                kit::report(s.err, "Not enough room for disk header!\n");
+                kit::report(s.err, "Not enough room for disk header!\n", kit::no_cause);
                 return Status::carry_on;
             }
             std::fputs("Header:\n", s.out);
             // The block's code and identification are what a side begins with.
             if (std::memcmp(block, side_start.data(), side_start.size()) != 0) {
-                kit::report(s.err, "Bad header format for disk!\n");
+                kit::report(s.err, "Bad header format for disk!\n", kit::no_cause);
                 return Status::carry_on;
             }
             print_fields(s.out, block, disk_header_fields);
@@ -148,7 +148,7 @@ Status walk(Side& s, Extraction& files) {
 
         case fdsdisk::file_amount: {
             if (at + file_amount_size > side_size) {
-                kit::report(s.err, "Not enough space for file amount block!\n");
+                kit::report(s.err, "Not enough space for file amount block!\n", kit::no_cause);
                 return Status::carry_on;
             }
             std::array<char, 64> spaces;
@@ -161,7 +161,7 @@ Status walk(Side& s, Extraction& files) {
 
         case fdsdisk::file_header:
             if (at + file_header_size > side_size) {
-                kit::report(s.err, "Not enough space for file header block!\n");
+                kit::report(s.err, "Not enough space for file header block!\n", kit::no_cause);
                 return Status::carry_on;
             }
             print_fields(s.out, block, file_header_fields);
@@ -174,7 +174,7 @@ Status walk(Side& s, Extraction& files) {
 
         case fdsdisk::file_data:
             if (at + 1 + s.pending_size > side_size) {
-                kit::report(s.err, "Not enough room for file on disk!\n");
+                kit::report(s.err, "Not enough room for file on disk!\n", kit::no_cause);
                 return Status::carry_on;
             }
             std::fprintf(s.out, "File %s\n", s.pending_name.data());
@@ -186,7 +186,7 @@ Status walk(Side& s, Extraction& files) {
             break;
 
         default: {
-            kit::reportf(s.err, errno, "Unknown/Invalid block type at disk %i byte %04X!\n", s.index,
+            kit::reportf(s.err, kit::no_cause, "Unknown/Invalid block type at disk %i byte %04X!\n", s.index,
                          static_cast<unsigned>(at));
             return Status::carry_on;
         }

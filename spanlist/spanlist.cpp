@@ -174,8 +174,7 @@ int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std
         kit::report(err, "Error reading file!\n", reading.cause());
         return kit::exit_code(Exit::read_failed);
     case Outcome::no_head_or_tail:
-        // The end of the file is no error of the system's.
-        kit::report(err, "Unexpected end of file found!\n", 0);
+        kit::report(err, "Unexpected end of file found!\n", kit::no_cause);
         return kit::exit_code(Exit::empty_list);
     case Outcome::no_entries: std::fputs("Ain't nothing to read.\n", out); return kit::exit_code(Exit::empty_list);
     case Outcome::done: break;

@@ -139,8 +139,9 @@ Outcome run_in(const ScratchDir& dir, const Core& core, const std::vector<std::s
 std::string reports_mismatch(const std::string& err, const std::vector<Report>& reports) {
     std::size_t at = 0;
     for (const auto& r : reports) {
-        const std::string& message = r.message;
-        if (r.plain) {
+        // A report without a cause is its message alone, ending its line.
+        const std::string message = r.errnum == 0 && !r.message.ends_with('\n') ? r.message + "\n" : r.message;
+        if (r.plain || r.errnum == 0) {
             if (err.compare(at, message.size(), message) != 0)
                 return "expected the line \"" + visible(message) + "\" at byte " + std::to_string(at);
             at += message.size();

@@ -29,8 +29,8 @@ struct File {
 };
 
 // One report on standard error: the message, ": ", the system's text, "\n".
-// The text is compared only where a row names the error it must be (0 for
-// the "Success" a report shows when no call failed).
+// The text is compared only where a row names the error it must be; 0 (no
+// call failed) is the message alone.
 struct Report {
     static constexpr int any = -1;
     Report(const char* message) : message(message) {}

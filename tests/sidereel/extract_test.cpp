@@ -344,7 +344,7 @@ const std::vector<Case> rows = {
      .files = {{"img.fds", too_long}},
      .exit_code = 0,
      .out = too_long_listing + listing::done,
-     .reports = {"Not enough room for file on disk!\n"},
+     .reports = {{"Not enough room for file on disk!\n", 0}},
      .absent = {"DISK_00/HUGE____.BIN"}},
     {.name = "eleventh side goes to DISK_0A",
      .args = {"img.fds", "-o"},
@@ -408,7 +408,7 @@ const std::vector<Case> rows = {
      .files = {{"img.fds", "FDS\x1A"}},
      .exit_code = 5,
      .out = "",
-     .reports = {"Could not create base directory.  Cannot write files.\n", "Bad file size!\n"}},
+     .reports = {"Could not create base directory.  Cannot write files.\n", {"Bad file size!\n", 0}}},
     {.name = "an open failure on the second side keeps the first side's files",
      .args = {"img.fds", "-o"},
      .files = {{"img.fds", image_of({written_two[0], {{"CHR", "e", cancelled_1}}})}},
@@ -422,7 +422,7 @@ const std::vector<Case> rows = {
      .files = {{"img.fds", image_of(written_two).replace(16 + 65500, 1, 1, '\x07')}},
      .exit_code = 0,
      .out = listing_of({written_two[0]}) + listing::disk(1) + listing::done,
-     .reports = {"Unknown/Invalid block type at disk 1 byte 0000!\n"},
+     .reports = {{"Unknown/Invalid block type at disk 1 byte 0000!\n", 0}},
      .expect = {two_files[0], two_files[1]},
      .absent = {"DISK_01/CHR.BIN"}},
 };
@@ -551,8 +551,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, Forms, ::testing::Values(
     kit::test::RowName{});
 // clang-format on
 
-// The reason after a report's colon: a directory the steps got past (one
-// not there yet, and then made) must not be blamed by a later report.
+// A report where no call failed gives no reason: a directory the steps got
+// past (one not there yet, and then made) must not be blamed by a later
+// report.
 struct ReasonRow {
     std::string name;
     std::vector<std::string> args;
@@ -579,16 +580,16 @@ INSTANTIATE_TEST_SUITE_P(Rows, Reason, ::testing::Values(
     ReasonRow{.name = "BlockAfterTheSideDirectoryWasMade",
               .args = {"img.fds", "-o"},
               .image = bad_block,
-              .err = unknown_block + ": Success\n"},
+              .err = unknown_block},
     ReasonRow{.name = "SizeAfterTheBaseWasMade",
               .args = {"img.fds", "-o", "out"},
               .image = short_image,
-              .err = "Bad file size!\n: Success\n"},
+              .err = "Bad file size!\n"},
     ReasonRow{.name = "BlockAfterTheBaseFailed",
               .args = {"img.fds", "-o", "no/such"},
               .image = bad_block,
               .err = "Could not create base directory.  Cannot write files.\n: No such file or directory\n" +
-                     unknown_block + ": Success\n"}),
+                     unknown_block}),
     kit::test::RowName{});
 // clang-format on
 
