@@ -524,9 +524,23 @@ int Pack::build_side(std::size_t index) {
         ++blocks;
         block_bytes += fdsdisk::disk_header_size;
     }
-    if (side.raised_from)
+    if (side.raised_from) {
         std::fprintf(c_.out, "side %zu: file amount %u raised to %u, the number of its files\n", index,
                      unsigned{*side.raised_from}, unsigned{*side.amount});
+        // The files now counted are read by the disk's loader, at boot too
+        // where their ID says so, perhaps over what the boot files loaded.
+        // A file amount stands only after a disk info block.
+        const unsigned boot = (*side.info)[fdsdisk::boot_code_offset];
+        for (std::size_t f = *side.raised_from; f < side.shown; ++f) {
+            const PlannedFile& file = side.files[f];
+            const unsigned id = file.header[fdsdisk::file_id_offset];
+            if (id <= boot)
+                std::fprintf(c_.out,
+                             "side %zu: %s (%s) is loaded at boot, "
+                             "since its ID %u is at most the boot read file code %u\n",
+                             index, file_place(side, f).c_str(), file.data.c_str(), id, boot);
+        }
+    }
     if (side.amount) {
         const unsigned char block[] = {fdsdisk::file_amount, *side.amount};
         put(block, sizeof block);

@@ -512,6 +512,24 @@ const std::vector<Case> table = {
             "Packed 1 side into o.fds\n",
      .expect = {{"o.fds", boot_side()}},
      .setup = [] { unpacked(boot_side(), [](json& m) { m["sides"][0]["hidden_files"][0]["size"] = 9; }); }},
+    // Only a file past the amount the disk stored is said to be loaded at
+    // boot, one of an ID up to the boot read file code, 15.
+    {.name = "a file added past the file amount that is loaded at boot",
+     .args = {"pack", "d", "o.fds"},
+     .out = "side 0: file amount 1 raised to 2, the number of its files\n"
+            "side 0: files[1] (DISK_00/BOOT.BIN) is loaded at boot, since its ID 15 is at most the boot read file "
+            "code 15\n"
+            "Packed 1 side into o.fds\n",
+     .expect = {{"o.fds", boot_side({fixture::file({.number = 1, .id = 15, .name = "BOOT    "}, "b")})}},
+     .setup = added(boot_side(),
+                    {{"number", 1},
+                     {"id", 15},
+                     {"name", "BOOT"},
+                     {"address", "0x6000"},
+                     {"size", 1},
+                     {"type", 0},
+                     {"data", "DISK_00/BOOT.BIN"}},
+                    "b")},
     {.name = "file amount larger than the files kept",
      .args = {"pack", "d", "o.fds"},
      .out = "Packed 1 side into o.fds\n",
