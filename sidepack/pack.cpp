@@ -579,11 +579,17 @@ int Pack::build_side(std::size_t index) {
     std::fill(side_.begin() + static_cast<std::ptrdiff_t>(at_), side_.end(), 0);
     const std::size_t bits =
         blocks == 0 ? 0 : fdsdisk::lead_in_bits + 8 * block_bytes + fdsdisk::gap_bits * (blocks - 1);
-    if (bits > fdsdisk::side_bits)
+    if (bits > fdsdisk::side_bits) {
+        // Bytes rounded up: those over are the fewest the side's files must
+        // lose to fit.
+        const std::size_t over = bits - fdsdisk::side_bits, over_bytes = (over + 7) / 8;
         std::fprintf(c_.err,
-                     "sidepack: warning: side %zu would not fit on a real disk: its blocks need about %zu bits with "
-                     "the lead-in and the gaps between them, %zu more than the %zu of a side\n",
-                     index, bits, bits - fdsdisk::side_bits, fdsdisk::side_bits);
+                     "sidepack: warning: side %zu would not fit on a real disk: its blocks need about %zu bits "
+                     "(%zu bytes) with the lead-in and the gaps between them, "
+                     "%zu bits (%zu byte%s) more than the %zu bits (%zu bytes) of a side\n",
+                     index, bits, (bits + 7) / 8, over, over_bytes, over_bytes == 1 ? "" : "s", fdsdisk::side_bits,
+                     fdsdisk::side_size);
+    }
     errno = 0;
     if (std::fwrite(side_.data(), 1, side_.size(), out_) != side_.size()) return cannot_write();
     return kit::exit_code(Exit::finished);

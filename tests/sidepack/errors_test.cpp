@@ -403,26 +403,29 @@ const std::vector<Case> table = {
              unpacked(two_files());
              rows::write("d/DISK_00/FIRST___.BIN", std::string(65500 - 56 - 2 - 17 - 16 - 6 + 1, 'x'));
          }},
-    // 33956 + 8 * 61256 is 4 bits more than a side holds; 61255, 4 less.
+    // 33956 + 8 * 61256 is 4 bits more than a side holds, which a byte less
+    // mends; 61255, 4 less.
     {.name = "side just too long for a real disk is warned about",
      .args = {"pack", "d", "o.fds"},
      .out = "side 0: files[0] (DISK_00/FIRST___.BIN) size 3 stored as 61256, the length of its data file\n"
             "Packed 1 side into o.fds\n",
-     .reports = {line("sidepack: warning: side 0 would not fit on a real disk: its blocks need about 524004 bits with "
-                      "the lead-in and the gaps between them, 4 more than the 524000 of a side\n")},
+     .reports = {line("sidepack: warning: side 0 would not fit on a real disk: its blocks need about 524004 bits "
+                      "(65501 bytes) with the lead-in and the gaps between them, "
+                      "4 bits (1 byte) more than the 524000 bits (65500 bytes) of a side\n")},
      .setup = first_file_of(61256)},
     {.name = "side just short enough for a real disk",
      .args = {"pack", "d", "o.fds"},
      .out = "side 0: files[0] (DISK_00/FIRST___.BIN) size 3 stored as 61255, the length of its data file\n"
             "Packed 1 side into o.fds\n",
      .setup = first_file_of(61255)},
-    // 28300 + 8 * (56 + 2 + 16 + 65001 + 16 + 6) + 976 * 5 bits.
+    // 28300 + 8 * (56 + 2 + 16 + 65001 + 16 + 6) + 976 * 5 bits, 69244.5 bytes.
     {.name = "side too long for a real disk is only warned about",
      .args = {"pack", "d", "o.fds"},
      .out = "side 0: files[0] (DISK_00/FIRST___.BIN) size 3 stored as 65000, the length of its data file\n"
             "Packed 1 side into o.fds\n",
-     .reports = {line("sidepack: warning: side 0 would not fit on a real disk: its blocks need about 553956 bits with "
-                      "the lead-in and the gaps between them, 29956 more than the 524000 of a side\n")},
+     .reports = {line("sidepack: warning: side 0 would not fit on a real disk: its blocks need about 553956 bits "
+                      "(69245 bytes) with the lead-in and the gaps between them, "
+                      "29956 bits (3745 bytes) more than the 524000 bits (65500 bytes) of a side\n")},
      .setup =
          [] {
              unpacked(two_files());
