@@ -528,7 +528,8 @@ int Pack::build_side(std::size_t index) {
         std::fprintf(c_.out, "side %zu: file amount %u raised to %u, the number of its files\n", index,
                      unsigned{*side.raised_from}, unsigned{*side.amount});
         // The files now counted are read by the disk's loader, at boot too
-        // where their ID says so, perhaps over what the boot files loaded.
+        // where their ID says so, perhaps over what the disk's own files
+        // loaded there.
         // A file amount stands only after a disk info block.
         const unsigned boot = (*side.info)[fdsdisk::boot_code_offset];
         for (std::size_t f = *side.raised_from; f < side.shown; ++f) {
