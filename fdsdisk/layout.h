@@ -51,6 +51,10 @@ inline constexpr std::size_t address_offset = 11;
 inline constexpr std::size_t size_offset = 13;
 inline constexpr std::size_t kind_offset = 15;
 
+// The disk info block's boot read file code: at boot the BIOS loads every
+// file of the side whose ID is at most it, in disk order.
+inline constexpr std::size_t boot_code_offset = 25;
+
 // The disk info block's fields after the identification, block offsets
 // 15 to 55 and every byte of them, named as the listing labels them; the
 // spans no listing shows are named by their offsets.
@@ -69,7 +73,7 @@ inline constexpr InfoField info_fields[] = {
     {"disk_number",             22, 1, false},
     {"err_9",                   23, 1, false},
     {"err_10",                  24, 1, false},
-    {"boot_read_file_code",     25, 1, false},
+    {"boot_read_file_code",     boot_code_offset, 1, false},
     {"bytes_26_30",             26, 5, false},
     {"manufacture_permit_date", 31, 3, false},
     {"bytes_34_43",             34, 10, false},

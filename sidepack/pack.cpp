@@ -35,7 +35,8 @@ namespace {
 
 struct PlannedFile {
     std::array<unsigned char, fdsdisk::file_header_size> header{};
-    std::string data;  // relative to the directory
+    std::string data;              // relative to the directory
+    std::optional<unsigned> size;  // as the manifest gives it, where it does
 };
 
 struct PlannedSide {
@@ -49,6 +50,13 @@ struct PlannedSide {
 };
 
 std::string side_field(std::size_t side) { return ".sides[" + std::to_string(side) + "]"; }
+
+// Where the manifest names a side's file: the shown files, then the hidden
+// ones.
+std::string file_place(const PlannedSide& side, std::size_t file) {
+    const bool hidden = file >= side.shown;
+    return (hidden ? "hidden_files[" : "files[") + std::to_string(hidden ? file - side.shown : file) + "]";
+}
 
 // Where the parser is in the manifest: each open object's keys so far, and
 // each open array's count of elements, so that a key given twice in one
@@ -409,12 +417,20 @@ bool Pack::plan_file(const json& file, const std::string& field, PlannedSide& si
     PlannedFile plan;
     auto& h = plan.header;
     h[0] = fdsdisk::file_header;
-    unsigned number = 0, id = 0, address = 0, size = 0, type = 0;
+    unsigned number = 0, id = 0, address = 0, type = 0;
     if (!checker_.number(file, field, "number", 255, number) || !checker_.number(file, field, "id", 255, id) ||
         !checker_.text(file, field, "name", std::span(h).subspan(fdsdisk::name_offset, fdsdisk::name_size)) ||
-        !checker_.address(file, field, "address", address) ||
-        // The size stored is the data file's length; the field is only checked.
-        !checker_.number(file, field, "size", 0xFFFF, size) || !checker_.number(file, field, "type", 255, type) ||
+        !checker_.address(file, field, "address", address))
+        return false;
+    // The size stored is the data file's length, so a file added to the
+    // manifest needs none; one that is given is checked, and compared once
+    // the length is known.
+    if (file.contains("size")) {
+        unsigned size = 0;
+        if (!checker_.number(file, field, "size", 0xFFFF, size)) return false;
+        plan.size = size;
+    }
+    if (!checker_.number(file, field, "type", 255, type) ||
         !checker_.relative_path(file, field, "data", false, plan.data))
         return false;
     h[fdsdisk::file_number_offset] = static_cast<unsigned char>(number);
@@ -508,9 +524,24 @@ int Pack::build_side(std::size_t index) {
         ++blocks;
         block_bytes += fdsdisk::disk_header_size;
     }
-    if (side.raised_from)
+    if (side.raised_from) {
         std::fprintf(c_.out, "side %zu: file amount %u raised to %u, the number of its files\n", index,
                      unsigned{*side.raised_from}, unsigned{*side.amount});
+        // The files now counted are read by the disk's loader, at boot too
+        // where their ID says so, perhaps over what the disk's own files
+        // loaded there.
+        // A file amount stands only after a disk info block.
+        const unsigned boot = (*side.info)[fdsdisk::boot_code_offset];
+        for (std::size_t f = *side.raised_from; f < side.shown; ++f) {
+            const PlannedFile& file = side.files[f];
+            const unsigned id = file.header[fdsdisk::file_id_offset];
+            if (id <= boot)
+                std::fprintf(c_.out,
+                             "side %zu: %s (%s) is loaded at boot, "
+                             "since its ID %u is at most the boot read file code %u\n",
+                             index, file_place(side, f).c_str(), file.data.c_str(), id, boot);
+        }
+    }
     if (side.amount) {
         const unsigned char block[] = {fdsdisk::file_amount, *side.amount};
         put(block, sizeof block);
@@ -524,11 +555,12 @@ int Pack::build_side(std::size_t index) {
         const unsigned char code_byte = fdsdisk::file_data;
         put(&code_byte, 1);
         std::size_t length = 0;
-        // Where the manifest names it: the shown files, then the hidden ones.
-        const bool hidden = f >= side.shown;
-        const std::string field = side_field(index) + (hidden ? ".hidden_files[" : ".files[") +
-                                  std::to_string(hidden ? f - side.shown : f) + "].data";
-        if (int failed = append_file(file.data, field, 0xFFFF, length)) return failed;
+        const std::string place = file_place(side, f);
+        if (int failed = append_file(file.data, side_field(index) + "." + place + ".data", 0xFFFF, length))
+            return failed;
+        if (file.size && *file.size != length)
+            std::fprintf(c_.out, "side %zu: %s (%s) size %u stored as %zu, the length of its data file\n", index,
+                         place.c_str(), file.data.c_str(), *file.size, length);
         if (header_at + fdsdisk::file_header_size <= side_.size()) {
             side_[header_at + fdsdisk::size_offset] = static_cast<unsigned char>(length & 0xFF);
             side_[header_at + fdsdisk::size_offset + 1] = static_cast<unsigned char>(length >> 8);
@@ -548,11 +580,17 @@ int Pack::build_side(std::size_t index) {
     std::fill(side_.begin() + static_cast<std::ptrdiff_t>(at_), side_.end(), 0);
     const std::size_t bits =
         blocks == 0 ? 0 : fdsdisk::lead_in_bits + 8 * block_bytes + fdsdisk::gap_bits * (blocks - 1);
-    if (bits > fdsdisk::side_bits)
+    if (bits > fdsdisk::side_bits) {
+        // Bytes rounded up: those over are the fewest the side's files must
+        // lose to fit.
+        const std::size_t over = bits - fdsdisk::side_bits, over_bytes = (over + 7) / 8;
         std::fprintf(c_.err,
-                     "sidepack: warning: side %zu would not fit on a real disk: its blocks need about %zu bits with "
-                     "the lead-in and the gaps between them, %zu more than the %zu of a side\n",
-                     index, bits, bits - fdsdisk::side_bits, fdsdisk::side_bits);
+                     "sidepack: warning: side %zu would not fit on a real disk: its blocks need about %zu bits "
+                     "(%zu bytes) with the lead-in and the gaps between them, "
+                     "%zu bits (%zu byte%s) more than the %zu bits (%zu bytes) of a side\n",
+                     index, bits, (bits + 7) / 8, over, over_bytes, over_bytes == 1 ? "" : "s", fdsdisk::side_bits,
+                     fdsdisk::side_size);
+    }
     errno = 0;
     if (std::fwrite(side_.data(), 1, side_.size(), out_) != side_.size()) return cannot_write();
     return kit::exit_code(Exit::finished);

@@ -73,6 +73,27 @@ std::string filled_side() {
                                           fixture::file(0, "FULL    ", std::string(65500 - 56 - 2 - 16 - 1, 'f'))})});
 }
 
+// A side whose file amount counts only its first file, KYODAKU- (ID 0),
+// with a hidden file of ID 1: both at most the boot read file code, 15.
+std::string boot_side(const std::vector<std::string>& added = {}) {
+    using fixture::file;
+    std::vector<std::string> blocks = {
+        fixture::disk_header(), fixture::file_amount(1 + static_cast<int>(added.size())),
+        file({.number = 0, .id = 0, .name = "KYODAKU-", .address = 0x2800, .kind = 2}, "k")};
+    blocks.insert(blocks.end(), added.begin(), added.end());
+    blocks.push_back(file({.number = 1, .id = 1, .name = "HIDDEN  "}, "h"));
+    return fixture::image({fixture::side(blocks)});
+}
+
+// `image` unpacked, and a file added to the end of its first side's files:
+// its manifest entry and, in the side's directory, its data.
+std::function<void()> added(std::string image, json entry, std::string data) {
+    return [image, entry, data] {
+        unpacked(image, [entry](json& m) { m["sides"][0]["files"].push_back(entry); });
+        rows::write("d/" + entry["data"].get<std::string>(), data);
+    };
+}
+
 const std::vector<Case> table = {
     // The command line.
     {.name = "no arguments", .args = {}, .out = usage},
@@ -374,6 +395,7 @@ const std::vector<Case> table = {
     {.name = "side over 65500 bytes",
      .args = {"pack", "d", "o.fds"},
      .exit_code = 6,
+     .out = "side 0: files[0] (DISK_00/FIRST___.BIN) size 3 stored as 65404, the length of its data file\n",
      .reports = {line("sidepack: side 0 is 1 bytes over the 65500 a side holds\n")},
      .absent = {"o.fds"},
      .setup =
@@ -381,22 +403,29 @@ const std::vector<Case> table = {
              unpacked(two_files());
              rows::write("d/DISK_00/FIRST___.BIN", std::string(65500 - 56 - 2 - 17 - 16 - 6 + 1, 'x'));
          }},
-    // 33956 + 8 * 61256 is 4 bits more than a side holds; 61255, 4 less.
+    // 33956 + 8 * 61256 is 4 bits more than a side holds, which a byte less
+    // mends; 61255, 4 less.
     {.name = "side just too long for a real disk is warned about",
      .args = {"pack", "d", "o.fds"},
-     .out = "Packed 1 side into o.fds\n",
-     .reports = {line("sidepack: warning: side 0 would not fit on a real disk: its blocks need about 524004 bits with "
-                      "the lead-in and the gaps between them, 4 more than the 524000 of a side\n")},
+     .out = "side 0: files[0] (DISK_00/FIRST___.BIN) size 3 stored as 61256, the length of its data file\n"
+            "Packed 1 side into o.fds\n",
+     .reports = {line("sidepack: warning: side 0 would not fit on a real disk: its blocks need about 524004 bits "
+                      "(65501 bytes) with the lead-in and the gaps between them, "
+                      "4 bits (1 byte) more than the 524000 bits (65500 bytes) of a side\n")},
      .setup = first_file_of(61256)},
     {.name = "side just short enough for a real disk",
      .args = {"pack", "d", "o.fds"},
-     .out = "Packed 1 side into o.fds\n",
+     .out = "side 0: files[0] (DISK_00/FIRST___.BIN) size 3 stored as 61255, the length of its data file\n"
+            "Packed 1 side into o.fds\n",
      .setup = first_file_of(61255)},
+    // 28300 + 8 * (56 + 2 + 16 + 65001 + 16 + 6) + 976 * 5 bits, 69244.5 bytes.
     {.name = "side too long for a real disk is only warned about",
      .args = {"pack", "d", "o.fds"},
-     .out = "Packed 1 side into o.fds\n",  // 28300 + 8 * (56 + 2 + 16 + 65001 + 16 + 6) + 976 * 5
-     .reports = {line("sidepack: warning: side 0 would not fit on a real disk: its blocks need about 553956 bits with "
-                      "the lead-in and the gaps between them, 29956 more than the 524000 of a side\n")},
+     .out = "side 0: files[0] (DISK_00/FIRST___.BIN) size 3 stored as 65000, the length of its data file\n"
+            "Packed 1 side into o.fds\n",
+     .reports = {line("sidepack: warning: side 0 would not fit on a real disk: its blocks need about 553956 bits "
+                      "(69245 bytes) with the lead-in and the gaps between them, "
+                      "29956 bits (3745 bytes) more than the 524000 bits (65500 bytes) of a side\n")},
      .setup =
          [] {
              unpacked(two_files());
@@ -451,6 +480,59 @@ const std::vector<Case> table = {
      .out = "side 0: file amount 1 raised to 2, the number of its files\nPacked 1 side into o.fds\n",
      .expect = {{"o.fds", two_files()}},
      .setup = edited([](json& m) { m["sides"][0]["file_amount"] = 1; })},
+    // The data file gives a file's size; one given in the manifest that
+    // differs is only said.
+    {.name = "a file added without a size",
+     .args = {"pack", "d", "o.fds"},
+     .out = "side 0: file amount 2 raised to 3, the number of its files\nPacked 1 side into o.fds\n",
+     .expect = {{"o.fds", fixture::image({fixture::side(
+                              {fixture::disk_header(), fixture::file_amount(3), fixture::file(0, "FIRST   ", "abc"),
+                               fixture::file(1, "SECOND  ", "defgh"),
+                               fixture::file({.number = 2, .id = 16, .name = "THIRD   "}, "xyz")})})}},
+     .setup = added(two_files(),
+                    {{"number", 2},
+                     {"id", 16},
+                     {"name", "THIRD"},
+                     {"address", "0x6000"},
+                     {"type", 0},
+                     {"data", "DISK_00/THIRD.BIN"}},
+                    "xyz")},
+    {.name = "a size that differs from its data file's",
+     .args = {"pack", "d", "o.fds"},
+     .out = "side 0: files[0] (DISK_00/FIRST___.BIN) size 3 stored as 7, the length of its data file\n"
+            "Packed 1 side into o.fds\n",
+     .expect = {{"o.fds", fixture::image({fixture::side({fixture::disk_header(), fixture::file_amount(2),
+                                                         fixture::file(0, "FIRST   ", "abcdefg"),
+                                                         fixture::file(1, "SECOND  ", "defgh")})})}},
+     .setup =
+         [] {
+             unpacked(two_files());
+             rows::write("d/DISK_00/FIRST___.BIN", "abcdefg");
+         }},
+    {.name = "a hidden file's size that differs from its data file's",
+     .args = {"pack", "d", "o.fds"},
+     .out = "side 0: hidden_files[0] (DISK_00/HIDDEN__.BIN) size 9 stored as 1, the length of its data file\n"
+            "Packed 1 side into o.fds\n",
+     .expect = {{"o.fds", boot_side()}},
+     .setup = [] { unpacked(boot_side(), [](json& m) { m["sides"][0]["hidden_files"][0]["size"] = 9; }); }},
+    // Only a file past the amount the disk stored is said to be loaded at
+    // boot, one of an ID up to the boot read file code, 15.
+    {.name = "a file added past the file amount that is loaded at boot",
+     .args = {"pack", "d", "o.fds"},
+     .out = "side 0: file amount 1 raised to 2, the number of its files\n"
+            "side 0: files[1] (DISK_00/BOOT.BIN) is loaded at boot, since its ID 15 is at most the boot read file "
+            "code 15\n"
+            "Packed 1 side into o.fds\n",
+     .expect = {{"o.fds", boot_side({fixture::file({.number = 1, .id = 15, .name = "BOOT    "}, "b")})}},
+     .setup = added(boot_side(),
+                    {{"number", 1},
+                     {"id", 15},
+                     {"name", "BOOT"},
+                     {"address", "0x6000"},
+                     {"size", 1},
+                     {"type", 0},
+                     {"data", "DISK_00/BOOT.BIN"}},
+                    "b")},
     {.name = "file amount larger than the files kept",
      .args = {"pack", "d", "o.fds"},
      .out = "Packed 1 side into o.fds\n",

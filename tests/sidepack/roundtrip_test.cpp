@@ -124,6 +124,20 @@ TEST_P(RoundTrip, Row) {
     auto pack = kit::test::run_in(dir, rows::core, {"pack", "d", "out.fds"});
     ASSERT_EQ(pack.exit_code, 0) << pack.err;
     EXPECT_TRUE(dir.read("out.fds") == GetParam().image) << "the image did not come back byte for byte";
+    // Nothing changed, so nothing to say before the closing line.
+    EXPECT_EQ(pack.out.substr(0, 7), "Packed ") << pack.out;
+
+    // The sizes are the data files' lengths, so a manifest without them
+    // packs the same.
+    nlohmann::json manifest = nlohmann::json::parse(dir.read("d/disk.json"));
+    for (auto& side : manifest["sides"])
+        for (const char* list : {"files", "hidden_files"})
+            for (auto& file : side[list]) file.erase("size");
+    dir.write("d/disk.json", manifest.dump(2));
+    auto sizeless = kit::test::run_in(dir, rows::core, {"pack", "d", "out.fds"});
+    ASSERT_EQ(sizeless.exit_code, 0) << sizeless.err;
+    EXPECT_EQ(sizeless.out, pack.out);
+    EXPECT_TRUE(dir.read("out.fds") == GetParam().image) << "the image without sizes differs";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RoundTrip, ::testing::ValuesIn(trips), kit::test::RowName{});
