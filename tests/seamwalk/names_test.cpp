@@ -109,12 +109,13 @@ const std::string nes_names_with_pad = crlf(
     "DMC_START = $4012\nDMC_LEN = $4013\nOAMDMA = $4014\nSND_CHN = $4015\npad = $4016\nJOY2 = $4017\n\n");
 
 // A names file refused: the message, and the out-file as it was.
-Case refused(const std::string& name, const std::string& text, const std::string& message) {
+Case refused(const std::string& name, const std::string& text, const std::string& message,
+             const std::string& file = "p.txt") {
     return {.name = name,
-            .args = with({"--syntax", "ca65", "--labels", "--symbols", "p.txt"}, walk("0", "4", "n", "8000")),
-            .files = {{"rom.bin", prg_rom}, {"rom.cdl", prg_cdl}, {"p.txt", text}, {"out.asm", "kept"}},
+            .args = with({"--syntax", "ca65", "--labels", "--symbols", file}, walk("0", "4", "n", "8000")),
+            .files = {{"rom.bin", prg_rom}, {"rom.cdl", prg_cdl}, {file, text}, {"out.asm", "kept"}},
             .exit_code = 1,
-            .out = "Loaded rom.bin\nLoaded rom.cdl\nLoaded p.txt\n",
+            .out = "Loaded rom.bin\nLoaded rom.cdl\nLoaded " + file + "\n",
             .reports = {Report::line(message + "\n")},
             .expect = {{"out.asm", "kept"}}};
 }
@@ -295,6 +296,9 @@ const std::vector<Case> cases = [] {
         refused("one_name_two_addresses", "one = $0200\none = $0201\n",
                 "p.txt:2: the name one is given to two addresses, here and on line 1"),
         refused("unparsable", "one = $0200\nhello\n", "p.txt:2: not a line name = $ADDR"),
+        // Mesen before version 2 wrote a letter for the memory type.
+        refused("mesen_letter_unknown", "R:0200:counter\r\nX:0000:other\r\n",
+                "n.mlb:2: the memory type X is none of Mesen's letters P, R, S, W and G", "n.mlb"),
         {.name = "symbols_without_labels",
          .args = with({"--syntax", "ca65", "--symbols", "p.txt"}, walk("0", "4", "n", "8000")),
          .files = {{"rom.bin", prg_rom}, {"rom.cdl", prg_cdl}, {"p.txt", "one = $0200\n"}},

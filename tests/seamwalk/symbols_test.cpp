@@ -68,6 +68,24 @@ const std::vector<ReadRow> read_rows = {
                  cpu(0x6123, "save_slot", "a: b\nc"), cpu(0x6004, "hiscore"), cpu(0x2000, "PPUCTRL"),
                  rom(0x210, 0, "", "only a comment")},
      .notes = {"game.mlb:8: the memory type NesSpriteRam is left out"}},
+    // Mesen before version 2: a letter for each type, read as the names
+    // are (G, the registers, as NesMemory).
+    {.name = "mlb_letters",
+     .path = "game.mlb",
+     .text = "P:0010:Reset:the start\r\n"
+             "P:0100-010F:Table\r\n"
+             "R:0020:frame\r\n"
+             "W:0123:save_slot\r\n"
+             "S:0004:hiscore\r\n"
+             "G:2000:PPUCTRL\r\n",
+     .game = ines,
+     .symbols = {rom(0x20, 0, "Reset", "the start"), rom(0x110, 0, "Table", "", 16), cpu(0x20, "frame"),
+                 cpu(0x6123, "save_slot"), cpu(0x6004, "hiscore"), cpu(0x2000, "PPUCTRL")}},
+    {.name = "mlb_letters_told_by_contents",
+     .path = "labels.txt",
+     .text = "R:0010:frame\n",
+     .game = ines,
+     .symbols = {cpu(0x10, "frame")}},
     // NesPrgRom counts from the PRG ROM: the game file's own offset where
     // it holds the PRG ROM alone.
     {.name = "mlb_prg_rom_alone",
@@ -168,6 +186,16 @@ const std::vector<ReadRow> read_rows = {
      .path = "n.mlb",
      .text = "NesInternalRam:0010\n",
      .refusal = "n.mlb:1: not a line of a Mesen label file: Type:ADDR:Name[:Comment]"},
+    // A letter that is no type of Mesen's: the file is no label file of
+    // its, or damaged.
+    {.name = "mlb_letter_unknown",
+     .path = "n.mlb",
+     .text = "R:0010:frame\nC:0000:tiles\n",
+     .refusal = "n.mlb:2: the memory type C is none of Mesen's letters P, R, S, W and G"},
+    {.name = "mlb_letter_small",
+     .path = "n.mlb",
+     .text = "p:0010:Reset\n",
+     .refusal = "n.mlb:1: the memory type p is none of Mesen's letters P, R, S, W and G"},
     {.name = "mlb_bad_address",
      .path = "n.mlb",
      .text = "NesInternalRam:00G0:frame\n",
