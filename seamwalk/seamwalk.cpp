@@ -254,7 +254,7 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     // addresses as it runs from RAM.
     const std::uint32_t prg_offset = symbols::prg_offset(game_head, head_size);
     const bool fds = prg_offset == 0 && ((options.hardware && options.hardware->name == "fds") || org < 0x8000);
-    const symbols::GameFile game_file{prg_offset, fds};
+    const symbols::GameFile game_file{prg_offset, fds, game_path};
     NameFiles name_files;
     // The files' texts, which the names lie in, kept for the run.
     std::deque<std::string> name_texts;

@@ -464,6 +464,17 @@ std::vector<Output> outputs(const std::string& path, Form form, const std::vecto
         }
         std::vector<Output> outputs{ram};
         for (const auto& [bank, text] : banks) outputs.push_back({prefix + "." + hex_text(bank, 1) + ".nl", text});
+        // FCEUX loads the lists of the ROM it runs from beside it, by its
+        // whole name: those of another name it never sees. A file that is
+        // no iNES ROM is none FCEUX runs, and is left unsaid.
+        if (game.prg_offset != 0 && !game.path.empty() && prefix != game.path) {
+            std::string text = "FCEUX looks for the names of " + std::string(game.path) + " in ";
+            for (std::size_t i = 0; i < outputs.size(); ++i) {
+                if (i != 0) text += i + 1 == outputs.size() ? " and " : ", ";
+                text.append(game.path).append(outputs[i].path, prefix.size());
+            }
+            notes.push_back(text + ", not in the files written");
+        }
         return outputs;
     }
     }

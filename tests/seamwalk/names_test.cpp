@@ -149,13 +149,29 @@ const std::vector<Case> cases = [] {
          .exit_code = 0,
          .out = console({"n.mlb"}, "n.mlb:6: the memory type NesChrRom is left out\n",
                         "Writing game.nes.ram.nl\nWriting game.nes.0.nl\nthe name buffer names 16 bytes, of which "
-                        "game.nes.nl holds the first alone\nn.mlb:7: the name inside for $8001 falls on no item's "
-                        "first byte, and is left out\n",
+                        "game.nes.nl holds the first alone\nFCEUX looks for the names of rom.bin in rom.bin.ram.nl "
+                        "and rom.bin.0.nl, not in the files written\nn.mlb:7: the name inside for $8001 falls on no "
+                        "item's first byte, and is left out\n",
                         "12"),
          .expect = {{"out.asm", ines_source},
                     {"game.nes.ram.nl", crlf("$0200#counter#the counter\n$0300#buffer#\n$2002#status#\n")},
                     {"game.nes.0.nl", crlf("$8000#start#\n$800B#L800B#\n$800E#sub#called once\n\\and again\n")}},
          .absent = {"game.nes.nl"}},
+        // Named after the game file, as FCEUX loads them: nothing to tell.
+        {.name = "nl_written_for_the_game_file",
+         .args = with({"--syntax", "ca65", "--labels", "--symbols", "n.mlb", "--write-symbols", "rom.bin.nl"},
+                      walk("10", "12", "n", "8000")),
+         .files = ines_files,
+         .exit_code = 0,
+         .out = console({"n.mlb"}, "n.mlb:6: the memory type NesChrRom is left out\n",
+                        "Writing rom.bin.ram.nl\nWriting rom.bin.0.nl\nthe name buffer names 16 bytes, of which "
+                        "rom.bin.nl holds the first alone\nn.mlb:7: the name inside for $8001 falls on no item's "
+                        "first byte, and is left out\n",
+                        "12"),
+         .expect = {{"out.asm", ines_source},
+                    {"rom.bin.ram.nl", crlf("$0200#counter#the counter\n$0300#buffer#\n$2002#status#\n")},
+                    {"rom.bin.0.nl", crlf("$8000#start#\n$800B#L800B#\n$800E#sub#called once\n\\and again\n")}},
+         .absent = {"rom.bin.nl"}},
         {.name = "plain_written",
          .args = with({"--syntax", "ca65", "--labels", "--symbols", "n.mlb", "--write-symbols", "names.inc"},
                       walk("10", "12", "n", "8000")),

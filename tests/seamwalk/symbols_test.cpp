@@ -344,6 +344,44 @@ TEST(SymbolsWrite, NlLeavesOutCpuAddressesFrom8000) {
               "the name LoadFiles at $E1F8 lies in no bank of the game file, and is left out of the name lists");
 }
 
+// Where the name lists are not named after an iNES game file, the names
+// FCEUX looks for beside it are told; for a file that is no iNES ROM, none.
+struct FceuxRow {
+    std::string name;
+    std::string path;  // as given to write
+    GameFile game;
+    std::vector<std::string> notes = {};
+};
+void PrintTo(const FceuxRow& r, std::ostream* os) { *os << r.name; }
+
+const std::vector<FceuxRow> fceux_rows = {
+    {.name = "another_name",
+     .path = "croom.nl",
+     .game = {.prg_offset = 16, .path = "roms/croom.nes"},
+     .notes = {"FCEUX looks for the names of roms/croom.nes in roms/croom.nes.ram.nl, roms/croom.nes.0.nl and "
+               "roms/croom.nes.2.nl, not in the files written"}},
+    {.name = "ending_in_capitals",
+     .path = "out/croom.NL",
+     .game = {.prg_offset = 16, .path = "croom.nes"},
+     .notes = {"FCEUX looks for the names of croom.nes in croom.nes.ram.nl, croom.nes.0.nl and croom.nes.2.nl, not in "
+               "the files written"}},
+    {.name = "the_game_file_s_name", .path = "roms/croom.nes.nl", .game = {.prg_offset = 16, .path = "roms/croom.nes"}},
+    {.name = "no_ines_rom", .path = "croom.nl", .game = {.prg_offset = 0, .path = "croom.prg"}},
+};
+
+class SymbolsFceuxNames : public ::testing::TestWithParam<FceuxRow> {};
+
+TEST_P(SymbolsFceuxNames, Row) {
+    const FceuxRow& r = GetParam();
+    std::vector<std::string> notes;
+    seamwalk::symbols::outputs(r.path, Form::nl,
+                               {cpu(0x10, "frame"), rom(16 + 0x10, 0x8010, "Table"), rom(16 + 0x8000, 0xC000, "Reset")},
+                               r.game, notes);
+    EXPECT_EQ(notes, r.notes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SymbolsFceuxNames, ::testing::ValuesIn(fceux_rows), kit::test::RowName{});
+
 // Bytes of the game file's header are no PRG ROM: told, not written.
 TEST(SymbolsWrite, MlbLeavesOutTheHeader) {
     const kit::test::ScratchDir dir;
