@@ -106,7 +106,8 @@ const std::string nes_names_with_pad = crlf(
     "PPUADDR = $2006\nPPUDATA = $2007\nSQ1_VOL = $4000\nSQ1_SWEEP = $4001\nSQ1_LO = $4002\nSQ1_HI = $4003\n"
     "SQ2_VOL = $4004\nSQ2_SWEEP = $4005\nSQ2_LO = $4006\nSQ2_HI = $4007\nTRI_LINEAR = $4008\nTRI_LO = $400a\n"
     "TRI_HI = $400b\nNOISE_VOL = $400c\nNOISE_LO = $400e\nNOISE_HI = $400f\nDMC_FREQ = $4010\nDMC_RAW = $4011\n"
-    "DMC_START = $4012\nDMC_LEN = $4013\nOAMDMA = $4014\nSND_CHN = $4015\npad = $4016\nJOY2 = $4017\n\n");
+    "DMC_START = $4012\nDMC_LEN = $4013\nOAMDMA = $4014\nSND_CHN = $4015\npad = $4016\nJOY2 = $4017\nAPU_FRAME = "
+    "$4017\n\n");
 
 // A names file refused: the message, and the out-file as it was.
 Case refused(const std::string& name, const std::string& text, const std::string& message,
@@ -273,6 +274,17 @@ const std::vector<Case> cases = [] {
          .exit_code = 0,
          .out = console({"p.txt"}, "", "", "6"),
          .expect = {{"out.asm", ca65_head + nes_names_with_pad + crlf("\t.org $8000\n\n\tsta PPUCTRL\n\tlda pad\n")}}},
+        // A user's name for $4017 is its name for reads and writes alike.
+        {.name = "over_both_names_of_4017",
+         .args = with({"--syntax", "ca65", "--labels", "--hardware", "nes", "--symbols", "p.txt"},
+                      walk("0", "6", "n", "8000")),
+         .files = {{"rom.bin", bytes({0x8D, 0x17, 0x40, 0xAD, 0x17, 0x40})},
+                   {"rom.cdl", bytes({1, 0, 0, 1, 0, 0})},
+                   {"p.txt", "pad2 = $4017\n"}},
+         .exit_code = 0,
+         .out = console({"p.txt"}, "", "", "6"),
+         .expect = {{"out.asm", ca65_head + nes_names_with_pad.substr(0, nes_names_with_pad.find("pad = ")) +
+                                    crlf("JOY1 = $4016\npad2 = $4017\n\n\t.org $8000\n\n\tsta pad2\n\tlda pad2\n")}}},
         // Zero-page operands name RAM too, an immediate value never; one
         // with no name stays a number, in the syntax's letters, as do the
         // other operands, whose texts come from the same tables then.
