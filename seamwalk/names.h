@@ -33,16 +33,18 @@ enum class Access : std::uint8_t { read, write, call };
 // mnemonic's absolute form keeps its number by the label column (a store, a
 // read-modify-write), which holds for its other modes too; the others read.
 inline constexpr std::array<Access, 256> accesses = [] {
+    // The writers' mnemonics found first: a look at every row for each row
+    // took more steps than clang lets a constant take.
+    std::array<std::string_view, 256> writers{};
+    std::size_t count = 0;
+    for (const Op& op : opcodes)
+        if (op.mode == Mode::absolute && op.label == Label::number) writers[count++] = op.mnemonic;
     std::array<Access, 256> a{};
     for (std::size_t i = 0; i < opcodes.size(); ++i) {
         const Op& op = opcodes[i];
-        if (op.mode == Mode::jump || op.mnemonic == "JSR") {
-            a[i] = Access::call;
-            continue;
-        }
-        for (const Op& other : opcodes)
-            if (other.mnemonic == op.mnemonic && other.mode == Mode::absolute && other.label == Label::number)
-                a[i] = Access::write;
+        if (op.mode == Mode::jump || op.mnemonic == "JSR") a[i] = Access::call;
+        for (std::size_t w = 0; w < count && a[i] == Access::read; ++w)
+            if (op.mnemonic == writers[w]) a[i] = Access::write;
     }
     return a;
 }();
