@@ -131,6 +131,15 @@ std::vector<Seed<Input>> seeds() {
                       rom,
                       "NesPrgRom:0:start:the entry\nNesInternalRam:10-11:ptr\nNesMemory:2002:status\n",
                       cdl}},
+        // Mesen's letters for its types, before its version 2.
+        {"mlb-letters", Input{0,
+                              1 | with_labels,
+                              1 << 3,
+                              1 | 1 << 3,
+                              {"10", "0", "A", "8000"},
+                              rom,
+                              "P:0:start:the entry\nR:10-11:ptr\nG:2002:status\nW:0:save\nS:4:hiscore\n",
+                              cdl}},
         // Names of zero-page addresses, which such operands take from a
         // table, of every length about its room, over every opcode.
         {"zero-page-names", Input{0,

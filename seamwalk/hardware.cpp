@@ -9,7 +9,9 @@ namespace {
 // The PPU registers and the 2A03's, by the nesdev wiki's names (pages
 // PPU_registers and 2A03, "2A03 register map"). Their mirrors ($2008-$3FFF)
 // stay numbers, since a program that uses one means that address; $4009
-// and $400D, unused, keep theirs.
+// and $400D, unused, keep theirs. $4017 is two registers, pad 2 read and
+// the frame counter written, for which the wiki has no short name:
+// APU_FRAME is ours.
 constexpr auto nes_registers = std::to_array<FixedName>({
     {0x2000, 1, Use::any, "PPUCTRL"},   {0x2001, 1, Use::any, "PPUMASK"},    {0x2002, 1, Use::any, "PPUSTATUS"},
     {0x2003, 1, Use::any, "OAMADDR"},   {0x2004, 1, Use::any, "OAMDATA"},    {0x2005, 1, Use::any, "PPUSCROLL"},
@@ -20,7 +22,7 @@ constexpr auto nes_registers = std::to_array<FixedName>({
     {0x400B, 1, Use::any, "TRI_HI"},    {0x400C, 1, Use::any, "NOISE_VOL"},  {0x400E, 1, Use::any, "NOISE_LO"},
     {0x400F, 1, Use::any, "NOISE_HI"},  {0x4010, 1, Use::any, "DMC_FREQ"},   {0x4011, 1, Use::any, "DMC_RAW"},
     {0x4012, 1, Use::any, "DMC_START"}, {0x4013, 1, Use::any, "DMC_LEN"},    {0x4014, 1, Use::any, "OAMDMA"},
-    {0x4015, 1, Use::any, "SND_CHN"},   {0x4016, 1, Use::any, "JOY1"},       {0x4017, 1, Use::any, "JOY2"},
+    {0x4015, 1, Use::any, "SND_CHN"},   {0x4016, 1, Use::any, "JOY1"},       {0x4017, 1, Use::any, "JOY2", "APU_FRAME"},
 });
 
 // The disk system's registers (wiki Family_Computer_Disk_System and

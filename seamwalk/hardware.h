@@ -18,6 +18,9 @@ struct FixedName {
     std::uint8_t span;  // the bytes it names, from `address` on: an operand inside is the name plus how far
     Use use;
     std::string_view name;
+    // The name a write takes where it reaches another register than a read
+    // ($4017: pad 2 read, the APU's frame counter written), or empty.
+    std::string_view stored = {};
 };
 
 // A machine's vector table: its address, and each word's name, in order.

@@ -371,8 +371,7 @@ template <bool prefix, bool labels, bool extras, bool words, bool equates, bool 
             equate = !named & op.addresses & ((x.equate_bits[value / 64] >> (value % 64) & 1) != 0);
         }
         if (equate) [[unlikely]] {
-            const std::string_view text =
-                x.equates->operand(static_cast<std::uint16_t>(value), first == 0x20 || first == 0x4C);
+            const std::string_view text = x.equates->operand(static_cast<std::uint16_t>(value), accesses[first]);
             if (!text.empty()) return put_operand_text(p, op, forced, text, Equates::text_room);
         }
     }
@@ -522,7 +521,7 @@ std::unique_ptr<const ZeroPageNames> zero_page_names(const Equates* equates, con
         names->texts[ZeroPageNames::byte + v] = {{number, 0}, 3};
         names->highs[v] = number;
         names->texts[ZeroPageNames::absolute + v] = {{digit_pair(pairs, v) << 24, 0}, 5};
-        const std::string_view name = equates->operand(static_cast<std::uint16_t>(v), false);
+        const std::string_view name = equates->operand(static_cast<std::uint16_t>(v), Access::read);
         ZeroPageNames::Text& z = names->texts[ZeroPageNames::zero_page + v];
         if (name.empty()) {
             z = {{number, 0}, 3};

@@ -48,7 +48,7 @@ ItemNames::Named ItemNames::find_with_comment(std::size_t place) const {
 }
 
 void Equates::give(std::uint16_t address, std::uint8_t span, Use use, std::string_view name, Rank rank,
-                   std::string_view comment) {
+                   std::string_view comment, std::string_view stored) {
     // The entries do not overlap, and each spans at most 255 addresses: those
     // that may overlap this one start from 255 below it on.
     const auto by_address = [](const Entry& e, std::uint32_t a) { return e.address < a; };
@@ -76,14 +76,15 @@ void Equates::give(std::uint16_t address, std::uint8_t span, Use use, std::strin
         if (overlaps(*e)) set_bits(*e, false);
     const auto kept = std::remove_if(first, last, overlaps);
     const auto at = entries_.erase(kept, last);
-    const auto placed = entries_.insert(at, {address, span, use, std::string(name), rank, std::string(comment)});
+    const auto placed =
+        entries_.insert(at, {address, span, use, std::string(name), rank, std::string(comment), std::string(stored)});
     set_bits(*placed, true);
     slots_.clear();
 }
 
 void Equates::give(const Hardware& machine) {
     for (const std::span<const FixedName> table : machine.names)
-        for (const FixedName& n : table) give(n.address, n.span, n.use, n.name, Rank::hardware);
+        for (const FixedName& n : table) give(n.address, n.span, n.use, n.name, Rank::hardware, {}, n.stored);
 }
 
 void Equates::make_texts() const {
@@ -93,18 +94,24 @@ void Equates::make_texts() const {
     text_.clear();
     for (const Entry& e : entries_)
         for (std::uint32_t a = e.address; a < std::uint32_t{e.address} + e.span; ++a) {
-            const auto start = static_cast<std::uint32_t>(text_.size());
-            text_ += e.name;
-            if (a != e.address) {
-                text_ += '+';
-                text_ += std::to_string(a - e.address);
-            }
-            texts_.push_back({start, static_cast<std::uint32_t>(text_.size()) - start, e.use == Use::call});
+            const auto put_text = [&](const std::string& name, bool stored_next) {
+                const auto start = static_cast<std::uint32_t>(text_.size());
+                text_ += name;
+                if (a != e.address) {
+                    text_ += '+';
+                    text_ += std::to_string(a - e.address);
+                }
+                texts_.push_back(
+                    {start, static_cast<std::uint32_t>(text_.size()) - start, e.use == Use::call, stored_next});
+            };
+            put_text(e.name, !e.stored.empty());
+            const auto slot = static_cast<std::uint32_t>(texts_.size());
+            if (!e.stored.empty()) put_text(e.stored, false);
             if (page_of_[a >> 8] == 0) {
                 page_of_[a >> 8] = static_cast<std::uint16_t>(slots_.size() / 256);
                 slots_.resize(slots_.size() + 256, 0);
             }
-            slots_[std::size_t{page_of_[a >> 8]} * 256 + (a & 0xFF)] = static_cast<std::uint32_t>(texts_.size());
+            slots_[std::size_t{page_of_[a >> 8]} * 256 + (a & 0xFF)] = slot;
         }
     text_.append(text_room, '\0');
 }
@@ -123,6 +130,8 @@ std::string Equates::definitions(Letters letters, char comment_mark) const {
             comment = nl == std::string_view::npos ? std::string_view() : comment.substr(nl + 1);
         }
         if (e.comment.empty()) lines += "\n";
+        // The name writes take, after the reads' one.
+        if (!e.stored.empty()) lines += e.stored + " = $" + std::string(digits, 4) + "\n";
     }
     return lines;
 }

@@ -21,9 +21,33 @@
 
 #include "seamwalk/hardware.h"
 #include "seamwalk/item.h"
+#include "seamwalk/opcodes.h"
 #include "seamwalk/syntax.h"
 
 namespace seamwalk {
+
+// How an instruction uses the address it names, by opcode.
+enum class Access : std::uint8_t { read, write, call };
+
+// From the opcode table: JSR and JMP call; an instruction writes where its
+// mnemonic's absolute form keeps its number by the label column (a store, a
+// read-modify-write), which holds for its other modes too; the others read.
+inline constexpr std::array<Access, 256> accesses = [] {
+    // The writers' mnemonics found first: a look at every row for each row
+    // took more steps than clang lets a constant take.
+    std::array<std::string_view, 256> writers{};
+    std::size_t count = 0;
+    for (const Op& op : opcodes)
+        if (op.mode == Mode::absolute && op.label == Label::number) writers[count++] = op.mnemonic;
+    std::array<Access, 256> a{};
+    for (std::size_t i = 0; i < opcodes.size(); ++i) {
+        const Op& op = opcodes[i];
+        if (op.mode == Mode::jump || op.mnemonic == "JSR") a[i] = Access::call;
+        for (std::size_t w = 0; w < count && a[i] == Access::read; ++w)
+            if (op.mnemonic == writers[w]) a[i] = Access::write;
+    }
+    return a;
+}();
 
 // The better rank is the smaller: a user's own names first, then the
 // machine's, then the entry points the vectors give.
@@ -62,21 +86,24 @@ class Equates {
 public:
     // Names the `span` addresses from `address` on (the first the name, the
     // others the name plus how far), for any operand or for JSR's and JMP's
-    // only, unless an address has a name of a better rank.
+    // only, unless an address has a name of a better rank. A write takes
+    // `stored` in place of `name`, where it is given.
     void give(std::uint16_t address, std::uint8_t span, Use use, std::string_view name, Rank rank,
-              std::string_view comment = {});
+              std::string_view comment = {}, std::string_view stored = {});
     void give(const Hardware& machine);
     bool empty() const { return entries_.empty(); }
     // A bit per address that has a name, for the hot path.
     const std::uint64_t* bits() const { return bits_.data(); }
-    // The operand text of `address` for an instruction that calls or jumps
-    // (JSR, JMP) or not, or empty; valid until the next give().
-    std::string_view operand(std::uint16_t address, bool call) const {
+    // The operand text of `address` for an instruction that uses it so, or
+    // empty; valid until the next give().
+    std::string_view operand(std::uint16_t address, Access access) const {
         if (slots_.empty()) make_texts();
         const std::uint32_t slot = slots_[std::size_t{page_of_[address >> 8]} * 256 + (address & 0xFF)];
         if (slot == 0) return {};
-        const Text& t = texts_[slot - 1u];
-        if (t.call_only && !call) return {};
+        // A name that writes take apart has their text next.
+        const Text& read = texts_[slot - 1u];
+        const Text& t = texts_[slot - 1u + (read.stored_next && access == Access::write)];
+        if (t.call_only && access != Access::call) return {};
         return std::string_view(text_).substr(t.start, t.length);
     }
     // The bytes that operand()'s buffer holds from any text's start on.
@@ -84,7 +111,9 @@ public:
     // Their definitions, in the syntax's letters, a line each, and each
     // comment after its syntax's `comment_mark`.
     std::string definitions(Letters letters, char comment_mark = ';') const;
-    // Calls f(address, span, name, comment) for each, by address.
+    // Calls f(address, span, name, comment) for each, by address; a name
+    // that writes take apart is given by its reads' name, as a debugger
+    // holds one name an address.
     template <typename F>
     void each(F f) const {
         for (const Entry& e : entries_) f(e.address, e.span, std::string_view(e.name), std::string_view(e.comment));
@@ -98,6 +127,7 @@ private:
         std::string name;
         Rank rank;
         std::string comment;
+        std::string stored;
     };
     std::array<std::uint64_t, 0x10000 / 64> bits_{};
     std::vector<Entry> entries_;  // by address
@@ -112,6 +142,7 @@ private:
         std::uint32_t start;  // in text_
         std::uint32_t length;
         bool call_only;
+        bool stored_next;  // the text of writes follows
     };
     void make_texts() const;
     mutable std::array<std::uint16_t, 256> page_of_{};

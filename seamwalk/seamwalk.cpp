@@ -257,7 +257,7 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
         std::fprintf(out, "%s is an iNES ROM: its PRG ROM starts at %X, after its header%s\n", game_path,
                      static_cast<unsigned>(prg_offset), prg_offset > kit::ines_header_size ? " and trainer" : "");
     const bool fds = prg_offset == 0 && ((options.hardware && options.hardware->name == "fds") || org < 0x8000);
-    const symbols::GameFile game_file{prg_offset, fds};
+    const symbols::GameFile game_file{prg_offset, fds, game_path};
     NameFiles name_files;
     // The files' texts, which the names lie in, kept for the run.
     std::deque<std::string> name_texts;

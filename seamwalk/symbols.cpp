@@ -20,7 +20,10 @@ namespace seamwalk::symbols {
 
 namespace {
 
-// Mesen's memory types: where ADDR counts from, or that it is left out.
+// Mesen's memory types: where ADDR counts from. Mesen before version 2
+// wrote a letter for each; its "G", the registers, are CPU addresses. A
+// type of a name not here is left out, as Mesen holds types of other
+// machines and memories; a letter not here is no Mesen's.
 enum class Base { prg_rom, cpu };
 struct MemoryType {
     std::string_view name;
@@ -28,8 +31,11 @@ struct MemoryType {
     std::uint32_t start;  // for CPU addresses
 };
 constexpr MemoryType memory_types[] = {
-    {"NesPrgRom", Base::prg_rom, 0},   {"NesInternalRam", Base::cpu, 0x0000}, {"NesWorkRam", Base::cpu, 0x6000},
-    {"NesSaveRam", Base::cpu, 0x6000}, {"NesMemory", Base::cpu, 0x0000},
+    {"NesPrgRom", Base::prg_rom, 0},   {"NesInternalRam", Base::cpu, 0x0000},
+    {"NesWorkRam", Base::cpu, 0x6000}, {"NesSaveRam", Base::cpu, 0x6000},
+    {"NesMemory", Base::cpu, 0x0000},  {"P", Base::prg_rom, 0},
+    {"R", Base::cpu, 0x0000},          {"S", Base::cpu, 0x6000},
+    {"W", Base::cpu, 0x6000},          {"G", Base::cpu, 0x0000},
 };
 
 bool ends_with_nocase(std::string_view s, std::string_view end) {
@@ -230,7 +236,12 @@ private:
         if (name.empty() && comment.empty()) return refuse("neither a name nor a comment");
         const auto t = std::find_if(std::begin(memory_types), std::end(memory_types),
                                     [type](const MemoryType& m) { return m.name == type; });
-        if (t == std::end(memory_types)) return note(std::string("the memory type ").append(type) + " is left out");
+        if (t == std::end(memory_types)) {
+            if (type.size() == 1)
+                return refuse(std::string("the memory type ").append(type) +
+                              " is none of Mesen's letters P, R, S, W and G");
+            return note(std::string("the memory type ").append(type) + " is left out");
+        }
         const std::uint32_t size = last - first + 1;
         if (t->base == Base::prg_rom)
             add(game_.prg_offset + first, 0, size, name, std::move(comment));
@@ -358,9 +369,10 @@ Form form_of(std::string_view path, std::string_view text) {
         const std::string_view line = trim(next_line(text, at));
         if (line.empty() || line.front() == ';') continue;
         if (line.front() == '$' && line.find('#') != std::string_view::npos) return Form::nl;
-        // Every NES memory type of Mesen's begins so.
+        // Every NES memory type of Mesen's begins so, or, before its
+        // version 2, is a letter.
         const std::size_t colon = line.find(':');
-        if (colon != std::string_view::npos && line.starts_with("Nes")) return Form::mlb;
+        if (colon != std::string_view::npos && (line.starts_with("Nes") || colon == 1)) return Form::mlb;
         break;
     }
     return Form::plain;
@@ -452,6 +464,17 @@ std::vector<Output> outputs(const std::string& path, Form form, const std::vecto
         }
         std::vector<Output> outputs{ram};
         for (const auto& [bank, text] : banks) outputs.push_back({prefix + "." + hex_text(bank, 1) + ".nl", text});
+        // FCEUX loads the lists of the ROM it runs from beside it, by its
+        // whole name: those of another name it never sees. A file that is
+        // no iNES ROM is none FCEUX runs, and is left unsaid.
+        if (game.prg_offset != 0 && !game.path.empty() && prefix != game.path) {
+            std::string text = "FCEUX looks for the names of " + std::string(game.path) + " in ";
+            for (std::size_t i = 0; i < outputs.size(); ++i) {
+                if (i != 0) text += i + 1 == outputs.size() ? " and " : ", ";
+                text.append(game.path).append(outputs[i].path, prefix.size());
+            }
+            notes.push_back(text + ", not in the files written");
+        }
         return outputs;
     }
     }

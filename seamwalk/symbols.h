@@ -56,11 +56,13 @@ Form form_of(std::string_view path, std::string_view text);
 
 // What the reading and writing need of the game file: where its PRG ROM
 // begins (16 after an iNES header, 16 + 512 with a trainer; 0 for a PRG ROM
-// alone or an FDS program file), and whether it is an FDS program file,
-// whose $6000-$DFFF is RAM.
+// alone or an FDS program file), whether it is an FDS program file,
+// whose $6000-$DFFF is RAM, and its name as given, beside which FCEUX
+// looks for its name lists (empty where not known).
 struct GameFile {
     std::uint32_t prg_offset = 0;
     bool fds = false;
+    std::string_view path = {};
 };
 
 // The PRG ROM's place from the first bytes of the game file (16 or fewer).
@@ -101,8 +103,9 @@ Read read(std::string_view path, std::string_view text, const GameFile& game, co
 // nl, `path` is PREFIX.nl, and PREFIX.ram.nl gets the CPU addresses below
 // $8000, PREFIX.N.nl each 16 KiB PRG bank's names (N in hex). A name the
 // form cannot hold (a CPU address from $8000 on in nl; in plain, a game-file
-// byte is written at its CPU address) is told in `notes`. Gives 0, or the
-// cause of the first failure.
+// byte is written at its CPU address) is told in `notes`, and so are the
+// names FCEUX looks for, where PREFIX is not an iNES game file's. Gives 0,
+// or the cause of the first failure.
 int write(const std::string& path, Form form, const std::vector<Symbol>& symbols, const GameFile& game,
           std::vector<std::string>& notes);
 

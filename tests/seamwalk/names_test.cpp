@@ -106,15 +106,17 @@ const std::string nes_names_with_pad = crlf(
     "PPUADDR = $2006\nPPUDATA = $2007\nSQ1_VOL = $4000\nSQ1_SWEEP = $4001\nSQ1_LO = $4002\nSQ1_HI = $4003\n"
     "SQ2_VOL = $4004\nSQ2_SWEEP = $4005\nSQ2_LO = $4006\nSQ2_HI = $4007\nTRI_LINEAR = $4008\nTRI_LO = $400a\n"
     "TRI_HI = $400b\nNOISE_VOL = $400c\nNOISE_LO = $400e\nNOISE_HI = $400f\nDMC_FREQ = $4010\nDMC_RAW = $4011\n"
-    "DMC_START = $4012\nDMC_LEN = $4013\nOAMDMA = $4014\nSND_CHN = $4015\npad = $4016\nJOY2 = $4017\n\n");
+    "DMC_START = $4012\nDMC_LEN = $4013\nOAMDMA = $4014\nSND_CHN = $4015\npad = $4016\nJOY2 = $4017\nAPU_FRAME = "
+    "$4017\n\n");
 
 // A names file refused: the message, and the out-file as it was.
-Case refused(const std::string& name, const std::string& text, const std::string& message) {
+Case refused(const std::string& name, const std::string& text, const std::string& message,
+             const std::string& file = "p.txt") {
     return {.name = name,
-            .args = with({"--syntax", "ca65", "--labels", "--symbols", "p.txt"}, walk("0", "4", "n", "8000")),
-            .files = {{"rom.bin", prg_rom}, {"rom.cdl", prg_cdl}, {"p.txt", text}, {"out.asm", "kept"}},
+            .args = with({"--syntax", "ca65", "--labels", "--symbols", file}, walk("0", "4", "n", "8000")),
+            .files = {{"rom.bin", prg_rom}, {"rom.cdl", prg_cdl}, {file, text}, {"out.asm", "kept"}},
             .exit_code = 1,
-            .out = "Loaded rom.bin\nLoaded rom.cdl\nLoaded p.txt\n",
+            .out = "Loaded rom.bin\nLoaded rom.cdl\nLoaded " + file + "\n",
             .reports = {Report::line(message + "\n")},
             .expect = {{"out.asm", "kept"}}};
 }
@@ -148,13 +150,29 @@ const std::vector<Case> cases = [] {
          .exit_code = 0,
          .out = console({"n.mlb"}, "n.mlb:6: the memory type NesChrRom is left out\n",
                         "Writing game.nes.ram.nl\nWriting game.nes.0.nl\nthe name buffer names 16 bytes, of which "
-                        "game.nes.nl holds the first alone\nn.mlb:7: the name inside for $8001 falls on no item's "
-                        "first byte, and is left out\n",
+                        "game.nes.nl holds the first alone\nFCEUX looks for the names of rom.bin in rom.bin.ram.nl "
+                        "and rom.bin.0.nl, not in the files written\nn.mlb:7: the name inside for $8001 falls on no "
+                        "item's first byte, and is left out\n",
                         "12"),
          .expect = {{"out.asm", ines_source},
                     {"game.nes.ram.nl", crlf("$0200#counter#the counter\n$0300#buffer#\n$2002#status#\n")},
                     {"game.nes.0.nl", crlf("$8000#start#\n$800B#L800B#\n$800E#sub#called once\n\\and again\n")}},
          .absent = {"game.nes.nl"}},
+        // Named after the game file, as FCEUX loads them: nothing to tell.
+        {.name = "nl_written_for_the_game_file",
+         .args = with({"--syntax", "ca65", "--labels", "--symbols", "n.mlb", "--write-symbols", "rom.bin.nl"},
+                      walk("10", "12", "n", "8000")),
+         .files = ines_files,
+         .exit_code = 0,
+         .out = console({"n.mlb"}, "n.mlb:6: the memory type NesChrRom is left out\n",
+                        "Writing rom.bin.ram.nl\nWriting rom.bin.0.nl\nthe name buffer names 16 bytes, of which "
+                        "rom.bin.nl holds the first alone\nn.mlb:7: the name inside for $8001 falls on no item's "
+                        "first byte, and is left out\n",
+                        "12"),
+         .expect = {{"out.asm", ines_source},
+                    {"rom.bin.ram.nl", crlf("$0200#counter#the counter\n$0300#buffer#\n$2002#status#\n")},
+                    {"rom.bin.0.nl", crlf("$8000#start#\n$800B#L800B#\n$800E#sub#called once\n\\and again\n")}},
+         .absent = {"rom.bin.nl"}},
         {.name = "plain_written",
          .args = with({"--syntax", "ca65", "--labels", "--symbols", "n.mlb", "--write-symbols", "names.inc"},
                       walk("10", "12", "n", "8000")),
@@ -256,6 +274,17 @@ const std::vector<Case> cases = [] {
          .exit_code = 0,
          .out = console({"p.txt"}, "", "", "6"),
          .expect = {{"out.asm", ca65_head + nes_names_with_pad + crlf("\t.org $8000\n\n\tsta PPUCTRL\n\tlda pad\n")}}},
+        // A user's name for $4017 is its name for reads and writes alike.
+        {.name = "over_both_names_of_4017",
+         .args = with({"--syntax", "ca65", "--labels", "--hardware", "nes", "--symbols", "p.txt"},
+                      walk("0", "6", "n", "8000")),
+         .files = {{"rom.bin", bytes({0x8D, 0x17, 0x40, 0xAD, 0x17, 0x40})},
+                   {"rom.cdl", bytes({1, 0, 0, 1, 0, 0})},
+                   {"p.txt", "pad2 = $4017\n"}},
+         .exit_code = 0,
+         .out = console({"p.txt"}, "", "", "6"),
+         .expect = {{"out.asm", ca65_head + nes_names_with_pad.substr(0, nes_names_with_pad.find("pad = ")) +
+                                    crlf("JOY1 = $4016\npad2 = $4017\n\n\t.org $8000\n\n\tsta pad2\n\tlda pad2\n")}}},
         // Zero-page operands name RAM too, an immediate value never; one
         // with no name stays a number, in the syntax's letters, as do the
         // other operands, whose texts come from the same tables then.
@@ -295,6 +324,9 @@ const std::vector<Case> cases = [] {
         refused("one_name_two_addresses", "one = $0200\none = $0201\n",
                 "p.txt:2: the name one is given to two addresses, here and on line 1"),
         refused("unparsable", "one = $0200\nhello\n", "p.txt:2: not a line name = $ADDR"),
+        // Mesen before version 2 wrote a letter for the memory type.
+        refused("mesen_letter_unknown", "R:0200:counter\r\nX:0000:other\r\n",
+                "n.mlb:2: the memory type X is none of Mesen's letters P, R, S, W and G", "n.mlb"),
         {.name = "symbols_without_labels",
          .args = with({"--syntax", "ca65", "--symbols", "p.txt"}, walk("0", "4", "n", "8000")),
          .files = {{"rom.bin", prg_rom}, {"rom.cdl", prg_cdl}, {"p.txt", "one = $0200\n"}},

@@ -14,6 +14,7 @@
 #include "common/textwriter.h"
 #include "seamwalk/item.h"
 #include "seamwalk/lower.h"
+#include "seamwalk/names.h"
 #include "seamwalk/opcodes.h"
 #include "seamwalk/walk.h"
 #include "tests/harness/harness.h"
@@ -213,6 +214,25 @@ INSTANTIATE_TEST_SUITE_P(Rows, BranchTarget,
                                            Branch{"small_address", 0x10, 0x0002, "BNE $0012"}),
                          kit::test::RowName{});
 // clang-format on
+
+// How each instruction uses the address it names, by the instruction set:
+// the stores and the read-modify-writes write it, JSR and JMP $nnnn call
+// it, every other reads it (an opcode outside the set too, which names
+// none).
+TEST(Accesses, ByTheInstructionSet) {
+    const std::set<std::string_view> writers = {"STA", "STX", "STY", "ASL", "LSR", "ROL", "ROR", "INC", "DEC"};
+    std::array<seamwalk::Access, 256> expected{};
+    for (const Documented& d : instruction_set) {
+        const std::string_view text = d.text;
+        const auto at = static_cast<std::size_t>(d.opcode);
+        if (text == "JSR $nnnn" || text == "JMP $nnnn")
+            expected[at] = seamwalk::Access::call;
+        else if (writers.count(text.substr(0, 3)))
+            expected[at] = seamwalk::Access::write;
+    }
+    for (std::size_t op = 0; op < 256; ++op)
+        EXPECT_EQ(seamwalk::accesses[op], expected[op]) << "opcode " << std::hex << op;
+}
 
 TEST(Lower, StopsAtTheLengthOrANul) {
     char text[] = "LDA #$0F\0XY";

@@ -212,7 +212,17 @@ const std::string nes_names = crlf(
     "PPUADDR = $2006\nPPUDATA = $2007\nSQ1_VOL = $4000\nSQ1_SWEEP = $4001\nSQ1_LO = $4002\nSQ1_HI = $4003\n"
     "SQ2_VOL = $4004\nSQ2_SWEEP = $4005\nSQ2_LO = $4006\nSQ2_HI = $4007\nTRI_LINEAR = $4008\nTRI_LO = $400a\n"
     "TRI_HI = $400b\nNOISE_VOL = $400c\nNOISE_LO = $400e\nNOISE_HI = $400f\nDMC_FREQ = $4010\nDMC_RAW = $4011\n"
-    "DMC_START = $4012\nDMC_LEN = $4013\nOAMDMA = $4014\nSND_CHN = $4015\nJOY1 = $4016\nJOY2 = $4017\n\n");
+    "DMC_START = $4012\nDMC_LEN = $4013\nOAMDMA = $4014\nSND_CHN = $4015\nJOY1 = $4016\nJOY2 = $4017\n"
+    "APU_FRAME = $4017\n\n");
+
+// $4017 stored, read and changed in every way an operand can: by each
+// store, an indexed one, a read-modify-write, and reads of every kind.
+const std::vector<File> frame_counter_and_pad_2 =
+    inputs(bytes({0x8D, 0x17, 0x40, 0x8E, 0x17, 0x40, 0x8C, 0x17, 0x40, 0x9D, 0x17, 0x40, 0xEE, 0x17,
+                  0x40, 0x4E, 0x17, 0x40, 0xAD, 0x17, 0x40, 0xAE, 0x17, 0x40, 0xAC, 0x17, 0x40, 0x2C,
+                  0x17, 0x40, 0xCD, 0x17, 0x40, 0x3D, 0x17, 0x40, 0xBE, 0x17, 0x40, 0xAD, 0x16, 0x40}),
+           bytes({1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0,
+                  1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0}));
 
 // Jumps into data, each address counted once, and a read that is not one.
 const std::vector<File> jumps_into_data =
@@ -978,6 +988,19 @@ const std::vector<Case> cases = [] {
          .expect = {{"out.asm", ca65_head + nes_names +
                                     crlf("\t.org $8000\n\n\tsta PPUCTRL\n\tlda JOY1\n\tsta $2008,x\n"
                                          "\tlda $4009\n\tjsr $e1f8\n\tlda $e1f8\n")}}},
+        // $4017 is two registers: a write reaches the frame counter, a read
+        // pad 2. A read-modify-write is named by what it writes, the
+        // register it leaves changed.
+        {.name = "hardware_nes_4017",
+         .args = with({"--syntax", "ca65", "--labels", "--hardware", "nes"}, walk("0", "0", "2A", "n", "8000")),
+         .files = frame_counter_and_pad_2,
+         .exit_code = 0,
+         .out = opened() + finished("2A"),
+         .expect = {{"out.asm", ca65_head + nes_names +
+                                    crlf("\t.org $8000\n\n\tsta APU_FRAME\n\tstx APU_FRAME\n\tsty APU_FRAME\n"
+                                         "\tsta APU_FRAME,x\n\tinc APU_FRAME\n\tlsr APU_FRAME\n\tlda JOY2\n"
+                                         "\tldx JOY2\n\tldy JOY2\n\tbit JOY2\n\tcmp JOY2\n\tand JOY2,x\n"
+                                         "\tldx JOY2,y\n\tlda JOY1\n")}}},
         {.name = "jumps_into_data",
          .args = with({"--syntax", "ca65", "--labels"}, walk("0", "0", "E", "n", "8000")),
          .files = jumps_into_data,

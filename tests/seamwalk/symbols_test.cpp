@@ -68,6 +68,24 @@ const std::vector<ReadRow> read_rows = {
                  cpu(0x6123, "save_slot", "a: b\nc"), cpu(0x6004, "hiscore"), cpu(0x2000, "PPUCTRL"),
                  rom(0x210, 0, "", "only a comment")},
      .notes = {"game.mlb:8: the memory type NesSpriteRam is left out"}},
+    // Mesen before version 2: a letter for each type, read as the names
+    // are (G, the registers, as NesMemory).
+    {.name = "mlb_letters",
+     .path = "game.mlb",
+     .text = "P:0010:Reset:the start\r\n"
+             "P:0100-010F:Table\r\n"
+             "R:0020:frame\r\n"
+             "W:0123:save_slot\r\n"
+             "S:0004:hiscore\r\n"
+             "G:2000:PPUCTRL\r\n",
+     .game = ines,
+     .symbols = {rom(0x20, 0, "Reset", "the start"), rom(0x110, 0, "Table", "", 16), cpu(0x20, "frame"),
+                 cpu(0x6123, "save_slot"), cpu(0x6004, "hiscore"), cpu(0x2000, "PPUCTRL")}},
+    {.name = "mlb_letters_told_by_contents",
+     .path = "labels.txt",
+     .text = "R:0010:frame\n",
+     .game = ines,
+     .symbols = {cpu(0x10, "frame")}},
     // NesPrgRom counts from the PRG ROM: the game file's own offset where
     // it holds the PRG ROM alone.
     {.name = "mlb_prg_rom_alone",
@@ -168,6 +186,16 @@ const std::vector<ReadRow> read_rows = {
      .path = "n.mlb",
      .text = "NesInternalRam:0010\n",
      .refusal = "n.mlb:1: not a line of a Mesen label file: Type:ADDR:Name[:Comment]"},
+    // A letter that is no type of Mesen's: the file is no label file of
+    // its, or damaged.
+    {.name = "mlb_letter_unknown",
+     .path = "n.mlb",
+     .text = "R:0010:frame\nC:0000:tiles\n",
+     .refusal = "n.mlb:2: the memory type C is none of Mesen's letters P, R, S, W and G"},
+    {.name = "mlb_letter_small",
+     .path = "n.mlb",
+     .text = "p:0010:Reset\n",
+     .refusal = "n.mlb:1: the memory type p is none of Mesen's letters P, R, S, W and G"},
     {.name = "mlb_bad_address",
      .path = "n.mlb",
      .text = "NesInternalRam:00G0:frame\n",
@@ -315,6 +343,44 @@ TEST(SymbolsWrite, NlLeavesOutCpuAddressesFrom8000) {
     EXPECT_EQ(notes[0],
               "the name LoadFiles at $E1F8 lies in no bank of the game file, and is left out of the name lists");
 }
+
+// Where the name lists are not named after an iNES game file, the names
+// FCEUX looks for beside it are told; for a file that is no iNES ROM, none.
+struct FceuxRow {
+    std::string name;
+    std::string path;  // as given to write
+    GameFile game;
+    std::vector<std::string> notes = {};
+};
+void PrintTo(const FceuxRow& r, std::ostream* os) { *os << r.name; }
+
+const std::vector<FceuxRow> fceux_rows = {
+    {.name = "another_name",
+     .path = "croom.nl",
+     .game = {.prg_offset = 16, .path = "roms/croom.nes"},
+     .notes = {"FCEUX looks for the names of roms/croom.nes in roms/croom.nes.ram.nl, roms/croom.nes.0.nl and "
+               "roms/croom.nes.2.nl, not in the files written"}},
+    {.name = "ending_in_capitals",
+     .path = "out/croom.NL",
+     .game = {.prg_offset = 16, .path = "croom.nes"},
+     .notes = {"FCEUX looks for the names of croom.nes in croom.nes.ram.nl, croom.nes.0.nl and croom.nes.2.nl, not in "
+               "the files written"}},
+    {.name = "the_game_file_s_name", .path = "roms/croom.nes.nl", .game = {.prg_offset = 16, .path = "roms/croom.nes"}},
+    {.name = "no_ines_rom", .path = "croom.nl", .game = {.prg_offset = 0, .path = "croom.prg"}},
+};
+
+class SymbolsFceuxNames : public ::testing::TestWithParam<FceuxRow> {};
+
+TEST_P(SymbolsFceuxNames, Row) {
+    const FceuxRow& r = GetParam();
+    std::vector<std::string> notes;
+    seamwalk::symbols::outputs(r.path, Form::nl,
+                               {cpu(0x10, "frame"), rom(16 + 0x10, 0x8010, "Table"), rom(16 + 0x8000, 0xC000, "Reset")},
+                               r.game, notes);
+    EXPECT_EQ(notes, r.notes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SymbolsFceuxNames, ::testing::ValuesIn(fceux_rows), kit::test::RowName{});
 
 // Bytes of the game file's header are no PRG ROM: told, not written.
 TEST(SymbolsWrite, MlbLeavesOutTheHeader) {
