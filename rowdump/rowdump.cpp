@@ -14,6 +14,7 @@
 #include "common/failure.h"
 #include "common/hexpairs.h"
 #include "common/openfile.h"
+#include "common/ownedfile.h"
 #include "common/report.h"
 #include "common/samefile.h"
 #include "common/scanhex.h"
@@ -159,7 +160,7 @@ int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std
     }
     const std::int64_t items = length / dsize;
 
-    std::FILE* in = kit::open_file(arg(in_at), "rb");
+    kit::OwnedFile in(kit::open_file(arg(in_at), "rb"));
     if (!in) {
         kit::report(err, "Could not open file IN!\n\n");
         return kit::exit_code(Exit::open_failed);
@@ -173,15 +174,12 @@ int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std
     else
         out_file = kit::open_file(arg(out_at), "ab");
     if (!out_file) {
-        const int cause = errno;
-        std::fclose(in);
-        kit::report(err, "Could not open file OUT!\n\n", cause);
+        kit::report(err, "Could not open file OUT!\n\n", errno);
         return kit::exit_code(Exit::open_failed);
     }
     kit::TextWriter listing(out_file);
     auto file_error = [&] {
         const int cause = errno;
-        std::fclose(in);
         listing.close();
         kit::report(err, "File error!\n", cause);
         return kit::exit_code(Exit::file_error);
@@ -189,7 +187,7 @@ int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std
 
     const std::int32_t org = kit::scanhex(arg(org_at));
     const std::int64_t offset = std::int64_t{start} - org;
-    if (!seek_from_start(in, offset)) return file_error();
+    if (!seek_from_start(in.get(), offset)) return file_error();
 
     switch (v.header) {
     case Header::label: listing.writef("%s:\n", arg(*v.label_at)); break;
@@ -198,13 +196,13 @@ int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std
                        static_cast<unsigned>(end));
         break;
     }
-    if (!write_rows(in, listing, size, items, rowsize)) return file_error();
+    if (!write_rows(in.get(), listing, size, items, rowsize)) return file_error();
     listing.write(v.closing);
 
     // Both closes are made even when the first fails; a write that failed
     // earlier (a full disk) surfaces here too.
     kit::FirstFailure closing;
-    closing.check(std::fclose(in) == 0);
+    closing.check(in.close());
     closing.check(listing.close());
     if (closing.failed()) {
         kit::report(err, "Error closing files at the very end of program!\n\n\n\n", closing.cause());

@@ -13,6 +13,7 @@
 #include "common/failure.h"
 #include "common/ines.h"
 #include "common/openfile.h"
+#include "common/ownedfile.h"
 #include "common/replacefile.h"
 #include "common/report.h"
 #include "common/samefile.h"
@@ -186,6 +187,272 @@ std::optional<int> read_options(std::span<const char* const> args, Options& o, s
     return std::nullopt;
 }
 
+// One run, as steps: each gives 0 to go on, or the exit code the run ends
+// with, its report made. The open inputs are held for the whole run and
+// closed on any path out; the end closes them in turn and tests each.
+class Run {
+public:
+    Run(const Options& options, std::span<const char* const> args, std::FILE* out, std::FILE* err)
+        : options_(options),
+          out_(out),
+          err_(err),
+          game_path_(args[0]),
+          cdl_path_(args[2]),
+          out_path_(args[5]),
+          listing_(args[6][0] == 'y'),
+          game_start_(kit::scanhex(args[1])),
+          cdl_start_(kit::scanhex(args[3])),
+          count_(kit::scanhex(args[4])),
+          org_(kit::scanhex(args[7])) {}
+
+    int run() {
+        if (listing_ && options_.syntax)
+            return kit::refuse_call(option_rule, "A listing (print-addr y) takes neither --syntax nor --labels!\n",
+                                    out_, err_);
+        if (int failed = open_inputs()) return failed;
+        if (int failed = read_game_head()) return failed;
+        if (int failed = read_names()) return failed;
+        if (int failed = check_log_head()) return failed;
+        if (int failed = open_out_file()) return failed;
+        walk_range();
+        if (int failed = close_inputs()) return failed;
+        if (int failed = write_symbols()) return failed;
+        if (int failed = commit()) return failed;
+        finish();
+        return kit::exit_code(Exit::finished);
+    }
+
+private:
+    int cannot_open(int cause) {
+        kit::report(err_, "Error opening file!\n", cause);
+        return kit::exit_code(Exit::open_failed);
+    }
+    int cannot_read(int cause) {
+        kit::report(err_, "Error reading file!\n", cause);
+        return kit::exit_code(Exit::read_failed);
+    }
+    // A head read before the out-file is touched.
+    static std::size_t read_head(std::FILE* file, unsigned char* into, std::size_t size) {
+        errno = 0;
+        return std::fread(into, 1, size, file);
+    }
+
+    int open_inputs() {
+        game_ = kit::OwnedFile(kit::open_file(game_path_, "rb"));
+        if (!game_) return cannot_open(errno);
+        std::fprintf(out_, "Loaded %s\n", game_path_);
+        cdl_ = kit::OwnedFile(kit::open_file(cdl_path_, "rb"));
+        if (!cdl_) return cannot_open(errno);
+        std::fprintf(out_, "Loaded %s\n", cdl_path_);
+        // The out-file is replaced, so it must not be one of the inputs,
+        // nor a binary file (an input of another run, named in the wrong
+        // place).
+        if (kit::same_file(out_path_, game_path_) || kit::same_file(out_path_, cdl_path_) ||
+            kit::binary_file(out_path_))
+            return cannot_open(EINVAL);
+        return 0;
+    }
+
+    // The game file's head tells the names where its PRG ROM begins.
+    int read_game_head() {
+        head_size_ = read_head(game_.get(), game_head_, sizeof game_head_);
+        if (head_size_ < sizeof game_head_ && std::ferror(game_.get())) return cannot_read(kit::failure_cause());
+        const std::uint32_t prg_offset = symbols::prg_offset(game_head_, head_size_);
+        // A walk from the file's start takes the header for code: where
+        // that was meant, the hint costs a line.
+        if (prg_offset != 0 && game_start_ < static_cast<std::int32_t>(prg_offset))
+            std::fprintf(out_, "%s is an iNES ROM: its PRG ROM starts at %X, after its header%s\n", game_path_,
+                         static_cast<unsigned>(prg_offset), prg_offset > kit::ines_header_size ? " and trainer" : "");
+        // A file that is no iNES ROM is a PRG ROM alone, or, loaded below
+        // $8000 or with the disk system's names, an FDS program, named by
+        // its CPU addresses as it runs from RAM.
+        const bool fds = prg_offset == 0 && ((options_.hardware && options_.hardware->name == "fds") || org_ < 0x8000);
+        game_file_ = {prg_offset, fds, game_path_};
+        return 0;
+    }
+
+    // The names are read, and refused, before the out-file is touched.
+    int read_names() {
+        for (const char* path : options_.symbols) {
+            if (kit::same_file(out_path_, path)) return cannot_open(EINVAL);
+            kit::OwnedFile file(kit::open_file(path, "rb"));
+            if (!file) return cannot_open(errno);
+            std::fprintf(out_, "Loaded %s\n", path);
+            std::string& text = name_texts_.emplace_back();
+            const int cause = kit::read_rest(file.get(), text);
+            file.close();
+            if (cause != 0) return cannot_read(cause);
+            symbols::Read read = symbols::read(path, text, game_file_, *options_.syntax);
+            if (read.refusal) {
+                std::fprintf(err_, "%s\n", read.refusal->message().c_str());
+                return kit::exit_code(Exit::refused_call);
+            }
+            std::vector<std::string> notes = std::move(read.notes);
+            name_files_.add(std::move(read), notes);
+            put_notes(notes, out_);
+        }
+        return 0;
+    }
+
+    // Mesen2's head is checked before the out-file is touched; the CRC it
+    // gives, only once the game file has gone by, at the end.
+    int check_log_head() {
+        if (options_.log != LogForm::mesen2) return 0;
+        unsigned char head[mesen2_head_size];
+        const std::size_t n = read_head(cdl_.get(), head, sizeof head);
+        if (n < sizeof head && std::ferror(cdl_.get())) return cannot_read(kit::failure_cause());
+        if (n < sizeof head || !mesen2_crc(head, log_crc_)) {
+            kit::report(err_, "The cdl-file is no Mesen2 log: it does not begin with \"CDLv2\"!\n", EINVAL);
+            return kit::exit_code(Exit::other_log);
+        }
+        return 0;
+    }
+
+    // Written whole or not at all: a failed run leaves the file as it was.
+    int open_out_file() {
+        std::FILE* file = asm_target_.open(out_path_);
+        if (!file) return cannot_open(errno);
+        std::fprintf(out_, "Writing %s\n", out_path_);
+        std::fputs("Working...\n", out_);
+        asm_out_.emplace(file, kit::TextWriter::Owner::caller);
+        return 0;
+    }
+
+    void walk_range() {
+        const Syntax& syntax = options_.syntax ? *options_.syntax : listing_ ? listing_syntax : plain_source;
+        if (options_.hardware) equates_.give(*options_.hardware);
+        SourceOptions source;
+        source.labels = options_.labels;
+        source.word_labels = options_.word_labels;
+        source.bytes_per_line = options_.syntax ? (options_.bytes_per_line ? options_.bytes_per_line : 8) : 1;
+        source.equates = &equates_;
+        if (!options_.symbols.empty() || options_.write_symbols) {
+            const auto from_zero = [](std::int32_t n) { return static_cast<std::uint32_t>(n < 0 ? 0 : n); };
+            user_names_.emplace(
+                name_files_.take(),
+                WalkedRange{from_zero(game_start_), from_zero(count_), static_cast<std::uint32_t>(org_), syntax.pieces},
+                equates_, notes_);
+            user_names_->keep = options_.write_symbols != nullptr;
+        }
+        // Source for an assembler keeps the vector table as words.
+        const VectorTable* vectors = !options_.syntax    ? nullptr
+                                     : options_.hardware ? &options_.hardware->vectors
+                                                         : &cpu_vectors();
+        walked_ = walk({.syntax = syntax,
+                        .source = source,
+                        .vectors = vectors,
+                        .out_name = out_path_,
+                        .game = game_.get(),
+                        .cdl = cdl_.get(),
+                        .game_start = game_start_,
+                        .cdl_start = cdl_start_,
+                        .count = count_,
+                        .org = static_cast<std::uint32_t>(org_),
+                        .game_form = {.crc = check_crc() ? &rom_crc_ : nullptr,
+                                      .ahead = std::span<const unsigned char>(game_head_, head_size_)},
+                        .cdl_form = {.log = options_.log, .head_read = check_crc()},
+                        .names = user_names_ ? &*user_names_ : nullptr},
+                       *asm_out_, out_);
+        if (check_crc() && walked_.read_error == 0) walked_.read_error = read_on(game_.get(), rom_crc_);
+    }
+
+    bool check_crc() const { return options_.log == LogForm::mesen2; }
+
+    // The inputs and the out-file's writer are closed in turn, each tested;
+    // the first failure is kept for the end.
+    int close_inputs() {
+        closing_.check(game_.close());
+        closing_.check(asm_out_->release());
+        closing_.check(cdl_.close());
+        if (walked_.read_error != 0) return cannot_read(walked_.read_error);
+        if (check_crc() && rom_crc_.ines() && log_crc_ != rom_crc_.prg() && log_crc_ != rom_crc_.prg_chr()) {
+            kit::reportf(err_, EINVAL,
+                         "The cdl-file is the log of another ROM: CRC32 %08X, the game file's PRG ROM %08X, PRG and "
+                         "CHR ROM %08X!\n",
+                         static_cast<unsigned>(log_crc_), static_cast<unsigned>(rom_crc_.prg()),
+                         static_cast<unsigned>(rom_crc_.prg_chr()));
+            return kit::exit_code(Exit::other_log);
+        }
+        return 0;
+    }
+
+    // The names' files are written beside theirs before the out-file is
+    // replaced, and replace theirs after it.
+    int write_symbols() {
+        if (!options_.write_symbols || closing_.failed()) return 0;
+        const std::string path = options_.write_symbols;
+        const std::vector<symbols::Output> outputs = symbols::outputs(
+            path, symbols::form_of(path, ""), user_names_->labels(equates_, game_file_.fds), game_file_, notes_);
+        for (const symbols::Output& o : outputs) {
+            const char* p = o.path.c_str();
+            bool clash = kit::same_file(p, game_path_) || kit::same_file(p, cdl_path_) ||
+                         kit::same_file(p, out_path_) || kit::binary_file(p);
+            for (const char* input : options_.symbols) clash = clash || kit::same_file(p, input);
+            if (clash) return cannot_open(EINVAL);
+        }
+        for (const symbols::Output& o : outputs) std::fprintf(out_, "Writing %s\n", o.path.c_str());
+        if (const int cause = pending_.write(outputs); cause != 0) {
+            if (pending_.open_failed()) return cannot_open(cause);
+            closing_.record(cause);
+        }
+        return 0;
+    }
+
+    int commit() {
+        if (!closing_.failed()) closing_.check(asm_target_.commit());
+        if (!closing_.failed() && options_.write_symbols) closing_.record(pending_.commit());
+        if (closing_.failed()) {
+            kit::report(err_, "Error closing files!\n", closing_.cause());
+            return kit::exit_code(Exit::close_failed);
+        }
+        return 0;
+    }
+
+    void finish() {
+        if (user_names_) user_names_->finish(notes_);
+        put_notes(notes_, out_);
+        const std::vector<std::uint32_t>& jumps = walked_.data_jumps;
+        if (jumps.size() == 1) {
+            std::fprintf(out_, "1 jump target lies in data the log never ran, at $%04X\n", jumps[0]);
+        } else if (jumps.size() > 1) {
+            // Each is worth a look (code the log missed, or a jump that is
+            // none), so all are told, eight a line.
+            std::fprintf(out_, "%zu jump targets lie in data the log never ran:\n", jumps.size());
+            for (std::size_t k = 0; k < jumps.size(); ++k)
+                std::fprintf(out_, "%s$%04X%s", k % 8 == 0 ? "  " : " ", jumps[k],
+                             k % 8 == 7 || k + 1 == jumps.size() ? "\n" : "");
+        }
+        std::fprintf(out_, "Finished!  %X bytes read!\n", static_cast<std::uint32_t>(walked_.counter));
+    }
+
+    const Options& options_;
+    std::FILE* out_;
+    std::FILE* err_;
+    const char* game_path_;
+    const char* cdl_path_;
+    const char* out_path_;
+    bool listing_;
+    std::int32_t game_start_, cdl_start_, count_, org_;
+
+    kit::OwnedFile game_, cdl_;
+    unsigned char game_head_[kit::ines_header_size] = {};
+    std::size_t head_size_ = 0;
+    symbols::GameFile game_file_{};
+    NameFiles name_files_;
+    // The names files' texts, which the names lie in, kept for the run.
+    std::deque<std::string> name_texts_;
+    std::uint32_t log_crc_ = 0;
+    kit::ReplaceFile asm_target_;
+    std::optional<kit::TextWriter> asm_out_;
+    Equates equates_;
+    std::vector<std::string> notes_;
+    std::optional<UserNames> user_names_;
+    RomCrc rom_crc_;
+    WalkEnd walked_{};
+    kit::FirstFailure closing_;
+    symbols::Pending pending_;
+};
+
 }  // namespace
 
 int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
@@ -198,220 +465,7 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     if (auto refused = read_options(args, options, out, err)) return *refused;
     args = args.subspan(options.used);
     if (auto refused = kit::check_count(rule, args.size(), out, err)) return *refused;
-    const bool listing = args[6][0] == 'y';
-    if (listing && options.syntax)
-        return kit::refuse_call(option_rule, "A listing (print-addr y) takes neither --syntax nor --labels!\n", out,
-                                err);
-    const char* game_path = args[0];
-    const char* cdl_path = args[2];
-    const char* out_path = args[5];
-
-    auto cannot_open = [err](std::FILE* game, std::FILE* cdl) {
-        int saved = errno;
-        if (game) std::fclose(game);
-        if (cdl) std::fclose(cdl);
-        kit::report(err, "Error opening file!\n", saved);
-        return kit::exit_code(Exit::open_failed);
-    };
-    std::FILE* game = kit::open_file(game_path, "rb");
-    if (!game) return cannot_open(nullptr, nullptr);
-    std::fprintf(out, "Loaded %s\n", game_path);
-    std::FILE* cdl = kit::open_file(cdl_path, "rb");
-    if (!cdl) return cannot_open(game, nullptr);
-    std::fprintf(out, "Loaded %s\n", cdl_path);
-    // The out-file is replaced, so it must not be one of the inputs,
-    // nor a binary file (an input of another run, named in the wrong place).
-    if (kit::same_file(out_path, game_path) || kit::same_file(out_path, cdl_path) || kit::binary_file(out_path)) {
-        errno = EINVAL;
-        return cannot_open(game, cdl);
-    }
-    const std::int32_t game_start = kit::scanhex(args[1]);
-    const std::int32_t cdl_start = kit::scanhex(args[3]);
-    const std::int32_t count = kit::scanhex(args[4]);
-    const std::int32_t org = kit::scanhex(args[7]);
-
-    // The names are read, and refused, before the out-file is touched; they
-    // need the game file's head, to tell where its PRG ROM begins.
-    const bool names = !options.symbols.empty() || options.write_symbols;
-    // The heads read before the out-file is touched.
-    const auto read_head = [](std::FILE* file, unsigned char* into, std::size_t size) {
-        errno = 0;
-        return std::fread(into, 1, size, file);
-    };
-    const auto cannot_read = [&](int cause) {
-        std::fclose(game);
-        std::fclose(cdl);
-        kit::report(err, "Error reading file!\n", cause);
-        return kit::exit_code(Exit::read_failed);
-    };
-    unsigned char game_head[kit::ines_header_size];
-    const std::size_t head_size = read_head(game, game_head, sizeof game_head);
-    if (head_size < sizeof game_head && std::ferror(game)) return cannot_read(kit::failure_cause());
-    // A file that is no iNES ROM is a PRG ROM alone, or, loaded below $8000
-    // or with the disk system's names, an FDS program, named by its CPU
-    // addresses as it runs from RAM.
-    const std::uint32_t prg_offset = symbols::prg_offset(game_head, head_size);
-    // A walk from the file's start takes the header for code: where that
-    // was meant, the hint costs a line.
-    if (prg_offset != 0 && game_start < static_cast<std::int32_t>(prg_offset))
-        std::fprintf(out, "%s is an iNES ROM: its PRG ROM starts at %X, after its header%s\n", game_path,
-                     static_cast<unsigned>(prg_offset), prg_offset > kit::ines_header_size ? " and trainer" : "");
-    const bool fds = prg_offset == 0 && ((options.hardware && options.hardware->name == "fds") || org < 0x8000);
-    const symbols::GameFile game_file{prg_offset, fds, game_path};
-    NameFiles name_files;
-    // The files' texts, which the names lie in, kept for the run.
-    std::deque<std::string> name_texts;
-    for (const char* path : options.symbols) {
-        if (kit::same_file(out_path, path)) {
-            errno = EINVAL;
-            return cannot_open(game, cdl);
-        }
-        std::FILE* file = kit::open_file(path, "rb");
-        if (!file) return cannot_open(game, cdl);
-        std::fprintf(out, "Loaded %s\n", path);
-        std::string& text = name_texts.emplace_back();
-        const int cause = kit::read_rest(file, text);
-        std::fclose(file);
-        if (cause != 0) return cannot_read(cause);
-        symbols::Read read = symbols::read(path, text, game_file, *options.syntax);
-        if (read.refusal) {
-            std::fclose(game);
-            std::fclose(cdl);
-            std::fprintf(err, "%s\n", read.refusal->message().c_str());
-            return kit::exit_code(Exit::refused_call);
-        }
-        std::vector<std::string> notes = std::move(read.notes);
-        name_files.add(std::move(read), notes);
-        put_notes(notes, out);
-    }
-
-    // Mesen2's head is checked before the out-file is touched; the CRC it
-    // gives, only once the game file has gone by, at the end.
-    std::uint32_t log_crc = 0;
-    if (options.log == LogForm::mesen2) {
-        unsigned char head[mesen2_head_size];
-        const std::size_t n = read_head(cdl, head, sizeof head);
-        if (n < sizeof head && std::ferror(cdl)) return cannot_read(kit::failure_cause());
-        if (n < sizeof head || !mesen2_crc(head, log_crc)) {
-            std::fclose(game);
-            std::fclose(cdl);
-            kit::report(err, "The cdl-file is no Mesen2 log: it does not begin with \"CDLv2\"!\n", EINVAL);
-            return kit::exit_code(Exit::other_log);
-        }
-    }
-    // Written whole or not at all: a failed run leaves the file as it was.
-    kit::ReplaceFile asm_target;
-    std::FILE* asm_file = asm_target.open(out_path);
-    if (!asm_file) return cannot_open(game, cdl);
-    std::fprintf(out, "Writing %s\n", out_path);
-    std::fputs("Working...\n", out);
-
-    kit::TextWriter asm_out(asm_file, kit::TextWriter::Owner::caller);
-    const Syntax& syntax = options.syntax ? *options.syntax : listing ? listing_syntax : plain_source;
-    Equates equates;
-    if (options.hardware) equates.give(*options.hardware);
-    SourceOptions source;
-    source.labels = options.labels;
-    source.word_labels = options.word_labels;
-    source.bytes_per_line = options.syntax ? (options.bytes_per_line ? options.bytes_per_line : 8) : 1;
-    source.equates = &equates;
-    std::vector<std::string> notes;
-    std::optional<UserNames> user_names;
-    if (names) {
-        const auto from_zero = [](std::int32_t n) { return static_cast<std::uint32_t>(n < 0 ? 0 : n); };
-        user_names.emplace(
-            name_files.take(),
-            WalkedRange{from_zero(game_start), from_zero(count), static_cast<std::uint32_t>(org), syntax.pieces},
-            equates, notes);
-        user_names->keep = options.write_symbols != nullptr;
-    }
-    // Source for an assembler keeps the vector table as words.
-    const VectorTable* vectors = !options.syntax    ? nullptr
-                                 : options.hardware ? &options.hardware->vectors
-                                                    : &cpu_vectors();
-    RomCrc rom_crc;
-    const bool check_crc = options.log == LogForm::mesen2;
-    WalkEnd walked = walk({.syntax = syntax,
-                           .source = source,
-                           .vectors = vectors,
-                           .out_name = out_path,
-                           .game = game,
-                           .cdl = cdl,
-                           .game_start = game_start,
-                           .cdl_start = cdl_start,
-                           .count = count,
-                           .org = static_cast<std::uint32_t>(org),
-                           .game_form = {.crc = check_crc ? &rom_crc : nullptr,
-                                         .ahead = std::span<const unsigned char>(game_head, head_size)},
-                           .cdl_form = {.log = options.log, .head_read = check_crc},
-                           .names = user_names ? &*user_names : nullptr},
-                          asm_out, out);
-    if (check_crc && walked.read_error == 0) walked.read_error = read_on(game, rom_crc);
-
-    const int read_error = walked.read_error;
-    kit::FirstFailure closing;
-    closing.check(std::fclose(game) == 0);
-    closing.check(asm_out.release());
-    closing.check(std::fclose(cdl) == 0);
-    if (read_error != 0) {
-        kit::report(err, "Error reading file!\n", read_error);
-        return kit::exit_code(Exit::read_failed);
-    }
-    if (check_crc && rom_crc.ines() && log_crc != rom_crc.prg() && log_crc != rom_crc.prg_chr()) {
-        kit::reportf(err, EINVAL,
-                     "The cdl-file is the log of another ROM: CRC32 %08X, the game file's PRG ROM %08X, PRG and "
-                     "CHR ROM %08X!\n",
-                     static_cast<unsigned>(log_crc), static_cast<unsigned>(rom_crc.prg()),
-                     static_cast<unsigned>(rom_crc.prg_chr()));
-        return kit::exit_code(Exit::other_log);
-    }
-    // The names' files are written beside theirs before the out-file is
-    // replaced, and replace theirs after it.
-    symbols::Pending pending;
-    if (options.write_symbols && !closing.failed()) {
-        const std::string path = options.write_symbols;
-        const std::vector<symbols::Output> outputs =
-            symbols::outputs(path, symbols::form_of(path, ""), user_names->labels(equates, fds), game_file, notes);
-        for (const symbols::Output& o : outputs) {
-            const char* p = o.path.c_str();
-            bool clash = kit::same_file(p, game_path) || kit::same_file(p, cdl_path) || kit::same_file(p, out_path) ||
-                         kit::binary_file(p);
-            for (const char* input : options.symbols) clash = clash || kit::same_file(p, input);
-            if (clash) {
-                kit::report(err, "Error opening file!\n", EINVAL);
-                return kit::exit_code(Exit::open_failed);
-            }
-        }
-        for (const symbols::Output& o : outputs) std::fprintf(out, "Writing %s\n", o.path.c_str());
-        if (const int cause = pending.write(outputs); cause != 0) {
-            if (pending.open_failed()) {
-                kit::report(err, "Error opening file!\n", cause);
-                return kit::exit_code(Exit::open_failed);
-            }
-            closing.record(cause);
-        }
-    }
-    if (!closing.failed()) closing.check(asm_target.commit());
-    if (!closing.failed() && options.write_symbols) closing.record(pending.commit());
-    if (closing.failed()) {
-        kit::report(err, "Error closing files!\n", closing.cause());
-        return kit::exit_code(Exit::close_failed);
-    }
-    if (user_names) user_names->finish(notes);
-    put_notes(notes, out);
-    const std::vector<std::uint32_t>& jumps = walked.data_jumps;
-    if (jumps.size() == 1) {
-        std::fprintf(out, "1 jump target lies in data the log never ran, at $%04X\n", jumps[0]);
-    } else if (jumps.size() > 1) {
-        // Each is worth a look (code the log missed, or a jump that is
-        // none), so all are told, eight a line.
-        std::fprintf(out, "%zu jump targets lie in data the log never ran:\n", jumps.size());
-        for (std::size_t k = 0; k < jumps.size(); ++k)
-            std::fprintf(out, "%s$%04X%s", k % 8 == 0 ? "  " : " ", jumps[k],
-                         k % 8 == 7 || k + 1 == jumps.size() ? "\n" : "");
-    }
-    std::fprintf(out, "Finished!  %X bytes read!\n", static_cast<std::uint32_t>(walked.counter));
-    return kit::exit_code(Exit::finished);
+    return Run(options, args, out, err).run();
 }
 
 }  // namespace seamwalk

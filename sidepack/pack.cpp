@@ -19,6 +19,7 @@
 #include "common/commandline.h"
 #include "common/failure.h"
 #include "common/openfile.h"
+#include "common/ownedfile.h"
 #include "common/pathname.h"
 #include "common/replacefile.h"
 #include "common/report.h"
@@ -277,14 +278,14 @@ private:
 
 int Pack::read_manifest() {
     manifest_path_ = dir_ + "/" + std::string(manifest_name);
-    std::FILE* file = kit::open_file(manifest_path_.c_str(), "rb");
+    kit::OwnedFile file(kit::open_file(manifest_path_.c_str(), "rb"));
     if (!file) {
         kit::reportf(c_.err, kit::failure_cause(), "sidepack: cannot open %s", manifest_path_.c_str());
         return kit::exit_code(Exit::open_failed);
     }
     std::string text;
-    const int cause = kit::read_rest(file, text);
-    if (std::fclose(file) != 0 || cause != 0) {
+    const int cause = kit::read_rest(file.get(), text);
+    if (!file.close() || cause != 0) {
         kit::reportf(c_.err, cause != 0 ? cause : errno, "sidepack: cannot read %s", manifest_path_.c_str());
         return kit::exit_code(Exit::open_failed);
     }
@@ -479,7 +480,8 @@ int Pack::open_output() {
 
 int Pack::append_file(const std::string& relative, const std::string& field, std::size_t limit, std::size_t& length) {
     const std::string path = dir_ + "/" + relative;
-    std::FILE* file = kit::open_file(path.c_str(), "rb");
+    kit::OwnedFile owned(kit::open_file(path.c_str(), "rb"));
+    std::FILE* const file = owned.get();
     if (!file) {
         const int cause = kit::failure_cause();
         if (cause == ENOENT) {
@@ -502,7 +504,7 @@ int Pack::append_file(const std::string& relative, const std::string& field, std
     at_ += length;
     const bool read = !std::ferror(file);
     const int cause = kit::failure_cause();
-    const bool closed = std::fclose(file) == 0;
+    const bool closed = owned.close();
     if (!read || !closed) {
         kit::reportf(c_.err, read ? errno : cause, "sidepack: cannot read %s", path.c_str());
         return kit::exit_code(Exit::open_failed);

@@ -16,6 +16,7 @@
 #include "common/commandline.h"
 #include "common/failure.h"
 #include "common/openfile.h"
+#include "common/ownedfile.h"
 #include "common/pathname.h"
 #include "common/replacefile.h"
 #include "common/report.h"
@@ -77,11 +78,6 @@ json file_json(Bytes side, const fdsdisk::FileBlocks& f, const std::string& data
 class Unpack {
 public:
     Unpack(const char* image, const char* dir, Console console) : image_(image), dir_(dir), c_(console) {}
-    ~Unpack() {
-        if (file_) std::fclose(file_);
-    }
-    Unpack(const Unpack&) = delete;
-    Unpack& operator=(const Unpack&) = delete;
     int run();
 
 private:
@@ -105,7 +101,7 @@ private:
     const char* image_;
     std::string dir_;
     Console c_;
-    std::FILE* file_ = nullptr;
+    kit::OwnedFile file_;
     // The writer ends before the file it writes, which a failed run discards.
     kit::ReplaceFile manifest_file_;
     std::optional<kit::TextWriter> manifest_;
@@ -118,13 +114,13 @@ private:
 };
 
 int Unpack::check_form() {
-    if (std::fseek(file_, 0, SEEK_END) != 0) return read_failed();
-    const long end = std::ftell(file_);
-    if (end < 0 || std::fseek(file_, 0, SEEK_SET) != 0) return read_failed();
+    if (std::fseek(file_.get(), 0, SEEK_END) != 0) return read_failed();
+    const long end = std::ftell(file_.get());
+    if (end < 0 || std::fseek(file_.get(), 0, SEEK_SET) != 0) return read_failed();
     const auto size = static_cast<std::uint64_t>(end);
     errno = 0;
-    const std::size_t got = std::fread(head_.data(), 1, head_.size(), file_);
-    if (std::ferror(file_)) return read_failed();
+    const std::size_t got = std::fread(head_.data(), 1, head_.size(), file_.get());
+    if (std::ferror(file_.get())) return read_failed();
     switch (fdsdisk::classify(Bytes(head_.data(), got), size)) {
     case fdsdisk::Form::fwnes:
         sides_ = got > fdsdisk::side_count_offset ? head_[fdsdisk::side_count_offset] : 0;
@@ -173,7 +169,8 @@ int Unpack::unpack_side(std::size_t index, json& entry) {
     const long offset =
         static_cast<long>((form_ == Form::fwnes ? fdsdisk::header_size : 0) + index * fdsdisk::side_size);
     errno = 0;
-    if (std::fseek(file_, offset, SEEK_SET) != 0 || std::fread(side_.data(), 1, side_.size(), file_) != side_.size())
+    if (std::fseek(file_.get(), offset, SEEK_SET) != 0 ||
+        std::fread(side_.data(), 1, side_.size(), file_.get()) != side_.size())
         return read_failed();
     const Bytes side(side_);
     const fdsdisk::SideWalk walk = fdsdisk::walk_side(side);
@@ -214,7 +211,7 @@ int Unpack::unpack_side(std::size_t index, json& entry) {
 }
 
 int Unpack::run() {
-    file_ = kit::open_file(image_, "rb");
+    file_ = kit::OwnedFile(kit::open_file(image_, "rb"));
     if (!file_) {
         kit::reportf(c_.err, kit::failure_cause(), "sidepack: cannot open %s", image_);
         return kit::exit_code(Exit::open_failed);
@@ -252,9 +249,7 @@ int Unpack::run() {
     }
     manifest_->write(sides_ == 0 ? "\n}\n" : "\n  ]\n}\n");
 
-    std::FILE* image = file_;
-    file_ = nullptr;
-    if (std::fclose(image) != 0) return read_failed();
+    if (!file_.close()) return read_failed();
     if (!manifest_->release() || !manifest_file_.commit()) return failed_write(manifest_path_);
     std::fprintf(c_.out, "Unpacked %zu side%s and %zu file%s into %s\n", sides_, sides_ == 1 ? "" : "s", files_,
                  files_ == 1 ? "" : "s", dir_.c_str());

@@ -10,6 +10,7 @@
 #include "common/commandline.h"
 #include "common/failure.h"
 #include "common/openfile.h"
+#include "common/ownedfile.h"
 #include "common/report.h"
 #include "fdsdisk/layout.h"
 #include "sidereel/extract.h"
@@ -149,7 +150,7 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     errno = 0;
     if (auto refused = kit::check_count(rule, args.size(), out, err)) return *refused;
 
-    std::FILE* image = kit::open_file(args[0], "rb");
+    kit::OwnedFile image(kit::open_file(args[0], "rb"));
     if (!image) {
         kit::report(err, "Bad filename!\n");
         return kit::exit_code(Exit::open_failed);
@@ -158,11 +159,11 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     const bool switch_good = !switch_given || std::strcmp(args[1], "-o") == 0;
     Extraction files(out, err, switch_given && switch_good);
     Side side{out, err};
-    Outcome o = switch_good ? read_image(image, args, side, files) : Outcome{Ending::bad_parameter};
+    Outcome o = switch_good ? read_image(image.get(), args, side, files) : Outcome{Ending::bad_parameter};
 
     // The image's one close. A run that failed reports after it, with the
     // failure's cause; only a finished one is judged by it.
-    const bool closed = std::fclose(image) == 0;
+    const bool closed = image.close();
     const int closing = errno;
     switch (o.ending) {
     case Ending::bad_parameter:

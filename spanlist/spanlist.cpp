@@ -11,6 +11,7 @@
 #include "common/cspace.h"
 #include "common/failure.h"
 #include "common/openfile.h"
+#include "common/ownedfile.h"
 #include "common/readline.h"
 #include "common/replacefile.h"
 #include "common/report.h"
@@ -134,7 +135,7 @@ int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std
     const kit::ArgumentRule rule{.usage = v.usage, .fewest = 2, .most = 2, .too_many = "Too many parameters!\n"};
     if (auto refused = kit::check_count(rule, args.size(), out, err)) return *refused;
 
-    std::FILE* list = kit::open_file(args[0], "rb");
+    kit::OwnedFile list(kit::open_file(args[0], "rb"));
     int open_cause = list ? 0 : errno;
     std::FILE* file = nullptr;
     // Written whole or not at all: a run that ends otherwise than with
@@ -153,7 +154,6 @@ int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std
         }
     }
     if (!list || !file) {
-        if (list) std::fclose(list);
         kit::report(err, "Error opening files!\n", open_cause);
         return kit::exit_code(Exit::open_failed);
     }
@@ -161,12 +161,12 @@ int run(const Variant& v, std::span<const char* const> args, std::FILE* out, std
     kit::TextWriter script(file, kit::TextWriter::Owner::caller);
     std::int32_t lines = 0;
     kit::FirstFailure reading;
-    Outcome outcome = make_script(v, list, script, lines, reading);
+    Outcome outcome = make_script(v, list.get(), script, lines, reading);
 
     // Both closes are made, the list's first, even when one of them fails;
     // the first failure is the one reported.
     kit::FirstFailure closing;
-    closing.check(std::fclose(list) == 0);
+    closing.check(list.close());
     closing.check(script.release());
 
     switch (outcome) {
