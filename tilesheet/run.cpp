@@ -18,7 +18,8 @@ constexpr kit::ArgumentRule rule{
         "[--colors C0,C1,C2,C3] [--palette FILE]\n"
         "tilesheet import <picture.png> <tiles> [--offset N] [--length N] [--width TILES] [--tall] "
         "[--colors C0,C1,C2,C3] [--palette FILE]\n"
-        "tilesheet screen <nametable> <tiles> <picture.png> [--table 0|1] [--palette-ram FILE] [--palette FILE]\n"
+        "tilesheet screen <nametable> <tiles> <picture.png> [--nametable 0|1] [--table 0|1] [--palette-ram FILE] "
+        "[--palette FILE]\n"
         "tilesheet ... --ines GAME.nes\t(in place of <tiles>: the ROM's CHR ROM, as its header gives it)\n"
         "\texport\t\tdraw the tiles as an indexed PNG, two bits a pixel\n"
         "\timport\t\tput the picture's tiles back into <tiles>, every other byte kept\n"
@@ -29,6 +30,7 @@ constexpr kit::ArgumentRule rule{
         "\t--colors C0,C1,C2,C3\tthe four NES colour numbers, in hexadecimal (0F,00,10,30)\n"
         "\t--palette FILE\ta .pal file of 64 RGB colours in place of the built-in ones\n"
         "\t--palette-ram FILE\tthe 32 bytes of palette RAM ($3F00-$3F1F); greys without it\n"
+        "\t--nametable 0|1\tthe nametable in the first or second KiB of 2 KiB of nametables (0)\n"
         "\t--table 0|1\tthe pattern table at $0000 or $1000 of 8 KiB of tiles (0)\n"
         "\t--help, --version, and -- before arguments that begin with -\n",
     .fewest = 1,
@@ -98,9 +100,10 @@ enum Option : unsigned {
     palette = 1 << 6,
     palette_ram = 1 << 7,
     table = 1 << 8,
+    nametable = 1 << 9,
 };
 constexpr unsigned sheet_options = ines | offset | length | width | tall | colors | palette;
-constexpr unsigned screen_options = ines | palette | palette_ram | table;
+constexpr unsigned screen_options = ines | palette | palette_ram | table | nametable;
 
 struct OptionName {
     std::string_view name;
@@ -112,7 +115,7 @@ constexpr OptionName options[] = {
     {"--length", length, true},   {"--width", width, true},
     {"--tall", tall, false},      {"--colors", colors, true},
     {"--palette", palette, true}, {"--palette-ram", palette_ram, true},
-    {"--table", table, true},
+    {"--table", table, true},     {"--nametable", nametable, true},
 };
 
 // The largest offset or length taken: far beyond any file, and safe to add.
@@ -190,6 +193,11 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
             if (std::strcmp(value, "0") != 0 && std::strcmp(value, "1") != 0)
                 return refuse("--table takes 0 or 1, not " + std::string(value), err);
             call.table = value[0] == '1' ? 1 : 0;
+            break;
+        case nametable:
+            if (std::strcmp(value, "0") != 0 && std::strcmp(value, "1") != 0)
+                return refuse("--nametable takes 0 or 1, not " + std::string(value), err);
+            call.nametable_number = value[0] == '1' ? 1u : 0u;
             break;
         }
     }

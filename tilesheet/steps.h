@@ -49,9 +49,10 @@ struct Call {
     std::optional<unsigned> width;  // in tiles
     bool tall = false;
     std::array<unsigned, 4> colors{0x0F, 0x00, 0x10, 0x30};
-    const char* palette = nullptr;      // a .pal file in place of the built-in colours
-    const char* palette_ram = nullptr;  // screen
-    unsigned table = 0;                 // screen: the pattern table, 0 or 1
+    const char* palette = nullptr;             // a .pal file in place of the built-in colours
+    const char* palette_ram = nullptr;         // screen
+    unsigned table = 0;                        // screen: the pattern table, 0 or 1
+    std::optional<unsigned> nametable_number;  // screen: --nametable, the first KiB of the file or the second
 };
 
 int export_tiles(const Call& call, Console console);
