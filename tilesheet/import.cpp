@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -35,28 +36,34 @@ struct Closer {
     }
 };
 
+// What an entry of an indexed picture's palette stands for: a colour number
+// 0 to 3, or why a pixel of it is refused.
+enum Entry : int { not_of_the_four = -1, more_than_one = -2, translucent = -3, past_the_palette = -4 };
+
 // The picture's pixels into tiles, checked as they come.
 class Reader {
 public:
-    Reader(const Call& call, Console c, const std::array<Rgb, 4>& colours) : call_(call), c_(c), colours_(colours) {
-        for (std::size_t i = 0; i < 4; ++i)
-            for (std::size_t j = 0; j < 4; ++j)
-                if (i != j && colours[i] == colours[j]) twice_[i] = true;
-    }
+    Reader(const Call& call, Console c, const Palette& palette) : call_(call), c_(c), palette_(palette) {}
     // The picture into `tiles`: the range's count of them, or every cell
     // (`every_cell`) for a new file.
     int read(std::FILE* file, bool every_cell, std::uint64_t range_tiles, std::vector<unsigned char>& tiles);
 
 private:
     int failed(const PngReader& png);
+    void take_colours(const PngHeader& h);
     // The colour number of pixel (x, y), or -1 once refused.
     int pixel(const unsigned char* row, PixelForm form, std::uint32_t x, std::uint32_t y, std::uint64_t tile);
+    int refuse_entry(unsigned index, std::uint32_t x, std::uint32_t y, unsigned long long tile);
+    int not_of_the_four_colours(const char* colour, std::uint32_t x, std::uint32_t y, unsigned long long tile);
     const char* path() const { return call_.picture; }
 
     const Call& call_;
     Console c_;
-    std::array<Rgb, 4> colours_;
+    const Palette& palette_;
+    std::array<Rgb, 4> colours_{};
     std::array<bool, 4> twice_{};
+    PngHeader header_;
+    std::array<int, 256> entries_{};
     int refused_ = 0;
 };
 
@@ -69,13 +76,74 @@ int Reader::failed(const PngReader& png) {
     return refuse(c_, Exit::bad_picture, path(), "not a PNG picture, or a damaged one: %s", f.text);
 }
 
+void Reader::take_colours(const PngHeader& h) {
+    for (std::size_t i = 0; i < 4; ++i) colours_[i] = palette_[call_.colors[i]];
+    for (std::size_t i = 0; i < 4; ++i)
+        for (std::size_t j = 0; j < 4; ++j)
+            if (i != j && colours_[i] == colours_[j]) twice_[i] = true;
+    // An indexed picture is read by the colours of its entries, as an RGB
+    // one is: an editor may order them as it likes. An entry that is its
+    // own colour number keeps it, so that two colours alike stay apart.
+    header_ = h;
+    entries_.fill(past_the_palette);
+    for (unsigned e = 0; e < h.palette_size && e < 256; ++e) {
+        int& entry = entries_[e];
+        if (h.alpha[e] == 0) {
+            entry = 0;
+        } else if (h.alpha[e] != 255) {
+            entry = translucent;
+        } else if (e < 4 && colours_[e] == h.palette[e]) {
+            entry = static_cast<int>(e);
+        } else {
+            entry = not_of_the_four;
+            for (unsigned i = 0; i < 4; ++i)
+                if (colours_[i] == h.palette[e]) entry = entry == not_of_the_four ? static_cast<int>(i) : more_than_one;
+        }
+    }
+}
+
+int Reader::not_of_the_four_colours(const char* colour, std::uint32_t x, std::uint32_t y, unsigned long long tile) {
+    const std::array<Rgb, 4>& c = colours_;
+    refused_ = refuse(c_, Exit::bad_picture, path(),
+                      "x %u, y %u (tile %llu): colour %s is not one of the four (%02X%02X%02X, %02X%02X%02X, "
+                      "%02X%02X%02X, %02X%02X%02X)",
+                      x, y, tile, colour, c[0].r, c[0].g, c[0].b, c[1].r, c[1].g, c[1].b, c[2].r, c[2].g, c[2].b,
+                      c[3].r, c[3].g, c[3].b);
+    return -1;
+}
+
+int Reader::refuse_entry(unsigned index, std::uint32_t x, std::uint32_t y, unsigned long long tile) {
+    const Rgb& p = header_.palette[index];
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "%02X%02X%02X", p.r, p.g, p.b);
+    switch (static_cast<Entry>(entries_[index])) {
+    case not_of_the_four: return not_of_the_four_colours(colour, x, y, tile);
+    case more_than_one:
+        refused_ = refuse(c_, Exit::bad_picture, path(),
+                          "x %u, y %u (tile %llu): colour %s is more than one of the four, and its index %u is none "
+                          "of theirs",
+                          x, y, tile, colour, index);
+        return -1;
+    case translucent:
+        refused_ = refuse(c_, Exit::bad_picture, path(),
+                          "x %u, y %u (tile %llu): alpha %u is neither opaque nor fully transparent", x, y, tile,
+                          header_.alpha[index]);
+        return -1;
+    case past_the_palette:
+        refused_ = refuse(c_, Exit::bad_picture, path(),
+                          "x %u, y %u (tile %llu): index %u is past the %u colours of the picture's palette", x, y,
+                          tile, index, header_.palette_size);
+        return -1;
+    }
+    return -1;
+}
+
 int Reader::pixel(const unsigned char* row, PixelForm form, std::uint32_t x, std::uint32_t y, std::uint64_t tile) {
     const auto t = static_cast<unsigned long long>(tile);
     switch (form) {
     case PixelForm::index:
-        if (row[x] <= 3) return row[x];
-        refused_ = refuse(c_, Exit::bad_picture, path(), "x %u, y %u (tile %llu): index %u is over 3", x, y, t, row[x]);
-        return -1;
+        if (entries_[row[x]] >= 0) return entries_[row[x]];
+        return refuse_entry(row[x], x, y, t);
     case PixelForm::rgba8: {
         const unsigned char* p = row + 4 * std::size_t(x);
         if (p[3] == 0) return 0;
@@ -89,13 +157,9 @@ int Reader::pixel(const unsigned char* row, PixelForm form, std::uint32_t x, std
                                   x, y, t, p[0], p[1], p[2]);
                 return -1;
             }
-            refused_ = refuse(c_, Exit::bad_picture, path(),
-                              "x %u, y %u (tile %llu): colour %02X%02X%02X is not one of the four (%02X%02X%02X, "
-                              "%02X%02X%02X, %02X%02X%02X, %02X%02X%02X)",
-                              x, y, t, p[0], p[1], p[2], colours_[0].r, colours_[0].g, colours_[0].b, colours_[1].r,
-                              colours_[1].g, colours_[1].b, colours_[2].r, colours_[2].g, colours_[2].b, colours_[3].r,
-                              colours_[3].g, colours_[3].b);
-            return -1;
+            char colour[8];
+            std::snprintf(colour, sizeof colour, "%02X%02X%02X", p[0], p[1], p[2]);
+            return not_of_the_four_colours(colour, x, y, t);
         }
         refused_ = refuse(c_, Exit::bad_picture, path(),
                           "x %u, y %u (tile %llu): alpha %u is neither opaque nor fully transparent", x, y, t, p[3]);
@@ -133,11 +197,13 @@ int Reader::read(std::FILE* file, bool every_cell, std::uint64_t range_tiles, st
     PngReader png;
     PngHeader h;
     if (!png.begin(file, h)) return failed(png);
-    const unsigned cell_height = call_.tall ? 16 : 8;
+    take_colours(h);
+    const bool tall = call_.tall;
+    const unsigned cell_height = tall ? 16 : 8;
     if (h.width % 8 != 0 || h.height % cell_height != 0)
         return refuse(c_, Exit::bad_picture, path(),
-                      call_.tall ? "%u x %u pixels is not a whole number of 8 x 16 tile pairs (--tall)"
-                                 : "%u x %u pixels is not a whole number of 8 x 8 tiles",
+                      tall ? "%u x %u pixels is not a whole number of 8 x 16 tile pairs (--tall)"
+                           : "%u x %u pixels is not a whole number of 8 x 8 tiles",
                       h.width, h.height);
     const std::uint64_t across = h.width / 8, down = h.height / 8;
     if (call_.width && *call_.width != across)
@@ -149,13 +215,13 @@ int Reader::read(std::FILE* file, bool every_cell, std::uint64_t range_tiles, st
                       "%llu tiles (%u x %u pixels) are more than the 16 MiB of tiles import takes",
                       static_cast<unsigned long long>(cells), h.width, h.height);
     const std::uint64_t count = every_cell ? cells : range_tiles;
-    if (!every_cell && sheet_rows(count, across, call_.tall) != down)
+    if (!every_cell && sheet_rows(count, across, tall) != down)
         return refuse(c_, Exit::bad_picture, path(),
                       "the picture has %llu rows of %llu tiles, but the range's %llu tiles take %llu rows of "
                       "%llu",
                       static_cast<unsigned long long>(down), static_cast<unsigned long long>(across),
                       static_cast<unsigned long long>(count),
-                      static_cast<unsigned long long>(sheet_rows(count, across, call_.tall)),
+                      static_cast<unsigned long long>(sheet_rows(count, across, tall)),
                       static_cast<unsigned long long>(across));
     if (!png.start()) return failed(png);
     tiles.assign(static_cast<std::size_t>(count * tile_size), 0);
@@ -169,7 +235,7 @@ int Reader::read(std::FILE* file, bool every_cell, std::uint64_t range_tiles, st
             if (!png.read_row(row.data())) return failed(png);
             if (y % pass.row_step != pass.row_start) continue;
             for (std::uint32_t x = pass.column_start; x < h.width; x += pass.column_step) {
-                const std::uint64_t t = tile_at({x / 8, y / 8}, across, call_.tall);
+                const std::uint64_t t = tile_at({x / 8, y / 8}, across, tall);
                 const int v = pixel(row.data(), h.form, x, y, t);
                 if (v < 0) return refused_;
                 if (t >= count) {
@@ -231,10 +297,8 @@ int import_tiles(const Call& call, Console c) {
 
     Closer picture{kit::open_file(call.picture, "rb")};
     if (!picture.f) return failed_open(c, call.picture);
-    std::array<Rgb, 4> colours;
-    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = palette[call.colors[i]];
     std::vector<unsigned char> tiles;
-    Reader reader(call, c, colours);
+    Reader reader(call, c, palette);
     if (int failed = reader.read(picture.f, !existing, range.tiles, tiles)) return failed;
     if (!picture.close()) return failed_read(c, call.picture);
 

@@ -129,6 +129,19 @@ bool PngReader::begin(std::FILE* file, PngHeader& header) {
     header.form = type == PNG_COLOR_TYPE_PALETTE ? PixelForm::index
                   : depth == 16                  ? PixelForm::rgba16
                                                  : PixelForm::rgba8;
+    header.palette_size = 0;
+    header.alpha.fill(255);
+    png_colorp plte = nullptr;
+    int count = 0;
+    if (type == PNG_COLOR_TYPE_PALETTE && png_get_PLTE(png_, info_, &plte, &count)) {
+        header.palette_size = static_cast<unsigned>(count);
+        for (std::size_t i = 0; i < header.palette_size && i < 256; ++i)
+            header.palette[i] = {plte[i].red, plte[i].green, plte[i].blue};
+        png_bytep alpha = nullptr;
+        int alphas = 0;
+        if (png_get_tRNS(png_, info_, &alpha, &alphas, nullptr))
+            for (std::size_t i = 0; i < static_cast<unsigned>(alphas) && i < 256; ++i) header.alpha[i] = alpha[i];
+    }
     return true;
 }
 

@@ -5,6 +5,7 @@
 // with no C++ object alive in between, and turns the jump into `false`
 // with the reason kept as text.
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <span>
@@ -58,6 +59,11 @@ struct PngHeader {
     std::uint32_t width = 0, height = 0;
     bool interlaced = false;
     PixelForm form = PixelForm::index;
+    // An indexed picture's palette, and each entry's alpha (255 where its
+    // transparency chunk gives none).
+    unsigned palette_size = 0;
+    std::array<Rgb, 256> palette{};
+    std::array<std::uint8_t, 256> alpha{};
 };
 
 class PngReader {

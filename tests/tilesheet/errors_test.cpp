@@ -335,7 +335,7 @@ std::vector<Row> table() {
          {chr, pic(saved(picture(16, 3)))},
          5,
          "tilesheet: p.png: the picture has 3 rows of 16 tiles, but the range's 32 tiles take 2 rows of 16\n"},
-        {"an index over 3",
+        {"an index over 3 of a colour none of the four",
          {"import", "p.png", "a.chr"},
          {chr, pic([] {
               pictures::Picture p = picture(
@@ -344,7 +344,62 @@ std::vector<Row> table() {
               return saved(p, {"indexed 8-bit", PNG_COLOR_TYPE_PALETTE, 8});
           }())},
          5,
-         "tilesheet: p.png: x 19, y 10 (tile 18): index 5 is over 3\n"},
+         "tilesheet: p.png: x 19, y 10 (tile 18): colour 123456 is not one of the four (000000, 626262, ABABAB, "
+         "FFFFFF)\n"},
+        {"entry 4, the first past the four, of a colour none of them",
+         {"import", "p.png", "a.chr"},
+         {chr, pic([] {
+              pictures::Picture p = picture(
+                  16, 2, [](std::uint32_t x, std::uint32_t y) { return std::uint8_t(x == 19 && y == 10 ? 4 : 3); });
+              p.palette.push_back({0xFF, 0x00, 0x00});
+              return saved(p, {"indexed 4-bit", PNG_COLOR_TYPE_PALETTE, 4});
+          }())},
+         5,
+         "tilesheet: p.png: x 19, y 10 (tile 18): colour FF0000 is not one of the four (000000, 626262, ABABAB, "
+         "FFFFFF)\n"},
+        // An editor that puts a drawn colour first moves the four up one
+        // entry: the pixel named is the one drawn.
+        {"a drawn colour put first in the palette",
+         {"import", "p.png", "a.chr"},
+         {chr, pic([] {
+              pictures::Picture p = picture(16, 2, [](std::uint32_t x, std::uint32_t y) {
+                  return std::uint8_t(x == 37 && y == 12 ? 0 : (x + y) % 4 + 1);
+              });
+              p.palette.insert(p.palette.begin(), {0xFF, 0x00, 0x00});
+              return saved(p, {"indexed 4-bit", PNG_COLOR_TYPE_PALETTE, 4});
+          }())},
+         5,
+         "tilesheet: p.png: x 37, y 12 (tile 20): colour FF0000 is not one of the four (000000, 626262, ABABAB, "
+         "FFFFFF)\n"},
+        {"an index past the palette",
+         {"import", "p.png", "a.chr"},
+         {chr,
+          pic(saved(
+              picture(16, 2, [](std::uint32_t x, std::uint32_t y) { return std::uint8_t(x == 6 && y == 7 ? 9 : 1); }),
+              {"indexed 8-bit", PNG_COLOR_TYPE_PALETTE, 8}))},
+         5,
+         "tilesheet: p.png: x 6, y 7 (tile 0): index 9 is past the 4 colours of the picture's palette\n"},
+        {"a translucent entry",
+         {"import", "p.png", "a.chr"},
+         {chr, pic([] {
+              pictures::Picture p = picture(
+                  16, 2, [](std::uint32_t x, std::uint32_t y) { return std::uint8_t(x == 9 && y == 2 ? 1 : 0); });
+              p.alpha = {255, 128};
+              return saved(p);
+          }())},
+         5,
+         "tilesheet: p.png: x 9, y 2 (tile 1): alpha 128 is neither opaque nor fully transparent\n"},
+        {"two colours alike out of export's order",
+         {"import", "p.png", "a.chr", "--colors", "0F,0D,10,30"},
+         {chr, pic([] {
+              pictures::Picture p = picture(16, 2, [](std::uint32_t, std::uint32_t) { return std::uint8_t(2); });
+              p.palette = {pictures::greys[2], pictures::greys[3], pictures::greys[0], pictures::greys[0]};
+              return saved(p);
+          }())},
+         5,
+         "tilesheet: p.png: x 0, y 0 (tile 0): colour 000000 is more than one of the four, and its index 2 is none of "
+         "theirs\n"},
+
         {"a colour that is none of the four",
          {"import", "p.png", "a.chr"},
          {chr, pic([] {
