@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,13 @@ struct Closer {
 // 0 to 3, or why a pixel of it is refused.
 enum Entry : int { not_of_the_four = -1, more_than_one = -2, translucent = -3, past_the_palette = -4 };
 
+// A text as a message may show it: printable, and not too long.
+std::string shown(const std::string& text) {
+    std::string s;
+    for (char ch : text.substr(0, 60)) s.push_back(ch >= ' ' && ch <= '~' ? ch : '?');
+    return text.size() > 60 ? s + "..." : s;
+}
+
 // The picture's pixels into tiles, checked as they come.
 class Reader {
 public:
@@ -50,6 +58,12 @@ public:
 
 private:
     int failed(const PngReader& png);
+    // The layout of the picture's text chunks, none when it has none; the
+    // chunks must agree and be as export writes them.
+    int stored_layout(const PngReader& png, std::optional<Layout>& stored);
+    // The layout to read by: the stored one, which options given must
+    // match, else the options'.
+    int choose_layout(const std::optional<Layout>& stored);
     void take_colours(const PngHeader& h);
     // The colour number of pixel (x, y), or -1 once refused.
     int pixel(const unsigned char* row, PixelForm form, std::uint32_t x, std::uint32_t y, std::uint64_t tile);
@@ -60,6 +74,10 @@ private:
     const Call& call_;
     Console c_;
     const Palette& palette_;
+    // What the picture is read by: its width in tiles when it must have
+    // one, and the layout's order and colours.
+    std::optional<unsigned> width_;
+    Layout layout_;
     std::array<Rgb, 4> colours_{};
     std::array<bool, 4> twice_{};
     PngHeader header_;
@@ -76,8 +94,49 @@ int Reader::failed(const PngReader& png) {
     return refuse(c_, Exit::bad_picture, path(), "not a PNG picture, or a damaged one: %s", f.text);
 }
 
+int Reader::stored_layout(const PngReader& png, std::optional<Layout>& stored) {
+    const std::vector<std::string> texts = png.texts(layout_keyword);
+    stored.reset();
+    for (const std::string& text : texts) {
+        if (text != texts[0])
+            return refuse(c_, Exit::bad_picture, path(), "its tilesheet text chunks differ: \"%s\" and \"%s\"",
+                          shown(texts[0]).c_str(), shown(text).c_str());
+    }
+    if (texts.empty()) return kit::exit_code(Exit::finished);
+    stored = read_layout(texts[0]);
+    if (!stored)
+        return refuse(c_, Exit::bad_picture, path(),
+                      "its tilesheet text chunk holds \"%s\", not a layout as export writes it (--width TILES "
+                      "[--tall] --colors C0,C1,C2,C3)",
+                      shown(texts[0]).c_str());
+    return kit::exit_code(Exit::finished);
+}
+
+int Reader::choose_layout(const std::optional<Layout>& stored) {
+    if (!stored) {
+        width_ = call_.width;
+        layout_.tall = call_.tall;
+        layout_.colors = call_.colors;
+        return kit::exit_code(Exit::finished);
+    }
+    if (call_.width && *call_.width != stored->width)
+        return refuse(c_, Exit::bad_picture, path(),
+                      "exported with --width %u, as its text chunk says, not the %u of --width", stored->width,
+                      *call_.width);
+    if (call_.tall && !stored->tall)
+        return refuse(c_, Exit::bad_picture, path(),
+                      "exported without --tall, as its text chunk says: --tall would read it in the other layout");
+    if (call_.colors_given && call_.colors != stored->colors)
+        return refuse(c_, Exit::bad_picture, path(),
+                      "exported with --colors %s, as its text chunk says, not the %s of --colors",
+                      colour_text(stored->colors).c_str(), colour_text(call_.colors).c_str());
+    layout_ = *stored;
+    width_ = stored->width;
+    return kit::exit_code(Exit::finished);
+}
+
 void Reader::take_colours(const PngHeader& h) {
-    for (std::size_t i = 0; i < 4; ++i) colours_[i] = palette_[call_.colors[i]];
+    for (std::size_t i = 0; i < 4; ++i) colours_[i] = palette_[layout_.colors[i]];
     for (std::size_t i = 0; i < 4; ++i)
         for (std::size_t j = 0; j < 4; ++j)
             if (i != j && colours_[i] == colours_[j]) twice_[i] = true;
@@ -197,8 +256,11 @@ int Reader::read(std::FILE* file, bool every_cell, std::uint64_t range_tiles, st
     PngReader png;
     PngHeader h;
     if (!png.begin(file, h)) return failed(png);
+    std::optional<Layout> stored;
+    if (int refused = stored_layout(png, stored)) return refused;
+    if (int refused = choose_layout(stored)) return refused;
     take_colours(h);
-    const bool tall = call_.tall;
+    const bool tall = layout_.tall;
     const unsigned cell_height = tall ? 16 : 8;
     if (h.width % 8 != 0 || h.height % cell_height != 0)
         return refuse(c_, Exit::bad_picture, path(),
@@ -206,9 +268,12 @@ int Reader::read(std::FILE* file, bool every_cell, std::uint64_t range_tiles, st
                            : "%u x %u pixels is not a whole number of 8 x 8 tiles",
                       h.width, h.height);
     const std::uint64_t across = h.width / 8, down = h.height / 8;
-    if (call_.width && *call_.width != across)
-        return refuse(c_, Exit::bad_picture, path(), "the picture is %llu tiles across, not the %u of --width",
-                      static_cast<unsigned long long>(across), *call_.width);
+    if (width_ && *width_ != across)
+        return refuse(c_, Exit::bad_picture, path(),
+                      stored ? "the picture is %llu tiles across, not the %u it was exported with, as its text chunk "
+                               "says"
+                             : "the picture is %llu tiles across, not the %u of --width",
+                      static_cast<unsigned long long>(across), *width_);
     const std::uint64_t cells = across * down;
     if (cells > tile_limit)
         return refuse(c_, Exit::bad_picture, path(),
@@ -252,6 +317,15 @@ int Reader::read(std::FILE* file, bool every_cell, std::uint64_t range_tiles, st
         }
     }
     if (!png.finish()) return failed(png);
+    // A text chunk after the pixels came too late to read them by: it must
+    // say what they were read by.
+    std::optional<Layout> all;
+    if (int refused = stored_layout(png, all)) return refused;
+    const Layout used{static_cast<unsigned>(across), tall, layout_.colors};
+    if (all && *all != used)
+        return refuse(c_, Exit::bad_picture, path(),
+                      "its text chunk after the pixels says it was exported with %s, and it was read with %s",
+                      layout_text(*all).c_str(), layout_text(used).c_str());
     return kit::exit_code(Exit::finished);
 }
 

@@ -42,53 +42,6 @@ int refuse(const std::string& message, std::FILE* err) {
     return kit::refuse_call(rule, "tilesheet: " + message + "\n", err, err);
 }
 
-int digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-// A hexadecimal number, all of the text, led by 0x or $ or not; at most
-// `most`.
-bool hex_number(std::string_view text, std::uint64_t most, std::uint64_t& value) {
-    if (text.starts_with("0x") || text.starts_with("0X"))
-        text.remove_prefix(2);
-    else if (text.starts_with('$'))
-        text.remove_prefix(1);
-    if (text.empty()) return false;
-    value = 0;
-    for (char ch : text) {
-        const int d = digit(ch);
-        if (d < 0 || value > (most - static_cast<unsigned>(d)) / 16) return false;
-        value = value * 16 + static_cast<unsigned>(d);
-    }
-    return true;
-}
-
-bool decimal_number(std::string_view text, unsigned most, unsigned& value) {
-    if (text.empty()) return false;
-    value = 0;
-    for (char ch : text) {
-        if (ch < '0' || ch > '9' || value > (most - static_cast<unsigned>(ch - '0')) / 10) return false;
-        value = value * 10 + static_cast<unsigned>(ch - '0');
-    }
-    return true;
-}
-
-// Four NES colour numbers, comma-separated.
-bool colour_list(std::string_view text, std::array<unsigned, 4>& colors) {
-    for (std::size_t i = 0; i < 4; ++i) {
-        const std::size_t comma = text.find(',');
-        if ((comma == std::string_view::npos) != (i == 3)) return false;
-        std::uint64_t value = 0;
-        if (!hex_number(text.substr(0, comma), 0x3F, value)) return false;
-        colors[i] = static_cast<unsigned>(value);
-        text.remove_prefix(comma == std::string_view::npos ? text.size() : comma + 1);
-    }
-    return true;
-}
-
 // The options a command takes.
 enum Option : unsigned {
     ines = 1 << 0,
@@ -186,6 +139,7 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
                     "not " +
                         std::string(value),
                     err);
+            call.colors_given = true;
             break;
         case palette: call.palette = value; break;
         case palette_ram: call.palette_ram = value; break;

@@ -94,6 +94,36 @@ std::string bad_text_crc() {
     return png;
 }
 
+// The sheet with text chunks of the tilesheet keyword: each of `type` and
+// `text`, compressed for zTXt, put after the header, or after the pixels
+// with `last`.
+struct Text {
+    std::string type, text;
+    bool last = false;
+};
+std::string with_texts(const std::vector<Text>& texts) {
+    std::vector<std::string> all = chunks(sheet());
+    std::vector<std::string> early, late;
+    for (const Text& t : texts) {
+        std::string data = std::string("tilesheet", 9) + '\0';
+        if (t.type == "zTXt") {
+            std::vector<Bytef> packed(compressBound(uLong(t.text.size())));
+            uLongf size = uLongf(packed.size());
+            compress(packed.data(), &size, reinterpret_cast<const Bytef*>(t.text.data()), uLong(t.text.size()));
+            data += '\0' + std::string(reinterpret_cast<const char*>(packed.data()), size);
+        } else {
+            data += t.text;
+        }
+        (t.last ? late : early).push_back(chunk(t.type, data));
+    }
+    all.insert(all.end() - 1, late.begin(), late.end());
+    all.insert(all.begin() + 1, early.begin(), early.end());
+    std::string png = signature;
+    for (const auto& c : all) png += c;
+    return png;
+}
+std::string with_text(const std::string& text) { return with_texts({{"tEXt", text}}); }
+
 // Only a header: `width` x `height` pixels, indexed, and no pixel data.
 std::string header_only(std::uint32_t width, std::uint32_t height) {
     std::string ihdr;
@@ -400,6 +430,64 @@ std::vector<Row> table() {
          "tilesheet: p.png: x 0, y 0 (tile 0): colour 000000 is more than one of the four, and its index 2 is none of "
          "theirs\n"},
 
+        // The layout in the picture's text chunk, against the options.
+        {"another --width than the text chunk's",
+         {"import", "p.png", "a.chr", "--width", "8"},
+         {chr, pic(with_text("--width 16 --colors 0F,00,10,30"))},
+         5,
+         "tilesheet: p.png: exported with --width 16, as its text chunk says, not the 8 of --width\n"},
+        {"--tall against a text chunk without it",
+         {"import", "p.png", "a.chr", "--tall"},
+         {chr, pic(with_text("--width 16 --colors 0F,00,10,30"))},
+         5,
+         "tilesheet: p.png: exported without --tall, as its text chunk says: --tall would read it in the other "
+         "layout\n"},
+        {"other --colors than the text chunk's",
+         {"import", "p.png", "a.chr", "--colors", "0F,16,27,30"},
+         {chr, pic(with_text("--width 16 --colors 0F,00,10,30"))},
+         5,
+         "tilesheet: p.png: exported with --colors 0F,00,10,30, as its text chunk says, not the 0F,16,27,30 of "
+         "--colors\n"},
+        {"a text chunk of another width than the picture",
+         {"import", "p.png", "a.chr"},
+         {chr, pic(with_text("--width 8 --colors 0F,00,10,30"))},
+         5,
+         "tilesheet: p.png: the picture is 16 tiles across, not the 8 it was exported with, as its text chunk says\n"},
+        {"a compressed text chunk",
+         {"import", "p.png", "a.chr"},
+         {chr, pic(with_texts({{"zTXt", "--width 8 --colors 0F,00,10,30"}}))},
+         5,
+         "tilesheet: p.png: the picture is 16 tiles across, not the 8 it was exported with, as its text chunk says\n"},
+        {"a text chunk not as export writes it",
+         {"import", "p.png", "a.chr"},
+         {chr, pic(with_text("--width 16 --colours 0F,00,10,30"))},
+         5,
+         "tilesheet: p.png: its tilesheet text chunk holds \"--width 16 --colours 0F,00,10,30\", not a layout as "
+         "export writes it (--width TILES [--tall] --colors C0,C1,C2,C3)\n"},
+        {"a text chunk in small hexadecimal digits",
+         {"import", "p.png", "a.chr"},
+         {chr, pic(with_text("--width 16 --colors 0f,00,10,30"))},
+         5,
+         "tilesheet: p.png: its tilesheet text chunk holds \"--width 16 --colors 0f,00,10,30\""},
+        {"a long text chunk of line breaks",
+         {"import", "p.png", "a.chr"},
+         {chr, pic(with_text("--width 16\n--colors 0F,00,10,30" + std::string(40, '\n')))},
+         5,
+         "tilesheet: p.png: its tilesheet text chunk holds \"--width 16?--colors 0F,00,10,30" + std::string(29, '?') +
+             "...\""},
+        {"two text chunks that differ",
+         {"import", "p.png", "a.chr"},
+         {chr, pic(with_texts({{"tEXt", "--width 16 --colors 0F,00,10,30"},
+                               {"tEXt", "--width 16 --tall --colors 0F,00,10,30", true}}))},
+         5,
+         "tilesheet: p.png: its tilesheet text chunks differ: \"--width 16 --colors 0F,00,10,30\" and \"--width 16 "
+         "--tall --colors 0F,00,10,30\"\n"},
+        {"a text chunk after the pixels that they were not read by",
+         {"import", "p.png", "a.chr"},
+         {chr, pic(with_texts({{"tEXt", "--width 16 --tall --colors 0F,00,10,30", true}}))},
+         5,
+         "tilesheet: p.png: its text chunk after the pixels says it was exported with --width 16 --tall --colors "
+         "0F,00,10,30, and it was read with --width 16 --colors 0F,00,10,30\n"},
         {"a colour that is none of the four",
          {"import", "p.png", "a.chr"},
          {chr, pic([] {

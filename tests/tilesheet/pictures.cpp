@@ -99,8 +99,15 @@ bool write(std::string& out, const Picture& p, const Form& form, png_bytepp rows
         png_set_PLTE(png, info, plte, int(p.palette.size()));
         if (!alpha.empty()) png_set_tRNS(png, info, alpha.data(), int(alpha.size()), nullptr);
     }
+    png_text text{};
+    text.compression = PNG_TEXT_COMPRESSION_NONE;
+    text.key = const_cast<char*>("tilesheet");
+    text.text = const_cast<char*>(p.text.c_str());
+    text.text_length = p.text.size();
+    if (!p.text.empty() && !form.text_last) png_set_text(png, info, &text, 1);
     png_write_info(png, info);
     png_write_image(png, rows);
+    if (!p.text.empty() && form.text_last) png_set_text(png, info, &text, 1);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -145,6 +152,10 @@ bool read(std::FILE* file, Picture& p, std::vector<unsigned char>& data) {
     png_bytep alpha = nullptr;
     int alphas = 0;
     if (png_get_tRNS(png, info, &alpha, &alphas, nullptr)) p.alpha.assign(alpha, alpha + alphas);
+    png_textp text = nullptr;
+    const int texts = png_get_text(png, info, &text, nullptr);
+    for (int i = 0; i < texts; ++i)
+        if (std::string(text[i].key) == "tilesheet") p.text = text[i].text;
     png_set_packing(png);
     png_read_update_info(png, info);
     p.width = png_get_image_width(png, info);

@@ -90,23 +90,37 @@ INSTANTIATE_TEST_SUITE_P(Rows, SheetEdits, ::testing::ValuesIn(edits), kit::test
 
 class SheetForms : public ::testing::TestWithParam<pictures::Form> {};
 
-// 40 tiles 16 across, so that the last row has cells of colour 0 after the
-// tiles: saved as the form, imported into a file of the 40, and into a new
-// file, which takes every cell.
+// 40 tiles 6 pairs across, so that the last row has cells of colour 0 after
+// the tiles, in greys other than the default: saved as the form with the
+// layout's text chunk kept, imported with no options into a file of the 40
+// and into a new file, which takes every cell; saved without the chunk,
+// imported with the layout's options.
 TEST_P(SheetForms, Row) {
     const pictures::Form& form = GetParam();
     kit::test::ScratchDir dir;
     kit::test::WorkingDirectory inside(dir.path());
     const std::string tiles = rows::random_bytes(16 * 40, 11);
+    const std::vector<std::string> layout = {"--width", "6", "--tall", "--colors", "0F,2D,3D,20"};
     write("a.chr", tiles);
-    ASSERT_EQ(call({"export", "a.chr", "a.png"}), 0);
-    const pictures::Picture p = pictures::load("a.png");
+    std::vector<std::string> out = {"export", "a.chr", "a.png"};
+    out.insert(out.end(), layout.begin(), layout.end());
+    ASSERT_EQ(call(out), 0);
+    pictures::Picture p = pictures::load("a.png");
+    EXPECT_EQ(p.text, "--width 6 --tall --colors 0F,2D,3D,20");
     ASSERT_TRUE(pictures::save("form.png", p, form));
     write("b.chr", std::string(tiles.size(), '\0'));
     ASSERT_EQ(call({"import", "form.png", "b.chr"}), 0);
     EXPECT_EQ(read("b.chr"), tiles);
     ASSERT_EQ(call({"import", "form.png", "new.chr"}), 0);
     EXPECT_EQ(read("new.chr"), tiles + std::string(16 * 8, '\0'));
+
+    p.text.clear();
+    ASSERT_TRUE(pictures::save("bare.png", p, form));
+    write("c.chr", std::string(tiles.size(), '\0'));
+    std::vector<std::string> in = {"import", "bare.png", "c.chr"};
+    in.insert(in.end(), layout.begin(), layout.end());
+    ASSERT_EQ(call(in), 0);
+    EXPECT_EQ(read("c.chr"), tiles);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SheetForms, ::testing::ValuesIn(pictures::editor_forms()), kit::test::RowName{});
