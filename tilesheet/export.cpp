@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cerrno>
+#include <string>
 #include <vector>
 
 #include "common/failure.h"
@@ -76,7 +77,9 @@ int export_tiles(const Call& call, Console c) {
     for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = palette[call.colors[i]];
     PngWriter png;
     auto png_failed = [&] { return failed_png_write(c, call.picture, png.failure()); };
-    if (!png.begin(out, pixel_width, pixel_height, 2, colours)) return png_failed();
+    // The layout goes into the picture, for import to read it by.
+    const std::string layout = layout_text({static_cast<unsigned>(width), call.tall, call.colors});
+    if (!png.begin(out, pixel_width, pixel_height, 2, colours, layout_keyword, layout.c_str())) return png_failed();
 
     std::uint64_t left = range.tiles;
     for (std::uint64_t band_row = 0; band_row < rows; band_row += call.tall ? 2 : 1) {

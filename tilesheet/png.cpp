@@ -56,7 +56,7 @@ PngWriter::~PngWriter() {
 }
 
 bool PngWriter::begin(std::FILE* file, std::uint32_t width, std::uint32_t height, int depth,
-                      std::span<const Rgb> colours) {
+                      std::span<const Rgb> colours, const char* keyword, const char* text) {
     stream_.file = file;
     png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, &stream_, on_error, on_warning);
     if (!png_) {
@@ -75,6 +75,14 @@ bool PngWriter::begin(std::FILE* file, std::uint32_t width, std::uint32_t height
     png_color plte[256];
     for (std::size_t i = 0; i < colours.size() && i < 256; ++i) plte[i] = {colours[i].r, colours[i].g, colours[i].b};
     png_set_PLTE(png_, info_, plte, static_cast<int>(colours.size()));
+    if (keyword && text) {
+        png_text chunk{};
+        chunk.compression = PNG_TEXT_COMPRESSION_NONE;
+        chunk.key = const_cast<char*>(keyword);
+        chunk.text = const_cast<char*>(text);
+        chunk.text_length = std::strlen(text);
+        png_set_text(png_, info_, &chunk, 1);
+    }
     png_write_info(png_, info_);
     return true;
 }
@@ -115,9 +123,12 @@ bool PngReader::begin(std::FILE* file, PngHeader& header) {
     png_set_benign_errors(png_, 0);
     // The size is the caller's to judge, before any row is read.
     png_set_user_limits(png_, 0x7FFFFFFF, 0x7FFFFFFF);
-    // Ancillary chunks but transparency are checked and skipped: a colour
-    // profile or a text chunk says nothing of the pixels' numbers.
+    // Ancillary chunks but transparency and text are checked and skipped: a
+    // colour profile says nothing of the pixels' numbers, and a text chunk
+    // may say how export laid them out.
     png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    static constexpr png_byte text_chunks[] = "tEXt\0zTXt\0iTXt";
+    png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_AS_DEFAULT, text_chunks, 3);
     png_read_info(png_, info_);
 
     png_uint_32 width = 0, height = 0;
@@ -129,6 +140,19 @@ bool PngReader::begin(std::FILE* file, PngHeader& header) {
     header.form = type == PNG_COLOR_TYPE_PALETTE ? PixelForm::index
                   : depth == 16                  ? PixelForm::rgba16
                                                  : PixelForm::rgba8;
+    header.palette_size = 0;
+    header.alpha.fill(255);
+    png_colorp plte = nullptr;
+    int count = 0;
+    if (type == PNG_COLOR_TYPE_PALETTE && png_get_PLTE(png_, info_, &plte, &count)) {
+        header.palette_size = static_cast<unsigned>(count);
+        for (std::size_t i = 0; i < header.palette_size && i < 256; ++i)
+            header.palette[i] = {plte[i].red, plte[i].green, plte[i].blue};
+        png_bytep alpha = nullptr;
+        int alphas = 0;
+        if (png_get_tRNS(png_, info_, &alpha, &alphas, nullptr))
+            for (std::size_t i = 0; i < static_cast<unsigned>(alphas) && i < 256; ++i) header.alpha[i] = alpha[i];
+    }
     return true;
 }
 
@@ -158,8 +182,17 @@ bool PngReader::read_row(unsigned char* row) {
 
 bool PngReader::finish() {
     if (setjmp(png_jmpbuf(png_))) return false;
-    png_read_end(png_, nullptr);
+    png_read_end(png_, info_);
     return true;
+}
+
+std::vector<std::string> PngReader::texts(const char* keyword) const {
+    std::vector<std::string> found;
+    png_textp text = nullptr;
+    const int count = png_get_text(png_, info_, &text, nullptr);
+    for (int i = 0; i < count; ++i)
+        if (std::strcmp(text[i].key, keyword) == 0) found.emplace_back(text[i].text ? text[i].text : "");
+    return found;
 }
 
 }  // namespace tilesheet

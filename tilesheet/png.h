@@ -5,9 +5,12 @@
 // with no C++ object alive in between, and turns the jump into `false`
 // with the reason kept as text.
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "tilesheet/nes.h"
 
@@ -36,8 +39,10 @@ public:
     PngWriter(const PngWriter&) = delete;
     PngWriter& operator=(const PngWriter&) = delete;
     ~PngWriter();
-    // An indexed picture of `depth` bits a pixel, with these colours.
-    bool begin(std::FILE* file, std::uint32_t width, std::uint32_t height, int depth, std::span<const Rgb> colours);
+    // An indexed picture of `depth` bits a pixel, with these colours, and
+    // a text chunk (tEXt) of `text` under `keyword` when they are given.
+    bool begin(std::FILE* file, std::uint32_t width, std::uint32_t height, int depth, std::span<const Rgb> colours,
+               const char* keyword = nullptr, const char* text = nullptr);
     // One row, packed as PNG packs it (leftmost pixel in the high bits).
     bool write_row(const unsigned char* row);
     bool finish();
@@ -58,6 +63,11 @@ struct PngHeader {
     std::uint32_t width = 0, height = 0;
     bool interlaced = false;
     PixelForm form = PixelForm::index;
+    // An indexed picture's palette, and each entry's alpha (255 where its
+    // transparency chunk gives none).
+    unsigned palette_size = 0;
+    std::array<Rgb, 256> palette{};
+    std::array<std::uint8_t, 256> alpha{};
 };
 
 class PngReader {
@@ -78,6 +88,9 @@ public:
     bool read_row(unsigned char* row);
     // The rest, up to and with the end chunk.
     bool finish();
+    // The text of every text chunk (tEXt, zTXt or iTXt) under `keyword` read
+    // so far: those before the pixels after begin(), all after finish().
+    std::vector<std::string> texts(const char* keyword) const;
     const PngFailure& failure() const { return stream_.failure; }
 
 private:

@@ -18,7 +18,8 @@ constexpr kit::ArgumentRule rule{
         "[--colors C0,C1,C2,C3] [--palette FILE]\n"
         "tilesheet import <picture.png> <tiles> [--offset N] [--length N] [--width TILES] [--tall] "
         "[--colors C0,C1,C2,C3] [--palette FILE]\n"
-        "tilesheet screen <nametable> <tiles> <picture.png> [--table 0|1] [--palette-ram FILE] [--palette FILE]\n"
+        "tilesheet screen <nametable> <tiles> <picture.png> [--nametable 0|1] [--table 0|1] [--palette-ram FILE] "
+        "[--palette FILE]\n"
         "tilesheet ... --ines GAME.nes\t(in place of <tiles>: the ROM's CHR ROM, as its header gives it)\n"
         "\texport\t\tdraw the tiles as an indexed PNG, two bits a pixel\n"
         "\timport\t\tput the picture's tiles back into <tiles>, every other byte kept\n"
@@ -29,6 +30,7 @@ constexpr kit::ArgumentRule rule{
         "\t--colors C0,C1,C2,C3\tthe four NES colour numbers, in hexadecimal (0F,00,10,30)\n"
         "\t--palette FILE\ta .pal file of 64 RGB colours in place of the built-in ones\n"
         "\t--palette-ram FILE\tthe 32 bytes of palette RAM ($3F00-$3F1F); greys without it\n"
+        "\t--nametable 0|1\tthe nametable in the first or second KiB of 2 KiB of nametables (0)\n"
         "\t--table 0|1\tthe pattern table at $0000 or $1000 of 8 KiB of tiles (0)\n"
         "\t--help, --version, and -- before arguments that begin with -\n",
     .fewest = 1,
@@ -38,53 +40,6 @@ constexpr kit::ArgumentRule rule{
 
 int refuse(const std::string& message, std::FILE* err) {
     return kit::refuse_call(rule, "tilesheet: " + message + "\n", err, err);
-}
-
-int digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-// A hexadecimal number, all of the text, led by 0x or $ or not; at most
-// `most`.
-bool hex_number(std::string_view text, std::uint64_t most, std::uint64_t& value) {
-    if (text.starts_with("0x") || text.starts_with("0X"))
-        text.remove_prefix(2);
-    else if (text.starts_with('$'))
-        text.remove_prefix(1);
-    if (text.empty()) return false;
-    value = 0;
-    for (char ch : text) {
-        const int d = digit(ch);
-        if (d < 0 || value > (most - static_cast<unsigned>(d)) / 16) return false;
-        value = value * 16 + static_cast<unsigned>(d);
-    }
-    return true;
-}
-
-bool decimal_number(std::string_view text, unsigned most, unsigned& value) {
-    if (text.empty()) return false;
-    value = 0;
-    for (char ch : text) {
-        if (ch < '0' || ch > '9' || value > (most - static_cast<unsigned>(ch - '0')) / 10) return false;
-        value = value * 10 + static_cast<unsigned>(ch - '0');
-    }
-    return true;
-}
-
-// Four NES colour numbers, comma-separated.
-bool colour_list(std::string_view text, std::array<unsigned, 4>& colors) {
-    for (std::size_t i = 0; i < 4; ++i) {
-        const std::size_t comma = text.find(',');
-        if ((comma == std::string_view::npos) != (i == 3)) return false;
-        std::uint64_t value = 0;
-        if (!hex_number(text.substr(0, comma), 0x3F, value)) return false;
-        colors[i] = static_cast<unsigned>(value);
-        text.remove_prefix(comma == std::string_view::npos ? text.size() : comma + 1);
-    }
-    return true;
 }
 
 // The options a command takes.
@@ -98,9 +53,10 @@ enum Option : unsigned {
     palette = 1 << 6,
     palette_ram = 1 << 7,
     table = 1 << 8,
+    nametable = 1 << 9,
 };
 constexpr unsigned sheet_options = ines | offset | length | width | tall | colors | palette;
-constexpr unsigned screen_options = ines | palette | palette_ram | table;
+constexpr unsigned screen_options = ines | palette | palette_ram | table | nametable;
 
 struct OptionName {
     std::string_view name;
@@ -112,7 +68,7 @@ constexpr OptionName options[] = {
     {"--length", length, true},   {"--width", width, true},
     {"--tall", tall, false},      {"--colors", colors, true},
     {"--palette", palette, true}, {"--palette-ram", palette_ram, true},
-    {"--table", table, true},
+    {"--table", table, true},     {"--nametable", nametable, true},
 };
 
 // The largest offset or length taken: far beyond any file, and safe to add.
@@ -183,6 +139,7 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
                     "not " +
                         std::string(value),
                     err);
+            call.colors_given = true;
             break;
         case palette: call.palette = value; break;
         case palette_ram: call.palette_ram = value; break;
@@ -190,6 +147,11 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
             if (std::strcmp(value, "0") != 0 && std::strcmp(value, "1") != 0)
                 return refuse("--table takes 0 or 1, not " + std::string(value), err);
             call.table = value[0] == '1' ? 1 : 0;
+            break;
+        case nametable:
+            if (std::strcmp(value, "0") != 0 && std::strcmp(value, "1") != 0)
+                return refuse("--nametable takes 0 or 1, not " + std::string(value), err);
+            call.nametable_number = value[0] == '1' ? 1u : 0u;
             break;
         }
     }

@@ -2,6 +2,7 @@
 // background palettes, as an indexed PNG whose pixels are the colours'
 // NES numbers and whose palette is the 64 colours.
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <vector>
@@ -31,8 +32,12 @@ int draw_screen(const Call& call, Console c) {
         }
     }
 
-    // The first KiB of the nametable: an FDS file of all four goes in as it is.
-    std::vector<unsigned char> nametable(nametable_size);
+    // A nametable of the file's first KiB, or of the second that --nametable
+    // picks: a dump of the console's two, or an FDS file of all four, goes
+    // in as it is.
+    std::vector<unsigned char> nametable(2 * nametable_size);
+    const unsigned number = call.nametable_number.value_or(0);
+    bool more = false;  // the file holds a second nametable
     {
         std::FILE* file = kit::open_file(call.nametable, "rb");
         if (!file) return failed_open(c, call.nametable);
@@ -44,9 +49,15 @@ int draw_screen(const Call& call, Console c) {
             if (read_error) errno = cause;
             return failed_read(c, call.nametable);
         }
-        if (got < nametable.size())
+        if (got < nametable_size)
             return refuse(c, Exit::bad_input, call.nametable,
                           "%zu bytes is less than a nametable's 1 KiB (960 tile numbers and 64 attribute bytes)", got);
+        if (number == 1 && got < 2 * nametable_size)
+            return refuse(c, Exit::bad_input, call.nametable,
+                          "--nametable 1 needs 2 KiB of nametables, and these are %zu bytes", got);
+        more = got == 2 * nametable_size;
+        if (number == 1) std::copy(nametable.begin() + nametable_size, nametable.end(), nametable.begin());
+        nametable.resize(nametable_size);
     }
 
     // The pattern table: 4 KiB, or the half --table picks of 8 KiB.
@@ -127,6 +138,10 @@ int draw_screen(const Call& call, Console c) {
     }
     if (!png.finish()) return png_failed();
     if (!output.commit()) return failed_write(c, call.picture);
+    if (more && !call.nametable_number)
+        std::fprintf(c.out,
+                     "%s holds more than one nametable, and only the first is drawn: --nametable 1 draws the second\n",
+                     call.nametable);
     std::fprintf(c.out, "Drew the screen of %s into %s, 256 x 240 pixels\n", call.nametable, call.picture);
     return kit::exit_code(Exit::finished);
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/commandline.h"
 #include "tilesheet/nes.h"
@@ -49,10 +50,35 @@ struct Call {
     std::optional<unsigned> width;  // in tiles
     bool tall = false;
     std::array<unsigned, 4> colors{0x0F, 0x00, 0x10, 0x30};
-    const char* palette = nullptr;      // a .pal file in place of the built-in colours
-    const char* palette_ram = nullptr;  // screen
-    unsigned table = 0;                 // screen: the pattern table, 0 or 1
+    bool colors_given = false;                 // --colors, which import holds against the picture's own
+    const char* palette = nullptr;             // a .pal file in place of the built-in colours
+    const char* palette_ram = nullptr;         // screen
+    unsigned table = 0;                        // screen: the pattern table, 0 or 1
+    std::optional<unsigned> nametable_number;  // screen: --nametable, the first KiB of the file or the second
 };
+
+// How export laid the tiles out and coloured them, kept in the picture as a
+// text chunk so that import reads it back the same way without options.
+struct Layout {
+    unsigned width = 0;
+    bool tall = false;
+    std::array<unsigned, 4> colors{};
+    friend bool operator==(const Layout&, const Layout&) = default;
+};
+// The chunk's keyword; its text is the options as import takes them.
+inline constexpr const char* layout_keyword = "tilesheet";
+// "--width 16 --tall --colors 0F,00,10,30" (--tall only when it is).
+std::string layout_text(const Layout& layout);
+// A text as layout_text writes it, and only such a one.
+std::optional<Layout> read_layout(std::string_view text);
+// The colours as --colors takes them: "0F,00,10,30".
+std::string colour_text(const std::array<unsigned, 4>& colors);
+
+// The numbers of the options: hexadecimal, all of the text, led by 0x or $
+// or not, at most `most`; decimal; four NES colour numbers, comma-separated.
+bool hex_number(std::string_view text, std::uint64_t most, std::uint64_t& value);
+bool decimal_number(std::string_view text, unsigned most, unsigned& value);
+bool colour_list(std::string_view text, std::array<unsigned, 4>& colors);
 
 int export_tiles(const Call& call, Console console);
 int import_tiles(const Call& call, Console console);

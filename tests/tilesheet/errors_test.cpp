@@ -94,6 +94,36 @@ std::string bad_text_crc() {
     return png;
 }
 
+// The sheet with text chunks of the tilesheet keyword: each of `type` and
+// `text`, compressed for zTXt, put after the header, or after the pixels
+// with `last`.
+struct Text {
+    std::string type, text;
+    bool last = false;
+};
+std::string with_texts(const std::vector<Text>& texts) {
+    std::vector<std::string> all = chunks(sheet());
+    std::vector<std::string> early, late;
+    for (const Text& t : texts) {
+        std::string data = std::string("tilesheet", 9) + '\0';
+        if (t.type == "zTXt") {
+            std::vector<Bytef> packed(compressBound(uLong(t.text.size())));
+            uLongf size = uLongf(packed.size());
+            compress(packed.data(), &size, reinterpret_cast<const Bytef*>(t.text.data()), uLong(t.text.size()));
+            data += '\0' + std::string(reinterpret_cast<const char*>(packed.data()), size);
+        } else {
+            data += t.text;
+        }
+        (t.last ? late : early).push_back(chunk(t.type, data));
+    }
+    all.insert(all.end() - 1, late.begin(), late.end());
+    all.insert(all.begin() + 1, early.begin(), early.end());
+    std::string png = signature;
+    for (const auto& c : all) png += c;
+    return png;
+}
+std::string with_text(const std::string& text) { return with_texts({{"tEXt", text}}); }
+
 // Only a header: `width` x `height` pixels, indexed, and no pixel data.
 std::string header_only(std::uint32_t width, std::uint32_t height) {
     std::string ihdr;
@@ -186,6 +216,16 @@ std::vector<Row> table() {
          {chr},
          1,
          "tilesheet: --tall is not for screen\n"},
+        {"--nametable 2",
+         {"screen", "n.bin", "a.chr", "s.png", "--nametable", "2"},
+         {chr},
+         1,
+         "tilesheet: --nametable takes 0 or 1, not 2\n"},
+        {"--nametable for import",
+         {"import", "p.png", "a.chr", "--nametable=1"},
+         {chr},
+         1,
+         "tilesheet: --nametable is not for import\n"},
         {"--table 2",
          {"screen", "n.bin", "a.chr", "s.png", "--table", "2"},
          {chr},
@@ -325,7 +365,7 @@ std::vector<Row> table() {
          {chr, pic(saved(picture(16, 3)))},
          5,
          "tilesheet: p.png: the picture has 3 rows of 16 tiles, but the range's 32 tiles take 2 rows of 16\n"},
-        {"an index over 3",
+        {"an index over 3 of a colour none of the four",
          {"import", "p.png", "a.chr"},
          {chr, pic([] {
               pictures::Picture p = picture(
@@ -334,7 +374,120 @@ std::vector<Row> table() {
               return saved(p, {"indexed 8-bit", PNG_COLOR_TYPE_PALETTE, 8});
           }())},
          5,
-         "tilesheet: p.png: x 19, y 10 (tile 18): index 5 is over 3\n"},
+         "tilesheet: p.png: x 19, y 10 (tile 18): colour 123456 is not one of the four (000000, 626262, ABABAB, "
+         "FFFFFF)\n"},
+        {"entry 4, the first past the four, of a colour none of them",
+         {"import", "p.png", "a.chr"},
+         {chr, pic([] {
+              pictures::Picture p = picture(
+                  16, 2, [](std::uint32_t x, std::uint32_t y) { return std::uint8_t(x == 19 && y == 10 ? 4 : 3); });
+              p.palette.push_back({0xFF, 0x00, 0x00});
+              return saved(p, {"indexed 4-bit", PNG_COLOR_TYPE_PALETTE, 4});
+          }())},
+         5,
+         "tilesheet: p.png: x 19, y 10 (tile 18): colour FF0000 is not one of the four (000000, 626262, ABABAB, "
+         "FFFFFF)\n"},
+        // An editor that puts a drawn colour first moves the four up one
+        // entry: the pixel named is the one drawn.
+        {"a drawn colour put first in the palette",
+         {"import", "p.png", "a.chr"},
+         {chr, pic([] {
+              pictures::Picture p = picture(16, 2, [](std::uint32_t x, std::uint32_t y) {
+                  return std::uint8_t(x == 37 && y == 12 ? 0 : (x + y) % 4 + 1);
+              });
+              p.palette.insert(p.palette.begin(), {0xFF, 0x00, 0x00});
+              return saved(p, {"indexed 4-bit", PNG_COLOR_TYPE_PALETTE, 4});
+          }())},
+         5,
+         "tilesheet: p.png: x 37, y 12 (tile 20): colour FF0000 is not one of the four (000000, 626262, ABABAB, "
+         "FFFFFF)\n"},
+        {"an index past the palette",
+         {"import", "p.png", "a.chr"},
+         {chr,
+          pic(saved(
+              picture(16, 2, [](std::uint32_t x, std::uint32_t y) { return std::uint8_t(x == 6 && y == 7 ? 9 : 1); }),
+              {"indexed 8-bit", PNG_COLOR_TYPE_PALETTE, 8}))},
+         5,
+         "tilesheet: p.png: x 6, y 7 (tile 0): index 9 is past the 4 colours of the picture's palette\n"},
+        {"a translucent entry",
+         {"import", "p.png", "a.chr"},
+         {chr, pic([] {
+              pictures::Picture p = picture(
+                  16, 2, [](std::uint32_t x, std::uint32_t y) { return std::uint8_t(x == 9 && y == 2 ? 1 : 0); });
+              p.alpha = {255, 128};
+              return saved(p);
+          }())},
+         5,
+         "tilesheet: p.png: x 9, y 2 (tile 1): alpha 128 is neither opaque nor fully transparent\n"},
+        {"two colours alike out of export's order",
+         {"import", "p.png", "a.chr", "--colors", "0F,0D,10,30"},
+         {chr, pic([] {
+              pictures::Picture p = picture(16, 2, [](std::uint32_t, std::uint32_t) { return std::uint8_t(2); });
+              p.palette = {pictures::greys[2], pictures::greys[3], pictures::greys[0], pictures::greys[0]};
+              return saved(p);
+          }())},
+         5,
+         "tilesheet: p.png: x 0, y 0 (tile 0): colour 000000 is more than one of the four, and its index 2 is none of "
+         "theirs\n"},
+
+        // The layout in the picture's text chunk, against the options.
+        {"another --width than the text chunk's",
+         {"import", "p.png", "a.chr", "--width", "8"},
+         {chr, pic(with_text("--width 16 --colors 0F,00,10,30"))},
+         5,
+         "tilesheet: p.png: exported with --width 16, as its text chunk says, not the 8 of --width\n"},
+        {"--tall against a text chunk without it",
+         {"import", "p.png", "a.chr", "--tall"},
+         {chr, pic(with_text("--width 16 --colors 0F,00,10,30"))},
+         5,
+         "tilesheet: p.png: exported without --tall, as its text chunk says: --tall would read it in the other "
+         "layout\n"},
+        {"other --colors than the text chunk's",
+         {"import", "p.png", "a.chr", "--colors", "0F,16,27,30"},
+         {chr, pic(with_text("--width 16 --colors 0F,00,10,30"))},
+         5,
+         "tilesheet: p.png: exported with --colors 0F,00,10,30, as its text chunk says, not the 0F,16,27,30 of "
+         "--colors\n"},
+        {"a text chunk of another width than the picture",
+         {"import", "p.png", "a.chr"},
+         {chr, pic(with_text("--width 8 --colors 0F,00,10,30"))},
+         5,
+         "tilesheet: p.png: the picture is 16 tiles across, not the 8 it was exported with, as its text chunk says\n"},
+        {"a compressed text chunk",
+         {"import", "p.png", "a.chr"},
+         {chr, pic(with_texts({{"zTXt", "--width 8 --colors 0F,00,10,30"}}))},
+         5,
+         "tilesheet: p.png: the picture is 16 tiles across, not the 8 it was exported with, as its text chunk says\n"},
+        {"a text chunk not as export writes it",
+         {"import", "p.png", "a.chr"},
+         {chr, pic(with_text("--width 16 --colours 0F,00,10,30"))},
+         5,
+         "tilesheet: p.png: its tilesheet text chunk holds \"--width 16 --colours 0F,00,10,30\", not a layout as "
+         "export writes it (--width TILES [--tall] --colors C0,C1,C2,C3)\n"},
+        {"a text chunk in small hexadecimal digits",
+         {"import", "p.png", "a.chr"},
+         {chr, pic(with_text("--width 16 --colors 0f,00,10,30"))},
+         5,
+         "tilesheet: p.png: its tilesheet text chunk holds \"--width 16 --colors 0f,00,10,30\""},
+        {"a long text chunk of line breaks",
+         {"import", "p.png", "a.chr"},
+         {chr, pic(with_text("--width 16\n--colors 0F,00,10,30" + std::string(40, '\n')))},
+         5,
+         "tilesheet: p.png: its tilesheet text chunk holds \"--width 16?--colors 0F,00,10,30" + std::string(29, '?') +
+             "...\""},
+        {"two text chunks that differ",
+         {"import", "p.png", "a.chr"},
+         {chr, pic(with_texts({{"tEXt", "--width 16 --colors 0F,00,10,30"},
+                               {"tEXt", "--width 16 --tall --colors 0F,00,10,30", true}}))},
+         5,
+         "tilesheet: p.png: its tilesheet text chunks differ: \"--width 16 --colors 0F,00,10,30\" and \"--width 16 "
+         "--tall --colors 0F,00,10,30\"\n"},
+        {"a text chunk after the pixels that they were not read by",
+         {"import", "p.png", "a.chr"},
+         {chr, pic(with_texts({{"tEXt", "--width 16 --tall --colors 0F,00,10,30", true}}))},
+         5,
+         "tilesheet: p.png: its text chunk after the pixels says it was exported with --width 16 --tall --colors "
+         "0F,00,10,30, and it was read with --width 16 --colors 0F,00,10,30\n"},
         {"a colour that is none of the four",
          {"import", "p.png", "a.chr"},
          {chr, pic([] {
@@ -388,6 +541,11 @@ std::vector<Row> table() {
          {{"n.bin", std::string(1024, 'n')}, {"t.chr", std::string(4096, 't')}},
          4,
          "tilesheet: t.chr: --table 1 needs 8 KiB of tiles, and these are 4 KiB\n"},
+        {"the second nametable of 1 KiB",
+         {"screen", "n.bin", "t.chr", "s.png", "--nametable", "1"},
+         {{"n.bin", std::string(1500, 'n')}, {"t.chr", std::string(4096, 't')}},
+         4,
+         "tilesheet: n.bin: --nametable 1 needs 2 KiB of nametables, and these are 1500 bytes\n"},
         {"palette RAM of the wrong size",
          {"screen", "n.bin", "t.chr", "s.png", "--palette-ram", "p.bin"},
          {{"n.bin", std::string(1024, 'n')}, {"t.chr", std::string(4096, 't')}, {"p.bin", std::string(16, 'p')}},

@@ -13,6 +13,7 @@ std::vector<Form> editor_forms() {
         {"indexed 4-bit", PNG_COLOR_TYPE_PALETTE, 4},
         {"indexed 8-bit", PNG_COLOR_TYPE_PALETTE, 8},
         {"indexed interlaced", PNG_COLOR_TYPE_PALETTE, 2, true},
+        {"indexed colour 0 transparent", PNG_COLOR_TYPE_PALETTE, 8, false, true},
         {"RGB", PNG_COLOR_TYPE_RGB, 8},
         {"RGB interlaced", PNG_COLOR_TYPE_RGB, 8, true},
         {"RGBA", PNG_COLOR_TYPE_RGB_ALPHA, 8},
@@ -80,14 +81,33 @@ bool write(std::string& out, const Picture& p, const Form& form, png_bytepp rows
         return false;
     }
     png_set_write_fn(png, &out, append, no_flush);
+    // A fixture may hold an index past its palette, as a careless writer's.
+    png_set_check_for_invalid_index(png, 0);
     png_set_IHDR(png, info, p.width, p.height, form.depth, form.color_type,
                  form.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_color plte[256];
     for (std::size_t i = 0; i < p.palette.size(); ++i) plte[i] = {p.palette[i].r, p.palette[i].g, p.palette[i].b};
-    if (form.color_type == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, plte, int(p.palette.size()));
+    std::vector<png_byte> alpha(p.alpha.begin(), p.alpha.end());
+    if (form.color_type == PNG_COLOR_TYPE_PALETTE) {
+        // Colour 0's entry, transparent, in a colour that is none of the four.
+        if (form.transparent_zero) {
+            plte[0] = {0x12, 0x34, 0x56};
+            if (alpha.empty()) alpha.push_back(0);
+            alpha[0] = 0;
+        }
+        png_set_PLTE(png, info, plte, int(p.palette.size()));
+        if (!alpha.empty()) png_set_tRNS(png, info, alpha.data(), int(alpha.size()), nullptr);
+    }
+    png_text text{};
+    text.compression = PNG_TEXT_COMPRESSION_NONE;
+    text.key = const_cast<char*>("tilesheet");
+    text.text = const_cast<char*>(p.text.c_str());
+    text.text_length = p.text.size();
+    if (!p.text.empty() && !form.text_last) png_set_text(png, info, &text, 1);
     png_write_info(png, info);
     png_write_image(png, rows);
+    if (!p.text.empty() && form.text_last) png_set_text(png, info, &text, 1);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -129,6 +149,13 @@ bool read(std::FILE* file, Picture& p, std::vector<unsigned char>& data) {
     png_init_io(png, file);
     png_read_info(png, info);
     if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE) png_error(png, "not indexed");
+    png_bytep alpha = nullptr;
+    int alphas = 0;
+    if (png_get_tRNS(png, info, &alpha, &alphas, nullptr)) p.alpha.assign(alpha, alpha + alphas);
+    png_textp text = nullptr;
+    const int texts = png_get_text(png, info, &text, nullptr);
+    for (int i = 0; i < texts; ++i)
+        if (std::string(text[i].key) == "tilesheet") p.text = text[i].text;
     png_set_packing(png);
     png_read_update_info(png, info);
     p.width = png_get_image_width(png, info);

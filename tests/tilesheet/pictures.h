@@ -21,6 +21,11 @@ struct Picture {
     std::uint32_t width = 0, height = 0;
     std::vector<std::uint8_t> pixels;
     std::vector<Rgb> palette;
+    // An indexed picture's alpha for its first entries (its tRNS chunk).
+    std::vector<std::uint8_t> alpha = {};
+    // The text of its tilesheet text chunk, which an editor keeps; none
+    // when empty.
+    std::string text = {};
     std::uint8_t& at(std::uint32_t x, std::uint32_t y) { return pixels[std::size_t(y) * width + x]; }
     std::uint8_t at(std::uint32_t x, std::uint32_t y) const { return pixels[std::size_t(y) * width + x]; }
 };
@@ -36,6 +41,8 @@ struct Form {
     bool transparent_zero = false;
     // Colour 0 is saved half transparent instead.
     bool translucent_zero = false;
+    // The text chunk is saved after the pixels.
+    bool text_last = false;
 };
 
 // The forms an editor may save a tile sheet in.
@@ -48,7 +55,8 @@ bool save(const std::string& path, const Picture& p, const Form& form);
 // An indexed picture as export writes it.
 bool save_indexed(const std::string& path, const Picture& p, int depth = 2);
 
-// Reads an indexed picture; empty when it is none.
+// Reads an indexed picture, with its palette, alpha and text; empty when
+// it is none.
 Picture load(const std::string& path);
 
 // The default colours, 0F 00 10 30 through the built-in palette.

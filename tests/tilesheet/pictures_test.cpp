@@ -90,26 +90,90 @@ INSTANTIATE_TEST_SUITE_P(Rows, SheetEdits, ::testing::ValuesIn(edits), kit::test
 
 class SheetForms : public ::testing::TestWithParam<pictures::Form> {};
 
-// 40 tiles 16 across, so that the last row has cells of colour 0 after the
-// tiles: saved as the form, imported into a file of the 40, and into a new
-// file, which takes every cell.
+// 40 tiles 6 pairs across, so that the last row has cells of colour 0 after
+// the tiles, in greys other than the default: saved as the form with the
+// layout's text chunk kept, imported with no options into a file of the 40
+// and into a new file, which takes every cell; saved without the chunk,
+// imported with the layout's options.
 TEST_P(SheetForms, Row) {
     const pictures::Form& form = GetParam();
     kit::test::ScratchDir dir;
     kit::test::WorkingDirectory inside(dir.path());
     const std::string tiles = rows::random_bytes(16 * 40, 11);
+    const std::vector<std::string> layout = {"--width", "6", "--tall", "--colors", "0F,2D,3D,20"};
     write("a.chr", tiles);
-    ASSERT_EQ(call({"export", "a.chr", "a.png"}), 0);
-    const pictures::Picture p = pictures::load("a.png");
+    std::vector<std::string> out = {"export", "a.chr", "a.png"};
+    out.insert(out.end(), layout.begin(), layout.end());
+    ASSERT_EQ(call(out), 0);
+    pictures::Picture p = pictures::load("a.png");
+    EXPECT_EQ(p.text, "--width 6 --tall --colors 0F,2D,3D,20");
     ASSERT_TRUE(pictures::save("form.png", p, form));
     write("b.chr", std::string(tiles.size(), '\0'));
     ASSERT_EQ(call({"import", "form.png", "b.chr"}), 0);
     EXPECT_EQ(read("b.chr"), tiles);
     ASSERT_EQ(call({"import", "form.png", "new.chr"}), 0);
     EXPECT_EQ(read("new.chr"), tiles + std::string(16 * 8, '\0'));
+
+    p.text.clear();
+    ASSERT_TRUE(pictures::save("bare.png", p, form));
+    write("c.chr", std::string(tiles.size(), '\0'));
+    std::vector<std::string> in = {"import", "bare.png", "c.chr"};
+    in.insert(in.end(), layout.begin(), layout.end());
+    ASSERT_EQ(call(in), 0);
+    EXPECT_EQ(read("c.chr"), tiles);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SheetForms, ::testing::ValuesIn(pictures::editor_forms()), kit::test::RowName{});
+
+// An indexed picture as an editor may save it again: the palette's entries
+// in its own order, or more of them. Export's colour number k is the new
+// palette's entry `entry_of[k]`.
+struct PaletteRow {
+    std::string name;
+    std::vector<pictures::Rgb> palette;
+    std::vector<std::uint8_t> entry_of;
+    std::vector<std::string> colours = {};  // export's and import's --colors
+};
+void PrintTo(const PaletteRow& r, std::ostream* os) { *os << r.name; }
+
+const pictures::Rgb black = pictures::greys[0], grey = pictures::greys[1], light = pictures::greys[2],
+                    white = pictures::greys[3], red = {0xFF, 0x00, 0x00};
+
+const std::vector<PaletteRow> palettes = {
+    {"the four in another order", {white, light, black, grey}, {2, 3, 1, 0}},
+    {"one swap", {grey, black, light, white}, {1, 0, 2, 3}},
+    {"a colour added after the four, unused", {black, grey, light, white, red}, {0, 1, 2, 3}},
+    {"an unused colour first, so that one of the four is entry 4", {red, black, grey, light, white}, {1, 2, 3, 4}},
+    {"the four after unused ones", {red, red, red, red, red, white, light, grey, black}, {8, 7, 6, 5}},
+    // 0F and 0D are both black: the entries keep them apart where they are
+    // their own colour numbers.
+    {"two colours alike, in export's order", {black, black, light, white}, {0, 1, 2, 3}, {"--colors", "0F,0D,10,30"}},
+};
+
+class SheetPalettes : public ::testing::TestWithParam<PaletteRow> {};
+
+TEST_P(SheetPalettes, Row) {
+    const PaletteRow& r = GetParam();
+    kit::test::ScratchDir dir;
+    kit::test::WorkingDirectory inside(dir.path());
+    const std::string tiles = rows::random_bytes(16 * 32, 13);
+    write("a.chr", tiles);
+    std::vector<std::string> out = {"export", "a.chr", "a.png"};
+    out.insert(out.end(), r.colours.begin(), r.colours.end());
+    ASSERT_EQ(call(out), 0);
+    pictures::Picture p = pictures::load("a.png");
+    ASSERT_FALSE(p.pixels.empty());
+    for (std::uint8_t& v : p.pixels) v = r.entry_of.at(v);
+    p.palette = r.palette;
+    ASSERT_TRUE(pictures::save_indexed("edited.png", p, 8));
+    write("b.chr", std::string(tiles.size(), '\0'));
+    std::vector<std::string> in = {"import", "edited.png", "b.chr"};
+    in.insert(in.end(), r.colours.begin(), r.colours.end());
+    ASSERT_EQ(call(in), 0);
+    EXPECT_EQ(read("b.chr"), tiles);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SheetPalettes, ::testing::ValuesIn(palettes), kit::test::RowName{});
 
 // The colours of the picture are those asked for, from either palette.
 TEST(SheetColours, ChosenFromThePalette) {

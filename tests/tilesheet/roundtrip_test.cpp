@@ -2,6 +2,8 @@
 // lengths, in both orders and several widths, a range inside a larger file,
 // the CHR ROM of a built ROM, and the CHR file of a built disk image.
 
+#include <png.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -62,6 +64,10 @@ TEST_P(SheetRoundTrip, Row) {
     write("b.chr", std::string(tiles.size(), '\0'));
     ASSERT_EQ(call(with({"import", "a.png", "b.chr"})), 0);
     EXPECT_EQ(read("b.chr"), tiles);
+    // The picture holds its layout: no options are needed to read it back.
+    write("e.chr", std::string(tiles.size(), '\0'));
+    ASSERT_EQ(call({"import", "a.png", "e.chr"}), 0);
+    EXPECT_EQ(read("e.chr"), tiles);
 
     // A range at an odd offset, between bytes that must stay.
     const std::string before = rows::random_bytes(37, 1), after = rows::random_bytes(21, 2);
@@ -76,6 +82,35 @@ TEST_P(SheetRoundTrip, Row) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, SheetRoundTrip, ::testing::ValuesIn(shapes()), kit::test::RowName{});
+
+// Other colours and pairs, kept in the picture and read back without
+// options; the layout's text chunk moved after the pixels is read too late
+// to go by, so that the options must say what it says.
+TEST(SheetLayout, KeptInThePicture) {
+    kit::test::ScratchDir dir;
+    kit::test::WorkingDirectory inside(dir.path());
+    const std::string tiles = rows::random_bytes(16 * 20, 17);
+    const std::vector<std::string> layout = {"--width", "3", "--tall", "--colors", "0F,16,27,30"};
+    write("a.chr", tiles);
+    std::vector<std::string> out = {"export", "a.chr", "a.png"};
+    out.insert(out.end(), layout.begin(), layout.end());
+    ASSERT_EQ(call(out), 0);
+    write("b.chr", std::string(tiles.size(), '\0'));
+    ASSERT_EQ(call({"import", "a.png", "b.chr"}), 0);
+    EXPECT_EQ(read("b.chr"), tiles);
+
+    pictures::Picture p = pictures::load("a.png");
+    ASSERT_EQ(p.text, "--width 3 --tall --colors 0F,16,27,30");
+    ASSERT_TRUE(
+        pictures::save("late.png", p, {"indexed, text last", PNG_COLOR_TYPE_PALETTE, 2, false, false, false, true}));
+    write("c.chr", std::string(tiles.size(), '\0'));
+    EXPECT_EQ(call({"import", "late.png", "c.chr"}), 5);
+    EXPECT_EQ(read("c.chr"), std::string(tiles.size(), '\0'));
+    std::vector<std::string> in = {"import", "late.png", "c.chr"};
+    in.insert(in.end(), layout.begin(), layout.end());
+    ASSERT_EQ(call(in), 0);
+    EXPECT_EQ(read("c.chr"), tiles);
+}
 
 // An iNES ROM: header, trainer, PRG ROM, CHR ROM and bytes after it.
 struct Rom {

@@ -1,6 +1,7 @@
 // A built nametable, tiles and palette RAM drawn as the PPU shows them:
 // pixels checked in each attribute quadrant, on the last row of
-// attributes, in the backdrop, and from the second pattern table.
+// attributes, in the backdrop, from the second pattern table, and from the
+// second nametable of a file of more.
 
 #include <string>
 #include <vector>
@@ -122,5 +123,55 @@ TEST(Screen, FromTheChrRom) {
     ASSERT_EQ(s.pixels.size(), 256u * 240u);
     EXPECT_EQ(int(s.at(3, 4)), 0x30);  // tile 1 of colour 3 in the second table
 }
+
+// A file of one nametable or more, the one --nametable picks drawn, and a
+// notice when the file holds more and none was picked. The second
+// nametable has tile 2 where the first has tile 1.
+struct NametableRow {
+    std::string name;
+    std::size_t tables;
+    std::vector<std::string> choice;
+    std::uint8_t colour;  // at (3, 4), in greys: 00 for tile 1, 10 for tile 2
+    std::string notice;
+};
+void PrintTo(const NametableRow& r, std::ostream* os) { *os << r.name; }
+
+const std::string drew = "Drew the screen of n.bin into s.png, 256 x 240 pixels\n";
+const std::string more =
+    "n.bin holds more than one nametable, and only the first is drawn: "
+    "--nametable 1 draws the second\n";
+
+const std::vector<NametableRow> nametable_rows = {
+    {"one", 1, {}, 0x00, ""},
+    {"the first of two, said", 2, {}, 0x00, more},
+    {"the first of two, picked", 2, {"--nametable", "0"}, 0x00, ""},
+    {"the second of two", 2, {"--nametable", "1"}, 0x10, ""},
+    {"the first of an FDS file of four, said", 4, {}, 0x00, more},
+    {"the second of an FDS file of four", 4, {"--nametable=1"}, 0x10, ""},
+};
+
+class ScreenNametables : public ::testing::TestWithParam<NametableRow> {};
+
+TEST_P(ScreenNametables, Row) {
+    const NametableRow& r = GetParam();
+    kit::test::ScratchDir dir;
+    std::string second = nametable();
+    second[0] = 2;
+    std::string file = nametable() + second;
+    file.resize(r.tables * 1024, '\x55');
+    dir.write("n.bin", file);
+    dir.write("t.chr", table(0));
+    std::vector<std::string> args = {"screen", "n.bin", "t.chr", "s.png"};
+    args.insert(args.end(), r.choice.begin(), r.choice.end());
+    const auto o = kit::test::run_in(dir, rows::core, args);
+    ASSERT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_EQ(o.out, r.notice + drew);
+    EXPECT_EQ(o.err, "");
+    const pictures::Picture s = pictures::load(dir.path() + "/s.png");
+    ASSERT_EQ(s.pixels.size(), 256u * 240u);
+    EXPECT_EQ(int(s.at(3, 4)), int(r.colour));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ScreenNametables, ::testing::ValuesIn(nametable_rows), kit::test::RowName{});
 
 }  // namespace
