@@ -8,6 +8,7 @@
 
 #include "common/failure.h"
 #include "common/openfile.h"
+#include "common/ownedfile.h"
 #include "common/replacefile.h"
 #include "common/report.h"
 #include "common/samefile.h"
@@ -39,14 +40,9 @@ int export_tiles(const Call& call, Console c) {
         std::fprintf(c.err, "tilesheet: %s is the tiles' file: refusing to write over it\n", call.picture);
         return kit::exit_code(Exit::open_failed);
     }
-    std::FILE* in = kit::open_file(call.tiles, "rb");
+    kit::OwnedFile input(kit::open_file(call.tiles, "rb"));
+    std::FILE* const in = input.get();
     if (!in) return failed_open(c, call.tiles);
-    struct Closer {
-        std::FILE* f;
-        ~Closer() {
-            if (f) std::fclose(f);
-        }
-    } closer{in};
 
     std::uint64_t size = 0;
     errno = 0;
@@ -105,8 +101,7 @@ int export_tiles(const Call& call, Console c) {
         }
     }
     if (!png.finish()) return png_failed();
-    closer.f = nullptr;
-    if (std::fclose(in) != 0) return failed_read(c, call.tiles);
+    if (!input.close()) return failed_read(c, call.tiles);
     if (!output.commit()) return failed_write(c, call.picture);
     std::fprintf(c.out, "Exported %llu tile%s to %s, %u x %u pixels\n", static_cast<unsigned long long>(range.tiles),
                  range.tiles == 1 ? "" : "s", call.picture, pixel_width, pixel_height);

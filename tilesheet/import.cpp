@@ -11,6 +11,7 @@
 
 #include "common/failure.h"
 #include "common/openfile.h"
+#include "common/ownedfile.h"
 #include "common/replacefile.h"
 #include "common/report.h"
 #include "common/samefile.h"
@@ -23,19 +24,6 @@ namespace {
 
 // The most tiles one picture may hold.
 constexpr std::uint64_t tile_limit = (std::uint64_t(16) << 20) / tile_size;
-
-struct Closer {
-    std::FILE* f = nullptr;
-    ~Closer() {
-        if (f) std::fclose(f);
-    }
-    // Closes the stream now; false when that fails.
-    bool close() {
-        std::FILE* file = f;
-        f = nullptr;
-        return std::fclose(file) == 0;
-    }
-};
 
 // What an entry of an indexed picture's palette stands for: a colour number
 // 0 to 3, or why a pixel of it is refused.
@@ -350,30 +338,31 @@ int import_tiles(const Call& call, Console c) {
     }
     // Without a range, the tiles make up the whole file, which may be new.
     const bool range_given = call.ines || call.offset || call.length;
-    Closer tiles_file{kit::open_file(call.tiles, "rb")};
-    if (!tiles_file.f && (range_given || errno != ENOENT)) return failed_open(c, call.tiles);
+    kit::OwnedFile tiles_file(kit::open_file(call.tiles, "rb"));
+    if (!tiles_file.get() && (range_given || errno != ENOENT)) return failed_open(c, call.tiles);
     std::uint64_t size = 0;
     Range range;
     // What lies before the range and after it, kept as it was: read now,
     // as the output may be written where the file is (a device, or a
     // directory where no file can be made beside it).
     std::string before, after;
-    const bool existing = tiles_file.f != nullptr;
+    const bool existing = tiles_file.get() != nullptr;
     if (existing) {
         errno = 0;
-        if (!file_size(tiles_file.f, size)) return failed_read(c, call.tiles);
-        if (int failed = find_range(call, c, tiles_file.f, size, range)) return failed;
+        if (!file_size(tiles_file.get(), size)) return failed_read(c, call.tiles);
+        if (int failed = find_range(call, c, tiles_file.get(), size, range)) return failed;
         const std::uint64_t end = range.offset + range.tiles * tile_size;
-        if (!read_bytes(tiles_file.f, 0, range.offset, before) || !read_bytes(tiles_file.f, end, size - end, after))
+        if (!read_bytes(tiles_file.get(), 0, range.offset, before) ||
+            !read_bytes(tiles_file.get(), end, size - end, after))
             return failed_read(c, call.tiles);
         if (!tiles_file.close()) return failed_read(c, call.tiles);
     }
 
-    Closer picture{kit::open_file(call.picture, "rb")};
-    if (!picture.f) return failed_open(c, call.picture);
+    kit::OwnedFile picture(kit::open_file(call.picture, "rb"));
+    if (!picture.get()) return failed_open(c, call.picture);
     std::vector<unsigned char> tiles;
     Reader reader(call, c, palette);
-    if (int failed = reader.read(picture.f, !existing, range.tiles, tiles)) return failed;
+    if (int failed = reader.read(picture.get(), !existing, range.tiles, tiles)) return failed;
     if (!picture.close()) return failed_read(c, call.picture);
 
     kit::ReplaceFile output;

@@ -9,6 +9,7 @@
 
 #include "common/failure.h"
 #include "common/openfile.h"
+#include "common/ownedfile.h"
 #include "common/replacefile.h"
 #include "common/samefile.h"
 #include "tilesheet/png.h"
@@ -63,12 +64,9 @@ int draw_screen(const Call& call, Console c) {
     // The pattern table: 4 KiB, or the half --table picks of 8 KiB.
     std::vector<unsigned char> patterns(table_size);
     {
-        std::FILE* file = kit::open_file(call.tiles, "rb");
+        const kit::OwnedFile owned(kit::open_file(call.tiles, "rb"));
+        std::FILE* const file = owned.get();
         if (!file) return failed_open(c, call.tiles);
-        struct Closer {
-            std::FILE* f;
-            ~Closer() { std::fclose(f); }
-        } closer{file};
         std::uint64_t size = 0, offset = 0, length = 0;
         errno = 0;
         if (!file_size(file, size)) return failed_read(c, call.tiles);
