@@ -1,6 +1,8 @@
 #include "seamwalk/jumptables.h"
 
 #include <algorithm>
+#include <array>
+#include <string>
 
 #include "seamwalk/labelmarks.h"
 
@@ -8,7 +10,25 @@ namespace seamwalk {
 
 namespace {
 
-constexpr unsigned lda_x = 0xBD, lda_y = 0xB9, pha = 0x48, rts = 0x60, sta_zp = 0x85, jmp_indirect = 0x6C;
+constexpr unsigned lda_x = 0xBD, lda_y = 0xB9, pha = 0x48, rts = 0x60, sta_zp = 0x85, sta_zp_x = 0x95,
+                   jmp_absolute = 0x4C, jmp_indirect = 0x6C, asl_a = 0x0A, tax = 0xAA, tay = 0xA8;
+
+// Whether an instruction moves the stack: a push or a pull, a call, a
+// return, a break or TXS.
+bool moves_stack(unsigned op) {
+    switch (op) {
+    case 0x00:
+    case 0x08:
+    case 0x20:
+    case 0x28:
+    case 0x40:
+    case 0x48:
+    case 0x60:
+    case 0x68:
+    case 0x9A: return true;
+    default: return false;
+    }
+}
 
 // The piece's bytes and flags by place, from `from` on.
 struct Piece {
@@ -21,11 +41,51 @@ struct Piece {
     bool code_at(std::size_t p) const { return in(p) && marks.starts_at(p) && (c[p - from] & 0x01); }
     bool data_byte_at(std::size_t p) const { return in(p) && marks.starts_at(p) && (c[p - from] & 0x81) == 0; }
     bool labelled(std::size_t p) const { return (marks.labelled()[p / 64] >> (p % 64) & 1) != 0; }
-    // An instruction's operand.
+    // An instruction's operand, and the place of the next.
     std::uint32_t word(std::size_t p) const { return b(p + 1) | b(p + 2) << 8; }
+    std::size_t next(std::size_t p) const { return p + instruction_length[b(p)]; }
+    // The first of the next `most` instructions after the one at `p` that
+    // `is` takes, or 0 (no instruction of a walked range is at place 0 and
+    // after one).
+    template <typename Is>
+    std::size_t find_after(std::size_t p, int most, Is is) const {
+        for (std::size_t q = next(p); most-- > 0 && code_at(q); q = next(q))
+            if (is(b(q))) return q;
+        return 0;
+    }
+    // Whether the code from `p` returns by RTS, following one JMP, before
+    // it moves the stack otherwise: a jump through the addresses pushed.
+    bool returns_by_rts(std::size_t p) const {
+        for (int n = 0, jumps = 0; n < 32 && code_at(p); ++n) {
+            const unsigned op = b(p);
+            if (op == rts) return true;
+            if (moves_stack(op) || op == jmp_indirect) return false;
+            if (op == jmp_absolute) {
+                if (++jumps > 1) return false;
+                p = word(p);
+            } else {
+                p = next(p);
+            }
+        }
+        return false;
+    }
 };
 
 }  // namespace
+
+std::string table_text(const Table& t) {
+    std::string text = t.use == TableUse::rts            ? "jump table through RTS"
+                       : t.use == TableUse::jmp_indirect ? "jump table through JMP (zp)"
+                                                         : "pointer table read through zero page";
+    // No colon: xa takes one before a number for the end of a statement,
+    // in a comment too.
+    text += ", " + std::to_string(t.entries) + (t.entries == 1 ? " entry, " : " entries, ");
+    text += t.layout == TableLayout::split   ? "low and high bytes apart"
+            : t.layout == TableLayout::words ? "words"
+                                             : "words in records of " + std::to_string(t.stride) + " bytes";
+    if (t.use == TableUse::rts) text += ", each one less than its target";
+    return text;
+}
 
 void JumpTables::add(std::uint32_t place, std::uint32_t target, Entry entry) {
     bytes_.push_back({place, target, entry});
@@ -36,61 +96,107 @@ void JumpTables::find(LabelMarks& marks, const unsigned char* g, const unsigned 
                       std::size_t walked) {
     for (const TableByte& b : bytes_) bits_[b.place / 64] = 0;
     bytes_.clear();
+    tables_.clear();
     const Piece x{marks, g, c, from, std::min(walked, std::size_t{piece_size})};
     std::vector<std::uint32_t> targets;
-    // The tables of high and low bytes from `high` and `low` on: entry by
-    // entry while both bytes are data bytes of the range, no label but the
-    // first's stands at either, neither meets the other table, and the
-    // address they make (plus one through RTS) starts an instruction.
-    const auto split = [&](std::uint32_t high, std::uint32_t low, bool less_one) {
-        for (std::uint32_t i = 0;; ++i) {
-            const std::uint32_t h = high + i, l = low + i;
-            if (h >= piece_size || l >= piece_size || !x.data_byte_at(h) || !x.data_byte_at(l)) return;
-            if (i > 0 && (x.labelled(h) || x.labelled(l) || h == low || l == high || holds(h) || holds(l))) return;
+    // A table's entries from `low` and `high` on, `stride` bytes apart:
+    // while both bytes are data bytes of the range that no other table
+    // holds, no label but the first entry's stands at either, the bytes
+    // apart do not meet the other table, and the address they make (plus
+    // one through RTS) starts an item of the range, run by the log or not.
+    const auto table = [&](std::uint32_t low, std::uint32_t high, TableUse use, TableLayout layout,
+                           std::uint32_t stride) {
+        const bool less_one = use == TableUse::rts;
+        std::uint32_t n = 0;
+        for (;; ++n) {
+            const std::uint32_t l = low + n * stride, h = high + n * stride;
+            if (l >= piece_size || h >= piece_size || !x.data_byte_at(l) || !x.data_byte_at(h)) break;
+            if (holds(l) || holds(h)) break;
+            if (n > 0 && (x.labelled(l) || x.labelled(h))) break;
+            if (n > 0 && layout == TableLayout::split && (l == high || h == low)) break;
             const std::uint32_t target = ((x.b(h) << 8 | x.b(l)) + (less_one ? 1u : 0u)) & 0xFFFF;
-            if (!x.code_at(target)) return;
-            add(h, target, less_one ? Entry::high_less_one : Entry::high);
+            if (!x.in(target) || !marks.starts_at(target)) break;
             add(l, target, less_one ? Entry::low_less_one : Entry::low);
+            add(h, target, less_one ? Entry::high_less_one : Entry::high);
             targets.push_back(target);
         }
+        if (n > 0) tables_.push_back({std::min(low, high), n, use, layout, stride});
     };
-    for (std::size_t p = x.from; p + 12 < x.walked; ++p) {
-        if (!x.code_at(p) || (x.b(p) != lda_x && x.b(p) != lda_y)) continue;
+    // Two byte tables, or words when the high bytes follow the low ones,
+    // in records as large as the index was shifted for.
+    const auto tables = [&](std::uint32_t low, std::uint32_t high, TableUse use, unsigned shift) {
+        if (high != low + 1) return table(low, high, use, TableLayout::split, 1);
+        const std::uint32_t stride = std::max(2u, 1u << shift);
+        table(low, high, use, stride == 2 ? TableLayout::words : TableLayout::records, stride);
+    };
+    // The zero-page pointers that code reads through, looked for once a
+    // store to one is seen: 1 read through as a pointer, 2 jumped through.
+    std::array<unsigned char, 256> through{};
+    bool through_found = false;
+    const auto find_through = [&] {
+        through_found = true;
+        for (std::size_t p = x.from; p < x.walked; p = x.code_at(p) ? x.next(p) : p + 1) {
+            if (!x.code_at(p)) continue;
+            const unsigned op = x.b(p);
+            // Every opcode x1 reads through (zp,x) or (zp),y.
+            if ((op & 0x0F) == 0x01) through[x.b(p + 1)] |= 1;
+            if (op == jmp_indirect && x.b(p + 2) == 0) through[x.b(p + 1)] |= 2;
+        }
+    };
+    // How far the index was shifted before TAX or TAY: a table of records
+    // of 2^shift bytes.
+    unsigned shift_run = 0, shift_x = 0, shift_y = 0;
+    for (std::size_t p = x.from; p < x.walked; p = x.code_at(p) ? x.next(p) : p + 1) {
+        if (!x.code_at(p)) continue;
         const unsigned op = x.b(p);
-        // lda hi,x / pha / lda lo,x / pha / rts: the high byte is pushed
-        // first, RTS takes the low one first and goes one past the address.
-        if (x.code_at(p + 3) && x.b(p + 3) == pha && x.code_at(p + 4) && x.b(p + 4) == op && x.code_at(p + 7) &&
-            x.b(p + 7) == pha && x.code_at(p + 8) && x.b(p + 8) == rts) {
-            split(x.word(p), x.word(p + 4), true);
+        if (op == asl_a) {
+            ++shift_run;
             continue;
         }
-        // lda a,x / sta zp / lda b,x / sta zp+1 / jmp (zp), in either order
-        // of the two bytes.
-        if (x.code_at(p + 3) && x.b(p + 3) == sta_zp && x.code_at(p + 5) && x.b(p + 5) == op && x.code_at(p + 8) &&
-            x.b(p + 8) == sta_zp && x.code_at(p + 10) && x.b(p + 10) == jmp_indirect && x.b(p + 12) == 0) {
-            const unsigned first = x.b(p + 4), second = x.b(p + 9), pointer = x.b(p + 11);
-            const std::uint32_t a = x.word(p), b = x.word(p + 5);
-            if (first == pointer && second == pointer + 1 && b == a + 1) {
-                // One table of words: the low bytes at even distances.
-                for (std::uint32_t i = 0;; i += 2) {
-                    const std::uint32_t l = a + i;
-                    if (l + 1 >= piece_size || !x.data_byte_at(l) || !x.data_byte_at(l + 1)) break;
-                    if (i > 0 && (x.labelled(l) || x.labelled(l + 1) || holds(l) || holds(l + 1))) break;
-                    const std::uint32_t target = static_cast<std::uint32_t>(x.b(l) | x.b(l + 1) << 8);
-                    if (!x.code_at(target)) break;
-                    add(l, target, Entry::low);
-                    add(l + 1, target, Entry::high);
-                    targets.push_back(target);
-                }
-            } else if (first == pointer && second == pointer + 1) {
-                split(b, a, false);
-            } else if (first == pointer + 1 && second == pointer) {
-                split(a, b, false);
-            }
+        if (op == tax || op == tay) (op == tax ? shift_x : shift_y) = std::min(shift_run, 4u);
+        shift_run = 0;
+        if (op != lda_x && op != lda_y) continue;
+        const unsigned shift = op == lda_x ? shift_x : shift_y;
+        const auto is = [](unsigned want) { return [want](unsigned o) { return o == want; }; };
+        // lda hi,x / pha / lda lo,x / pha, then RTS (at once, or through a
+        // JMP to code that ends in it): the high byte is pushed first, RTS
+        // takes the low one first and goes one past the address.
+        if (const std::size_t push = x.find_after(p, 1, is(pha))) {
+            const std::size_t second = x.find_after(push, 1, is(op));
+            const std::size_t push2 = second ? x.find_after(second, 1, is(pha)) : 0;
+            if (push2 && x.code_at(x.next(push2)) && x.returns_by_rts(x.next(push2)))
+                tables(x.word(second), x.word(p), TableUse::rts, shift);
+            continue;
         }
+        // lda a,x / sta zp / lda b,x / sta zp+1, in either order of the two
+        // bytes, into zp or zp,x, up to two other instructions between
+        // each, where the code reads through zp.
+        const std::size_t store = x.find_after(p, 3, [](unsigned o) { return o == sta_zp || o == sta_zp_x; });
+        const std::size_t second = store ? x.find_after(store, 3, is(op)) : 0;
+        const std::size_t store2 = second ? x.find_after(second, 3, is(x.b(store))) : 0;
+        if (!store2) continue;
+        const unsigned first_zp = x.b(store + 1), second_zp = x.b(store2 + 1);
+        std::uint32_t low = x.word(p), high = x.word(second);
+        unsigned pointer = first_zp;
+        if (first_zp == ((second_zp + 1) & 0xFF)) {
+            std::swap(low, high);
+            pointer = second_zp;
+        } else if (second_zp != ((first_zp + 1) & 0xFF)) {
+            continue;
+        }
+        if (!through_found) find_through();
+        if (through[pointer] == 0) continue;
+        tables(low, high, (through[pointer] & 2) ? TableUse::jmp_indirect : TableUse::pointer, shift);
     }
     std::sort(bytes_.begin(), bytes_.end(), [](const TableByte& l, const TableByte& r) { return l.place < r.place; });
+    std::sort(tables_.begin(), tables_.end(), [](const Table& l, const Table& r) { return l.place < r.place; });
     for (std::uint32_t target : targets) marks.label(target);
+}
+
+const Table* JumpTables::starting_at(std::size_t place) const {
+    const auto it = std::lower_bound(tables_.begin(), tables_.end(), place,
+                                     [](const Table& t, std::size_t p) { return t.place < p; });
+    return it != tables_.end() && it->place == place ? &*it : nullptr;
 }
 
 const TableByte* JumpTables::at(std::size_t place) const {

@@ -1,12 +1,18 @@
 #pragma once
 
-// Jump tables that no log marks: the targets of a jump through RTS or
-// through a pointer in zero page, kept in two byte tables (high and low)
-// or one table of words, found from the code that reads them.
+// Jump and pointer tables that no log marks, found from the code that reads
+// them: the targets of a jump through RTS (pushed, then RTS, or a JMP to
+// code that returns by RTS), and the words stored to a pointer in zero page
+// that is read through (JMP (zp), (zp),y, (zp,x)); kept in two byte tables
+// (high and low), as one table of words, or as words in records of a
+// size that the index's shifts give. A table runs from its first entry
+// while its entries are data bytes that lead to an item of the walked range,
+// up to a label something else refers to, or code.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "seamwalk/item.h"
@@ -21,9 +27,26 @@ enum class Entry : std::uint8_t { high_less_one, low_less_one, high, low };
 
 struct TableByte {
     std::uint32_t place;
-    std::uint32_t target;  // a place of the piece where an instruction starts
+    std::uint32_t target;  // a place of the piece where an item starts
     Entry entry;
 };
+
+// How the code reads a table, and how its entries lie.
+enum class TableUse : std::uint8_t { rts, jmp_indirect, pointer };
+enum class TableLayout : std::uint8_t { split, words, records };
+
+// A table as found: at `place` (its first byte), `entries` long.
+struct Table {
+    std::uint32_t place;
+    std::uint32_t entries;
+    TableUse use;
+    TableLayout layout;
+    std::uint32_t stride;  // bytes from an entry to the next
+};
+
+// What a table is, for its comment and its note: "jump table through RTS,
+// 11 entries, words".
+std::string table_text(const Table& t);
 
 class JumpTables {
 public:
@@ -35,11 +58,15 @@ public:
     // Whether a table byte lies at `place`.
     bool holds(std::size_t place) const { return (bits_[place / 64] >> (place % 64) & 1) != 0; }
     const TableByte* at(std::size_t place) const;
+    // The tables, by place; the one whose first byte is `place`, or null.
+    const std::vector<Table>& tables() const { return tables_; }
+    const Table* starting_at(std::size_t place) const;
 
 private:
     void add(std::uint32_t place, std::uint32_t target, Entry entry);
     std::array<std::uint64_t, piece_size / 64 + 1> bits_{};
     std::vector<TableByte> bytes_;  // by place
+    std::vector<Table> tables_;
 };
 
 }  // namespace seamwalk

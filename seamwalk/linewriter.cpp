@@ -248,6 +248,14 @@ inline std::size_t equal_run(const Lines& x, const unsigned char* g, const unsig
 // one for a jump through RTS).
 [[gnu::cold]] char* put_table_byte(const Lines& x, char* p, std::size_t place) {
     const TableByte& b = *x.tables->at(place);
+    // What the table is, above its first byte, so that a reader of the
+    // source knows why its bytes are labels.
+    if (const Table* t = x.tables->starting_at(place)) {
+        *p++ = '\t';
+        *p++ = x.t.syntax->comment;
+        *p++ = ' ';
+        p = put_break(put(p, table_text(*t)));
+    }
     p = put(p, x.t.data_lines[0]);
     --p;  // the "$"
     const bool high = b.entry == Entry::high || b.entry == Entry::high_less_one;

@@ -411,6 +411,14 @@ private:
     void finish() {
         if (user_names_) user_names_->finish(notes_);
         put_notes(notes_, out_);
+        if (!walked_.tables.empty()) {
+            std::fprintf(out_,
+                         "%zu table%s read by the code, each from its first entry to a label, code, or an entry "
+                         "that leads outside the range or into an item:\n",
+                         walked_.tables.size(), walked_.tables.size() == 1 ? "" : "s");
+            for (const auto& [address, table] : walked_.tables)
+                std::fprintf(out_, "  $%04X: %s\n", address, table_text(table).c_str());
+        }
         const std::vector<std::uint32_t>& jumps = walked_.data_jumps;
         if (jumps.size() == 1) {
             std::fprintf(out_, "1 jump target lies in data the log never ran, at $%04X\n", jumps[0]);

@@ -264,7 +264,10 @@ WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
             if (run.names) run.names->give(*here, address, edge.end);
             put_spill(here);
             here->finish(address & 0xFFFF, (address & 0xFFFF) + edge.end, c);
-            if (words) here->tables().find(*here, g, c, address & 0xFFFF, (address & 0xFFFF) + edge.end);
+            if (words) {
+                here->tables().find(*here, g, c, address & 0xFFFF, (address & 0xFFFF) + edge.end);
+                for (const Table& t : here->tables().tables()) end.tables.emplace_back(piece(address) | t.place, t);
+            }
             if (run.names) run.names->take(*here, address, edge.end);
             if (plan.active) {
                 // A label inside the run ends it: the fill starts after.

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/textwriter.h"
 #include "seamwalk/hardware.h"
+#include "seamwalk/jumptables.h"
 #include "seamwalk/linewriter.h"
 #include "seamwalk/pieceinput.h"
 #include "seamwalk/syntax.h"
@@ -49,6 +51,9 @@ struct WalkEnd {
     // With labels: the addresses in the range that a branch, JMP or JSR
     // leads to and that lie in data, lowest first.
     std::vector<std::uint32_t> data_jumps;
+    // With word labels: the tables found from the code that reads them,
+    // each with the address of its first byte.
+    std::vector<std::pair<std::uint32_t, Table>> tables;
 };
 
 // Walks from the starts and writes every line of the out-file; a bad

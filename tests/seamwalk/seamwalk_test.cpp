@@ -229,6 +229,11 @@ const std::vector<File> jumps_into_data =
     inputs(bytes({0x4C, 0x09, 0x80, 0x20, 0x0A, 0x80, 0xD0, 0x01, 0xAD, 0x0A, 0x80, 0x4C, 0x09, 0x80}),
            bytes({1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0}));
 
+// The head of the note on the tables found, for one table.
+const std::string tables_read =
+    "1 table read by the code, each from its first entry to a label, code, or an entry that leads outside the "
+    "range or into an item:\n";
+
 // An iNES header of one 16 KiB PRG bank, with flags 6 `flags`.
 std::string ines_head(int flags) { return "NES\x1A\x01" + bytes({0, flags}) + std::string(9, '\0'); }
 
@@ -967,10 +972,77 @@ const std::vector<Case> cases = [] {
          .files = inputs(bytes({0xBD, 0x0A, 0x80, 0x48, 0xBD, 0x0B, 0x80, 0x48, 0x60, 0xEA, 0x80, 0x08, 0xFF, 0, 0}),
                          bytes({1, 0, 0, 1, 1, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0})),
          .exit_code = 0,
-         .out = opened() + finished("D"),
+         .out = opened() + tables_read +
+                "  $800A: jump table through RTS, 1 entry, low and high bytes apart, each one "
+                "less than its target\n" +
+                finished("D"),
          .expect = {{"out.asm", ca65_head + crlf("\t.org $8000\n\n\tlda L800A,x\n\tpha\n\tlda L800B,x\n\tpha\n"
-                                                 "\trts\n\nL8009:\n\tnop\nL800A:\n\t.byte >(L8009-1)\nL800B:\n"
+                                                 "\trts\n\nL8009:\n\tnop\nL800A:\n\t; jump table through RTS, 1 entry, "
+                                                 "low and high bytes apart, each one less than its target\n"
+                                                 "\t.byte >(L8009-1)\nL800B:\n"
                                                  "\t.byte <(L8009-1)\n\t.byte $ff\n")}}},
+        // A table of words read as lda T+1,x / pha / lda T,x / pha: every entry, the last to code the log never ran.
+        {.name = "interleaved_rts_table",
+         .args = with({"--syntax", "ca65", "--labels", "--word-labels"}, walk("0", "0", "19", "n", "8000")),
+         .files = inputs(bytes({0x0A, 0xAA, 0xBD, 0x12, 0x80, 0x48, 0xBD, 0x11, 0x80, 0x48, 0x60, 0xEA, 0xEA,
+                                0x60, 0xEA, 0xEA, 0x60, 0x0A, 0x80, 0x0B, 0x80, 0x0D, 0x80, 0xFF, 0xFF}),
+                         bytes({1, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})),
+         .exit_code = 0,
+         .out = opened() + tables_read +
+                "  $8011: jump table through RTS, 3 entries, words, each one less than its target\n" + finished("19"),
+         .expect = {{"out.asm",
+                     ca65_head +
+                         crlf("\t.org $8000\n\n\tasl\n\ttax\n\tlda L8012,x\n\tpha\n\tlda "
+                              "L8011,x\n\tpha\n\trts\n\nL800B:\n\tnop\nL800C:\n\tnop\n\trts\n\nL800E:\n\t.byte $ea, "
+                              "$ea, $60\nL8011:\n\t; jump table through RTS, 3 entries, words, each one less than its "
+                              "target\n\t.byte <(L800B-1)\nL8012:\n\t.byte >(L800B-1)\n\t.byte <(L800C-1)\n\t.byte "
+                              ">(L800C-1)\n\t.byte <(L800E-1)\n\t.byte >(L800E-1)\n\t.byte $ff, $ff\n")}}},
+        // Pushed addresses that a JMP to code ending in RTS jumps through.
+        {.name = "rts_table_through_jmp",
+         .args = with({"--syntax", "ca65", "--labels", "--word-labels"}, walk("0", "0", "18", "n", "8000")),
+         .files = inputs(bytes({0xBD, 0x13, 0x80, 0x48, 0xBD, 0x15, 0x80, 0x48, 0xA0, 0x02, 0x4C, 0x0E,
+                                0x80, 0xEA, 0x88, 0x60, 0xEA, 0xEA, 0x60, 0x80, 0x80, 0x0C, 0x0F, 0xFF}),
+                         bytes({1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0})),
+         .exit_code = 0,
+         .out =
+             opened() + tables_read +
+             "  $8013: jump table through RTS, 2 entries, low and high bytes apart, each one less than its target\n" +
+             finished("18"),
+         .expect = {{"out.asm",
+                     ca65_head + crlf("\t.org $8000\n\n\tlda L8013,x\n\tpha\n\tlda L8015,x\n\tpha\n\tldy #$02\n\tjmp "
+                                      "L800E\n\nL800D:\n\tnop\nL800E:\n\tdey\n\trts\n\nL8010:"
+                                      "\n\tnop\n\tnop\n\trts\n\nL8013:\n\t; jump table through RTS, 2 entries, low and "
+                                      "high bytes apart, each one less than its target\n\t.byte >(L800D-1)\n\t.byte "
+                                      ">(L8010-1)\nL8015:\n\t.byte <(L800D-1)\n\t.byte <(L8010-1)\n\t.byte $ff\n")}}},
+        // Words stored to a zero-page pointer read through (zp),y, another instruction between: pointers to data.
+        {.name = "zero_page_pointer_table",
+         .args = with({"--syntax", "ca65", "--labels", "--word-labels"}, walk("0", "0", "18", "n", "8000")),
+         .files = inputs(bytes({0xBD, 0x12, 0x80, 0x85, 0x06, 0xA0, 0x00, 0xBD, 0x13, 0x80, 0x85, 0x07,
+                                0xB1, 0x06, 0x60, 0x41, 0x00, 0xFF, 0x0F, 0x80, 0x16, 0x80, 0x42, 0x00}),
+                         bytes({1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0})),
+         .exit_code = 0,
+         .out = opened() + tables_read + "  $8012: pointer table read through zero page, 2 entries, words\n" +
+                finished("18"),
+         .expect = {{"out.asm",
+                     ca65_head + crlf("\t.org $8000\n\n\tlda L8012,x\n\tsta $06\n\tldy #$00\n\tlda L8013,x\n\tsta "
+                                      "$07\n\tlda ($06),y\n\trts\n\nL800F:\n\t.byte $41, $00, $ff\nL8012:\n\t; pointer "
+                                      "table read through zero page, 2 entries, words\n\t.byte <L800F\nL8013:\n\t.byte "
+                                      ">L800F\n\t.byte <L8016\n\t.byte >L8016\nL8016:\n\t.byte $42, $00\n")}}},
+        // Words in records of four bytes, the index shifted twice, jumped through JMP (zp).
+        {.name = "jump_table_in_records",
+         .args = with({"--syntax", "ca65", "--labels", "--word-labels"}, walk("0", "0", "1A", "n", "8000")),
+         .files = inputs(bytes({0x0A, 0x0A, 0xAA, 0xBD, 0x10, 0x80, 0x85, 0x00, 0xBD, 0x11, 0x80, 0x85, 0x01,
+                                0x6C, 0x00, 0x00, 0x18, 0x80, 0x01, 0x02, 0x19, 0x80, 0x03, 0x04, 0xEA, 0x60}),
+                         bytes({1, 1, 1, 1, 0, 0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1})),
+         .exit_code = 0,
+         .out = opened() + tables_read +
+                "  $8010: jump table through JMP (zp), 2 entries, words in records of 4 bytes\n" + finished("1A"),
+         .expect = {{"out.asm",
+                     ca65_head +
+                         crlf("\t.org $8000\n\n\tasl\n\tasl\n\ttax\n\tlda L8010,x\n\tsta $00\n\tlda L8011,x\n\tsta "
+                              "$01\n\tjmp ($0000)\n\nL8010:\n\t; jump table through JMP (zp), 2 entries, words in "
+                              "records of 4 bytes\n\t.byte <L8018\nL8011:\n\t.byte >L8018\n\t.byte $01, $02\n\t.byte "
+                              "<L8019\n\t.byte >L8019\n\t.byte $03, $04\nL8018:\n\tnop\nL8019:\n\trts\n\n")}}},
         {.name = "words_without_word_labels",
          .args = with({"--syntax", "ca65", "--labels"}, walk("0", "0", "8", "n", "8000")),
          .files = words_in_range,
