@@ -35,10 +35,10 @@ constexpr FormBits forms[] = {
     {"mesen2", LogForm::mesen2, 0x01, 0x04 | 0x08},
 };
 
-// Every form's code bit is bit 0, and its landings are at most two bits
-// above bit 1: each flag is translated by two shifts, and eight flags at a
-// time in a word, since a shift by at most six moves no flag's bit into
-// bit 1 of another.
+// Every form's code bit is bit 0, its data bit bit 1, and its landings are
+// at most two bits above bit 1: each flag is translated by three shifts, and
+// eight flags at a time in a word, since a shift by at most six moves no
+// flag's bit into bit 1 of another, nor one to the left into bit 2.
 static_assert(std::ranges::all_of(forms, [](const FormBits& f) {
     return f.code == 0x01 && std::popcount(f.landings) <= 2 && (f.landings & 0x03) == 0;
 }));
@@ -51,12 +51,13 @@ void translate(unsigned char* flags, std::size_t count) {
     for (; k + 8 <= count; k += 8) {
         std::uint64_t f;
         std::memcpy(&f, flags + k, sizeof f);
-        f = (f & ones) | (((f >> low) | (f >> high)) & ones * landing_bit);
+        f = (f & ones) | (((f >> low) | (f >> high)) & ones * landing_bit) | ((f << 1) & ones * read_bit);
         std::memcpy(flags + k, &f, sizeof f);
     }
     for (; k < count; ++k) {
         const unsigned f = flags[k];
-        flags[k] = static_cast<unsigned char>((f & 0x01) | (((f >> low) | (f >> high)) & landing_bit));
+        flags[k] = static_cast<unsigned char>((f & 0x01) | (((f >> low) | (f >> high)) & landing_bit) |
+                                              ((f << 1) & read_bit));
     }
 }
 

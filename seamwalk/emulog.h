@@ -23,10 +23,14 @@ const LogForm* find_log_form(std::string_view name);
 // The bit of a translated flag that marks where the emulator saw a jump
 // land or a call enter: bit 1, which the walk of a kit log never reads.
 inline constexpr unsigned char landing_bit = 0x02;
+// The bit of a translated flag that marks a byte the emulator saw read as
+// data: bit 2, which the walk of a kit log never reads either.
+inline constexpr unsigned char read_bit = 0x04;
 
 // Translates `count` flags in place from `form`'s meaning to the kit's: bit
 // 0 where the emulator's code bit is set, `landing_bit` where it marks a
-// jump target or a subroutine entry; nothing else. The kit's own form is
+// jump target or a subroutine entry, `read_bit` where its data bit is set;
+// nothing else. The kit's own form is
 // left as it is.
 void translate_flags(LogForm form, unsigned char* flags, std::size_t count);
 

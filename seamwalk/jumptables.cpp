@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 
+#include "seamwalk/emulog.h"
 #include "seamwalk/labelmarks.h"
 
 namespace seamwalk {
@@ -11,7 +13,21 @@ namespace seamwalk {
 namespace {
 
 constexpr unsigned lda_x = 0xBD, lda_y = 0xB9, pha = 0x48, rts = 0x60, sta_zp = 0x85, sta_zp_x = 0x95,
-                   jmp_absolute = 0x4C, jmp_indirect = 0x6C, asl_a = 0x0A, tax = 0xAA, tay = 0xA8;
+                   jmp_absolute = 0x4C, jmp_indirect = 0x6C, asl_a = 0x0A, tax = 0xAA, tay = 0xA8,
+                   lda_immediate = 0xA9, adc_immediate = 0x69;
+
+// Whether an instruction leaves A as it was: the flags' and the index
+// registers' own, and stores.
+bool keeps_a(unsigned op) {
+    switch (op) {
+    case 0x18: case 0x38: case 0xEA:                       // CLC, SEC, NOP
+    case 0xA2: case 0xA0: case 0xA6: case 0xA4: case 0xAE: case 0xAC:  // LDX, LDY
+    case 0xAA: case 0xA8: case 0xE8: case 0xC8: case 0xCA: case 0x88:  // TAX, TAY, INX, INY, DEX, DEY
+    case 0x86: case 0x84: case 0x8E: case 0x8C: case 0x8D: case 0x9D: case 0x99: case 0x95: case 0x85:  // stores
+        return true;
+    default: return false;
+    }
+}
 
 // Whether an instruction moves the stack: a push or a pull, a call, a
 // return, a break or TXS.
@@ -87,13 +103,13 @@ std::string table_text(const Table& t) {
     return text;
 }
 
-void JumpTables::add(std::uint32_t place, std::uint32_t target, Entry entry) {
-    bytes_.push_back({place, target, entry});
+void JumpTables::add(std::uint32_t place, std::uint32_t target, Entry entry, bool immediate) {
+    bytes_.push_back({place, target, entry, immediate});
     bits_[place / 64] |= std::uint64_t{1} << (place % 64);
 }
 
 void JumpTables::find(LabelMarks& marks, const unsigned char* g, const unsigned char* c, std::size_t from,
-                      std::size_t walked) {
+                      std::size_t walked, bool reads) {
     for (const TableByte& b : bytes_) bits_[b.place / 64] = 0;
     bytes_.clear();
     tables_.clear();
@@ -146,9 +162,40 @@ void JumpTables::find(LabelMarks& marks, const unsigned char* g, const unsigned 
     // How far the index was shifted before TAX or TAY: a table of records
     // of 2^shift bytes.
     unsigned shift_run = 0, shift_x = 0, shift_y = 0;
+    // Within one straight run of code: the immediate that A holds (the
+    // place of its LDA, or of an ADC with no LDA before it: a base plus an
+    // offset), and the stores of such immediates to zero page.
+    struct Stored {
+        unsigned zp, store;
+        std::size_t immediate;
+        unsigned value;
+    };
+    std::vector<Stored> stored;
+    std::vector<std::pair<const Stored, const Stored>> halves;  // low, high
+    std::size_t run_next = 0, immediate = 0;
+    unsigned immediate_value = 0;
     for (std::size_t p = x.from; p < x.walked; p = x.code_at(p) ? x.next(p) : p + 1) {
         if (!x.code_at(p)) continue;
         const unsigned op = x.b(p);
+        if (p != run_next || x.labelled(p)) {
+            stored.clear();
+            immediate = 0;
+        }
+        run_next = x.next(p);
+        if (op == lda_immediate || (op == adc_immediate && (immediate == 0 || x.b(immediate) != lda_immediate))) {
+            immediate = p;
+            immediate_value = x.b(p + 1);
+        } else if ((op == sta_zp || op == sta_zp_x) && immediate != 0) {
+            const Stored s{x.b(p + 1), op, immediate, immediate_value};
+            for (const Stored& t : stored) {
+                if (t.store != op || t.immediate == immediate) continue;
+                if (t.zp + 1 == s.zp) halves.emplace_back(t, s);
+                if (s.zp + 1 == t.zp) halves.emplace_back(s, t);
+            }
+            stored.push_back(s);
+        } else if (op != adc_immediate && !keeps_a(op)) {
+            immediate = 0;
+        }
         if (op == asl_a) {
             ++shift_run;
             continue;
@@ -187,6 +234,18 @@ void JumpTables::find(LabelMarks& marks, const unsigned char* g, const unsigned 
         if (!through_found) find_through();
         if (through[pointer] == 0) continue;
         tables(low, high, (through[pointer] & 2) ? TableUse::jmp_indirect : TableUse::pointer, shift);
+    }
+    // Two immediates that make an address in a pointer the code reads
+    // through, where the log saw that address read or run.
+    for (const auto& [low, high] : halves) {
+        const std::uint32_t target = high.value << 8 | low.value;
+        if (!x.in(target) || !marks.starts_at(target)) continue;
+        if (reads && (c[target - x.from] & (0x01 | read_bit)) == 0) continue;
+        if (!through_found) find_through();
+        if (through[low.zp] == 0 || holds(low.immediate) || holds(high.immediate)) continue;
+        add(static_cast<std::uint32_t>(low.immediate), target, Entry::low, true);
+        add(static_cast<std::uint32_t>(high.immediate), target, Entry::high, true);
+        targets.push_back(target);
     }
     std::sort(bytes_.begin(), bytes_.end(), [](const TableByte& l, const TableByte& r) { return l.place < r.place; });
     std::sort(tables_.begin(), tables_.end(), [](const Table& l, const Table& r) { return l.place < r.place; });

@@ -29,6 +29,9 @@ struct TableByte {
     std::uint32_t place;
     std::uint32_t target;  // a place of the piece where an item starts
     Entry entry;
+    // The operand of an LDA or ADC immediate, not a table's byte: one half
+    // of an address that the code puts together in a zero-page pointer.
+    bool immediate = false;
 };
 
 // How the code reads a table, and how its entries lie.
@@ -51,9 +54,12 @@ std::string table_text(const Table& t);
 class JumpTables {
 public:
     // Finds the tables of a piece whose marks are finished, its bytes `g`
-    // and flags `c` from place `from` on, up to place `walked`; labels
-    // their targets in `marks`.
-    void find(LabelMarks& marks, const unsigned char* g, const unsigned char* c, std::size_t from, std::size_t walked);
+    // and flags `c` from place `from` on, up to place `walked`, and the
+    // addresses put together from two immediates; labels their targets in
+    // `marks`. `reads`: whether the flags carry read_bit (an emulator's
+    // log), which an address of immediates must then point at, or code.
+    void find(LabelMarks& marks, const unsigned char* g, const unsigned char* c, std::size_t from, std::size_t walked,
+              bool reads);
     bool empty() const { return bytes_.empty(); }
     // Whether a table byte lies at `place`.
     bool holds(std::size_t place) const { return (bits_[place / 64] >> (place % 64) & 1) != 0; }
@@ -63,7 +69,7 @@ public:
     const Table* starting_at(std::size_t place) const;
 
 private:
-    void add(std::uint32_t place, std::uint32_t target, Entry entry);
+    void add(std::uint32_t place, std::uint32_t target, Entry entry, bool immediate = false);
     std::array<std::uint64_t, piece_size / 64 + 1> bits_{};
     std::vector<TableByte> bytes_;  // by place
     std::vector<Table> tables_;

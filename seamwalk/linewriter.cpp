@@ -246,7 +246,8 @@ inline std::size_t equal_run(const Lines& x, const unsigned char* g, const unsig
 
 // A jump table's byte: the high or low byte of its target's label (less
 // one for a jump through RTS).
-[[gnu::cold]] char* put_table_byte(const Lines& x, char* p, std::size_t place) {
+[[gnu::cold]] char* put_table_byte(const Lines& x, char* p, const unsigned char* g, std::size_t& i) {
+    const std::size_t place = x.place + i;
     const TableByte& b = *x.tables->at(place);
     // What the table is, above its first byte, so that a reader of the
     // source knows why its bytes are labels.
@@ -256,8 +257,15 @@ inline std::size_t equal_run(const Lines& x, const unsigned char* g, const unsig
         *p++ = ' ';
         p = put_break(put(p, table_text(*t)));
     }
-    p = put(p, x.t.data_lines[0]);
-    --p;  // the "$"
+    // An immediate half of an address is its instruction ("lda #"), with
+    // the half of the label in place of the number.
+    if (b.immediate) {
+        p = put(p, x.t.ops[g[i]].lines[0].view());
+        i += 2;
+    } else {
+        p = put(p, x.t.data_lines[0].view()) - 1;  // less the "$"
+        ++i;
+    }
     const bool high = b.entry == Entry::high || b.entry == Entry::high_less_one;
     const bool less_one = b.entry == Entry::high_less_one || b.entry == Entry::low_less_one;
     *p++ = high ? '>' : '<';
@@ -472,8 +480,7 @@ std::size_t put_run(Lines& lines, kit::TextWriter& out, const unsigned char* g, 
             const unsigned char item[3] = {g[i], g[i + 1], g[i + 2]};
             const unsigned flag = c[i];
             if (extras && labels && x.tables && x.tables->holds(place + i)) [[unlikely]] {
-                p = put_table_byte(x, p, place + i);
-                ++i;
+                p = put_table_byte(x, p, g, i);
                 continue;
             }
             if (extras && x.row > 1 && data_byte(flag)) {

@@ -265,7 +265,8 @@ WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
             put_spill(here);
             here->finish(address & 0xFFFF, (address & 0xFFFF) + edge.end, c);
             if (words) {
-                here->tables().find(*here, g, c, address & 0xFFFF, (address & 0xFFFF) + edge.end);
+                here->tables().find(*here, g, c, address & 0xFFFF, (address & 0xFFFF) + edge.end,
+                                    run.cdl_form.log != LogForm::kit);
                 for (const Table& t : here->tables().tables()) end.tables.emplace_back(piece(address) | t.place, t);
             }
             if (run.names) run.names->take(*here, address, edge.end);

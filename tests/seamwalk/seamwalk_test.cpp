@@ -1043,6 +1043,41 @@ const std::vector<Case> cases = [] {
                               "$01\n\tjmp ($0000)\n\nL8010:\n\t; jump table through JMP (zp), 2 entries, words in "
                               "records of 4 bytes\n\t.byte <L8018\nL8011:\n\t.byte >L8018\n\t.byte $01, $02\n\t.byte "
                               "<L8019\n\t.byte >L8019\n\t.byte $03, $04\nL8018:\n\tnop\nL8019:\n\trts\n\n")}}},
+        // Two immediates stored to a zero-page pointer read through, and a base put in by ADC: labels.
+        {.name = "immediates_make_an_address",
+         .args = with({"--syntax", "ca65", "--labels", "--word-labels"}, walk("0", "0", "1C", "n", "8000")),
+         .files = inputs(bytes({0xA9, 0x1A, 0x85, 0x00, 0xA9, 0x80, 0x85, 0x01, 0xA0, 0x00, 0xB1, 0x00, 0x18, 0x69,
+                                0x1B, 0x85, 0x02, 0xA9, 0x80, 0x69, 0x00, 0x85, 0x03, 0xB1, 0x02, 0x60, 0x41, 0x42}),
+                         bytes({1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0})),
+         .exit_code = 0,
+         .out = opened() + finished("1C"),
+         .expect = {{"out.asm",
+                     ca65_head +
+                         crlf("\t.org $8000\n\n\tlda #<L801A\n\tsta $00\n\tlda #>L801A\n\tsta $01\n\tldy #$00\n\tlda "
+                              "($00),y\n\tclc\n\tadc #<L801B\n\tsta $02\n\tlda #>L801B\n\tadc #$00\n\tsta $03\n\tlda "
+                              "($02),y\n\trts\n\nL801A:\n\t.byte $41\nL801B:\n\t.byte $42\n")}}},
+        // With an emulator's log, only an address the log saw read.
+        {.name = "immediates_read_by_the_log",
+         .args = with({"--log", "fceux", "--syntax", "ca65", "--labels", "--word-labels"},
+                      walk("0", "0", "1C", "n", "8000")),
+         .files = inputs(bytes({0xA9, 0x1A, 0x85, 0x00, 0xA9, 0x80, 0x85, 0x01, 0xA0, 0x00, 0xB1, 0x00, 0x18, 0x69,
+                                0x1B, 0x85, 0x02, 0xA9, 0x80, 0x69, 0x00, 0x85, 0x03, 0xB1, 0x02, 0x60, 0x41, 0x42}),
+                         bytes({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 0})),
+         .exit_code = 0,
+         .out = opened() + finished("1C"),
+         .expect = {{"out.asm",
+                     ca65_head + crlf("\t.org $8000\n\n\tlda #<L801A\n\tsta $00\n\tlda #>L801A\n\tsta $01\n\tldy "
+                                      "#$00\n\tlda ($00),y\n\tclc\n\tadc #$1b\n\tsta $02\n\tlda #$80\n\tadc "
+                                      "#$00\n\tsta $03\n\tlda ($02),y\n\trts\n\nL801A:\n\t.byte $41, $42\n")}}},
+        // Not across a label: the halves are two runs' own.
+        {.name = "immediates_not_across_a_label",
+         .args = with({"--syntax", "ca65", "--labels", "--word-labels"}, walk("0", "0", "D", "n", "8000")),
+         .files = inputs(bytes({0xA9, 0x0C, 0x85, 0x00, 0xA9, 0x80, 0x85, 0x01, 0xF0, 0xFA, 0xB1, 0x00, 0x41}),
+                         bytes({1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0})),
+         .exit_code = 0,
+         .out = opened() + finished("D"),
+         .expect = {{"out.asm", ca65_head + crlf("\t.org $8000\n\n\tlda #$0c\n\tsta $00\nL8004:\n\tlda #$80\n\tsta "
+                                                 "$01\n\tbeq L8004\n\tlda ($00),y\n\t.byte $41\n")}}},
         {.name = "words_without_word_labels",
          .args = with({"--syntax", "ca65", "--labels"}, walk("0", "0", "8", "n", "8000")),
          .files = words_in_range,
