@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <string>
 #include <utility>
 
@@ -103,8 +104,8 @@ std::string table_text(const Table& t) {
     return text;
 }
 
-void JumpTables::add(std::uint32_t place, std::uint32_t target, Entry entry, bool immediate) {
-    bytes_.push_back({place, target, entry, immediate});
+void JumpTables::add(std::uint32_t place, std::uint32_t target, Entry entry, bool immediate, bool jump) {
+    bytes_.push_back({place, target, entry, immediate, jump});
     bits_[place / 64] |= std::uint64_t{1} << (place % 64);
 }
 
@@ -132,8 +133,8 @@ void JumpTables::find(LabelMarks& marks, const unsigned char* g, const unsigned 
             if (n > 0 && layout == TableLayout::split && (l == high || h == low)) break;
             const std::uint32_t target = ((x.b(h) << 8 | x.b(l)) + (less_one ? 1u : 0u)) & 0xFFFF;
             if (!x.in(target) || !marks.starts_at(target)) break;
-            add(l, target, less_one ? Entry::low_less_one : Entry::low);
-            add(h, target, less_one ? Entry::high_less_one : Entry::high);
+            add(l, target, less_one ? Entry::low_less_one : Entry::low, false, use != TableUse::pointer);
+            add(h, target, less_one ? Entry::high_less_one : Entry::high, false, use != TableUse::pointer);
             targets.push_back(target);
         }
         if (n > 0) tables_.push_back({std::min(low, high), n, use, layout, stride});
@@ -250,6 +251,17 @@ void JumpTables::find(LabelMarks& marks, const unsigned char* g, const unsigned 
     std::sort(bytes_.begin(), bytes_.end(), [](const TableByte& l, const TableByte& r) { return l.place < r.place; });
     std::sort(tables_.begin(), tables_.end(), [](const Table& l, const Table& r) { return l.place < r.place; });
     for (std::uint32_t target : targets) marks.label(target);
+}
+
+void JumpTables::add_followed(const std::vector<std::uint64_t>& places) {
+    for (std::size_t w = 0; w < places.size(); ++w)
+        for (std::uint64_t bits = places[w]; bits != 0; bits &= bits - 1) {
+            const auto place = static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+            if (holds(place)) continue;
+            bytes_.push_back({place, 0, Entry::low, false, false, true});
+            bits_[place / 64] |= std::uint64_t{1} << (place % 64);
+        }
+    std::sort(bytes_.begin(), bytes_.end(), [](const TableByte& l, const TableByte& r) { return l.place < r.place; });
 }
 
 const Table* JumpTables::starting_at(std::size_t place) const {

@@ -32,6 +32,10 @@ struct TableByte {
     // The operand of an LDA or ADC immediate, not a table's byte: one half
     // of an address that the code puts together in a zero-page pointer.
     bool immediate = false;
+    bool jump = false;  // a jump table's byte, whose target is code
+    // No table's byte but an instruction that --follow found, which the
+    // log never ran: written as it is, with a comment that says so.
+    bool followed = false;
 };
 
 // How the code reads a table, and how its entries lie.
@@ -64,12 +68,16 @@ public:
     // Whether a table byte lies at `place`.
     bool holds(std::size_t place) const { return (bits_[place / 64] >> (place % 64) & 1) != 0; }
     const TableByte* at(std::size_t place) const;
+    const std::vector<TableByte>& bytes() const { return bytes_; }
+    // Adds the instructions that --follow found, a bit a place, where no
+    // table byte or immediate stands already.
+    void add_followed(const std::vector<std::uint64_t>& places);
     // The tables, by place; the one whose first byte is `place`, or null.
     const std::vector<Table>& tables() const { return tables_; }
     const Table* starting_at(std::size_t place) const;
 
 private:
-    void add(std::uint32_t place, std::uint32_t target, Entry entry, bool immediate = false);
+    void add(std::uint32_t place, std::uint32_t target, Entry entry, bool immediate = false, bool jump = false);
     std::array<std::uint64_t, piece_size / 64 + 1> bits_{};
     std::vector<TableByte> bytes_;  // by place
     std::vector<Table> tables_;

@@ -207,6 +207,20 @@ constexpr std::string_view jumped_note = "jumped to, never run in the log";
     return text + "\n";
 }
 
+// The note of an instruction that --follow found, on its line from `line`
+// to `p`, before its first line break.
+[[gnu::cold]] char* put_followed_note(const LineTable& t, char* line, char* p) {
+    constexpr std::string_view note = "not run in the log";
+    char* const end = std::search(line, p, "\r\n", "\r\n" + 2);
+    const std::size_t added = 3 + note.size();
+    std::memmove(end + added, end, static_cast<std::size_t>(p - end));
+    end[0] = '\t';
+    end[1] = t.syntax->comment;
+    end[2] = ' ';
+    std::memcpy(end + 3, note.data(), note.size());
+    return p + added;
+}
+
 // The note of a jump into data on the label line just stored, before its
 // line break.
 [[gnu::cold]] char* put_jumped_note(const LineTable& t, char* p) {
@@ -480,7 +494,15 @@ std::size_t put_run(Lines& lines, kit::TextWriter& out, const unsigned char* g, 
             const unsigned char item[3] = {g[i], g[i + 1], g[i + 2]};
             const unsigned flag = c[i];
             if (extras && labels && x.tables && x.tables->holds(place + i)) [[unlikely]] {
-                p = put_table_byte(x, p, g, i);
+                if (!x.tables->at(place + i)->followed) {
+                    p = put_table_byte(x, p, g, i);
+                    continue;
+                }
+                char* const line = p;
+                p = put_item<prefix, labels, extras, words, equates, zero_page>(
+                    x, p, item, flag, address + static_cast<std::uint32_t>(i));
+                p = put_followed_note(x.t, line, p);
+                i += item_length(item[0], flag);
                 continue;
             }
             if (extras && x.row > 1 && data_byte(flag)) {

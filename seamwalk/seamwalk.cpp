@@ -47,7 +47,7 @@ enum class Exit {
 constexpr std::string_view options_usage =
     "seamwalk <game-file> <game-startaddr> <cdl-file> <cdl-startaddr> <# bytes> <out-file> <print-addr> <org>\n"
     "seamwalk [--log kit|fceux|mesen|mesen2] [--syntax ca65|acme|xa|dasm] [--labels] [--word-labels]\n"
-    "         [--bytes-per-line N] [--hardware nes|fds] [--symbols FILE]... [--write-symbols FILE]\n"
+    "         [--follow] [--bytes-per-line N] [--hardware nes|fds] [--symbols FILE]... [--write-symbols FILE]\n"
     "         <game-file> ... <org>\n"
     "  --log FORM            the cdl-file as FORM writes it: kit (bit 0 an instruction, bit 7 a word; the\n"
     "                        default), or the log of the emulator FCEUX, Mesen or Mesen2, whose marks of\n"
@@ -58,6 +58,8 @@ constexpr std::string_view options_usage =
     "                        range, and the vectors' targets named nmi, reset and irq\n"
     "  --word-labels         with --labels: data words, and jump tables read by the code, that lead\n"
     "                        into the range refer to labels too\n"
+    "  --follow              with --labels: code the log never ran, walked from the vectors, the jump\n"
+    "                        tables and the jumps into data, as code (\"; not run in the log\")\n"
     "  --bytes-per-line N    with --syntax: up to N data bytes a line (1 to 32, 8 if not given)\n"
     "  --hardware nes|fds    with --syntax: the machine's registers (and the disk system's BIOS calls)\n"
     "                        by name\n"
@@ -88,6 +90,7 @@ struct Options {
     bool labels = false;
     LogForm log = LogForm::kit;
     bool word_labels = false;
+    bool follow = false;
     std::uint32_t bytes_per_line = 0;  // 0: not given
     const Hardware* hardware = nullptr;
     std::vector<const char*> symbols;
@@ -141,6 +144,9 @@ std::optional<int> read_options(std::span<const char* const> args, Options& o, s
         } else if (option == "--word-labels") {
             o.word_labels = true;
             ++o.used;
+        } else if (option == "--follow") {
+            o.follow = true;
+            ++o.used;
         } else if (option == "--bytes-per-line") {
             o.bytes_per_line = has_value ? row_length(args[o.used + 1]) : 0;
             if (o.bytes_per_line == 0)
@@ -177,6 +183,7 @@ std::optional<int> read_options(std::span<const char* const> args, Options& o, s
     if (o.labels && !o.syntax) return kit::refuse_call(option_rule, "Option --labels needs --syntax!\n", out, err);
     if (o.word_labels && !o.labels)
         return kit::refuse_call(option_rule, "Option --word-labels needs --labels!\n", out, err);
+    if (o.follow && !o.labels) return kit::refuse_call(option_rule, "Option --follow needs --labels!\n", out, err);
     if (o.bytes_per_line != 0 && !o.syntax)
         return kit::refuse_call(option_rule, "Option --bytes-per-line needs --syntax!\n", out, err);
     if (o.hardware && !o.syntax) return kit::refuse_call(option_rule, "Option --hardware needs --syntax!\n", out, err);
@@ -351,7 +358,8 @@ private:
                         .game_form = {.crc = check_crc() ? &rom_crc_ : nullptr,
                                       .ahead = std::span<const unsigned char>(game_head_, head_size_)},
                         .cdl_form = {.log = options_.log, .head_read = check_crc()},
-                        .names = user_names_ ? &*user_names_ : nullptr},
+                        .names = user_names_ ? &*user_names_ : nullptr,
+                        .follow = options_.follow},
                        *asm_out_, out_);
         if (check_crc() && walked_.read_error == 0) walked_.read_error = read_on(game_.get(), rom_crc_);
     }

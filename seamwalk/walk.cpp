@@ -6,6 +6,7 @@
 
 #include "seamwalk/labelmarks.h"
 #include "seamwalk/linewriter.h"
+#include "seamwalk/opcodes.h"
 #include "seamwalk/pieceinput.h"
 
 namespace seamwalk {
@@ -191,6 +192,62 @@ void name_entry_points(LabelMarks& marks, const VectorTable& v, const VectorPlan
 
 }  // namespace
 
+// How often a piece is marked again for the code that following found: a
+// bound on a chain of tables and jumps that each lead to the next.
+constexpr int follow_rounds = 8;
+
+// --follow: from the entry points that the finished marks of a piece know
+// (the vectors, the jump tables' entries, the jumps and calls into data),
+// the items up to `end` that the log never ran are walked as code, as a
+// recursive disassembler does: while they are valid instructions over data
+// bytes that the log did not see read (`reads`: the flags carry read_bit),
+// up to an RTS, RTI or JMP, and from every branch, jump and call target on
+// the way. Each such instruction gets its code bit in `c` and its bit in
+// `followed`; gives whether there was any.
+bool follow_code(const LabelMarks& marks, const VectorPlan& plan, const unsigned char* g, unsigned char* c,
+                 std::size_t from, std::size_t end, bool reads, std::vector<std::uint64_t>& followed) {
+    std::vector<std::size_t> entries;  // indices
+    const auto enter = [&](std::uint32_t place) {
+        if (place >= from && place < from + end) entries.push_back(place - from);
+    };
+    for (std::size_t w = 0; plan.active && w < plan.words; ++w)
+        enter(static_cast<std::uint32_t>(g[plan.table + 2 * w] | g[plan.table + 2 * w + 1] << 8));
+    for (const TableByte& b : marks.tables().bytes())
+        if (b.jump && (b.entry == Entry::low || b.entry == Entry::low_less_one)) enter(b.target);
+    std::vector<std::uint32_t> jumped;
+    marks.jumps_into_data(0, jumped);
+    for (std::uint32_t place : jumped) enter(place);
+    // A byte that code may be made of: a data byte of its own that the log
+    // saw neither run nor read.
+    const auto free_byte = [&](std::size_t k) {
+        return k < end && marks.starts_at(from + k) && (c[k] & 0x81) == 0 && !(reads && (c[k] & read_bit) != 0);
+    };
+    bool any = false;
+    while (!entries.empty()) {
+        std::size_t k = entries.back();
+        entries.pop_back();
+        while (free_byte(k)) {
+            const unsigned op = g[k];
+            // A BRK is where a walk through zeros would go on for ever.
+            if (opcodes[op].mode == Mode::invalid || op == 0x00) break;
+            const std::size_t length = instruction_length[op];
+            bool whole = true;
+            for (std::size_t j = 1; j < length; ++j) whole = whole && free_byte(k + j);
+            if (!whole) break;
+            c[k] |= 0x01;
+            followed[(from + k) / 64] |= std::uint64_t{1} << ((from + k) % 64);
+            any = true;
+            const auto place = static_cast<std::uint32_t>(from + k);
+            if (opcodes[op].mode == Mode::relative)
+                enter((place + 2 + static_cast<std::uint32_t>(static_cast<std::int8_t>(g[k + 1]))) & 0xFFFF);
+            if (op == 0x4C || op == 0x20) enter(static_cast<std::uint32_t>(g[k + 1] | g[k + 2] << 8));
+            if (op == 0x60 || op == 0x40 || op == 0x4C || op == 0x6C) break;
+            k += length;
+        }
+    }
+    return any;
+}
+
 WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
     LineWriter lines(run.syntax, run.source, run.org, console);
     const bool labels = run.source.labels;
@@ -203,13 +260,20 @@ WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
     LabelMarks* here = marks ? &marks[0] : nullptr;
     LabelMarks* before = marks ? &marks[1] : nullptr;
     Spill spill;
-    const auto put_spill = [&](const LabelMarks* next) {
+    std::vector<std::uint64_t> followed;  // with --follow: the piece's instructions the log never ran
+    // Whether the next piece's marks hold a target in what the spill takes
+    // of that piece, which then needs its label line.
+    const auto spill_target = [&](const LabelMarks* next) {
+        const std::size_t place = spill.address & 0xFFFF;
+        return spill.waiting && next &&
+               next->target_below(place + item_length(spill.item.g[0], spill.item.c[0]) - piece_size);
+    };
+    const auto put_spill = [&](bool target) {
         if (!spill.waiting) return;
         spill.waiting = false;
         LabelMarks* const own = spill.marks;
         const std::size_t place = spill.address & 0xFFFF;
-        if (next && next->target_below(place + item_length(spill.item.g[0], spill.item.c[0]) - piece_size) &&
-            (own->labelled()[place / 64] >> (place % 64) & 1) == 0) {
+        if (target && (own->labelled()[place / 64] >> (place % 64) & 1) == 0) {
             own->label(place);
             if (run.names) run.names->take_one(*own, spill.address);
         }
@@ -245,30 +309,40 @@ WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
         std::size_t spill_at = piece_size;  // the index of the item that reaches into the next piece
         if (here) {
             std::swap(here, before);
-            here->clear();
             const bool words = run.source.word_labels;
-            std::size_t i = here->mark(g, c, whole, address, words);
-            if (after_marks) {
-                plan = plan_vectors(*run.vectors, g, cdl.bytes(), whole, address, here);
-                if (plan.active) i = here->mark_again(g, c, plan.changed, whole, address, words);
+            const bool reads = run.cdl_form.log != LogForm::kit;
+            bool below = false;
+            if (run.follow) followed.assign(piece_size / 64, 0);
+            // With --follow, the piece is marked again as long as following
+            // its entry points made code of data: a table or a jump that
+            // the new code holds may lead to more.
+            for (int round = 0;; ++round) {
+                here->clear();
+                std::size_t i = here->mark(g, c, whole, address, words);
+                if (after_marks) {
+                    plan = plan_vectors(*run.vectors, g, cdl.bytes(), whole, address, here);
+                    if (plan.active) i = here->mark_again(g, c, plan.changed, whole, address, words);
+                }
+                edge = take_edge(game, cdl, i, stop);
+                for (std::size_t k = 0; k < edge.count; ++k)
+                    here->mark(edge.items[k].g, edge.items[k].c, 1,
+                               address + static_cast<std::uint32_t>(edge.items[k].at), words);
+                // An emulator's log marks, with landing_bit, items that get
+                // a label of their own.
+                if (reads) here->mark_landings(c, std::min({edge.end, piece_left, cdl.held()}), address, landing_bit);
+                if (plan.active) name_entry_points(*here, *run.vectors, plan, g, address, edge.end, words);
+                if (run.names) run.names->give(*here, address, edge.end);
+                below = spill_target(here);
+                here->finish(address & 0xFFFF, (address & 0xFFFF) + edge.end, c);
+                if (words)
+                    here->tables().find(*here, g, c, address & 0xFFFF, (address & 0xFFFF) + edge.end, reads);
+                if (!run.follow || round == follow_rounds ||
+                    !follow_code(*here, plan, g, cdl.bytes(), address & 0xFFFF, whole, reads, followed))
+                    break;
             }
-            edge = take_edge(game, cdl, i, stop);
-            for (std::size_t k = 0; k < edge.count; ++k)
-                here->mark(edge.items[k].g, edge.items[k].c, 1, address + static_cast<std::uint32_t>(edge.items[k].at),
-                           words);
-            // An emulator's log marks, with landing_bit, items that get a
-            // label of their own.
-            if (run.cdl_form.log != LogForm::kit)
-                here->mark_landings(c, std::min({edge.end, piece_left, cdl.held()}), address, landing_bit);
-            if (plan.active) name_entry_points(*here, *run.vectors, plan, g, address, edge.end, words);
-            if (run.names) run.names->give(*here, address, edge.end);
-            put_spill(here);
-            here->finish(address & 0xFFFF, (address & 0xFFFF) + edge.end, c);
-            if (words) {
-                here->tables().find(*here, g, c, address & 0xFFFF, (address & 0xFFFF) + edge.end,
-                                    run.cdl_form.log != LogForm::kit);
-                for (const Table& t : here->tables().tables()) end.tables.emplace_back(piece(address) | t.place, t);
-            }
+            if (run.follow) here->tables().add_followed(followed);
+            put_spill(below);
+            for (const Table& t : here->tables().tables()) end.tables.emplace_back(piece(address) | t.place, t);
             if (run.names) run.names->take(*here, address, edge.end);
             if (plan.active) {
                 // A label inside the run ends it: the fill starts after.
@@ -322,7 +396,7 @@ WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
             spill.waiting = true;
         }
         if (edge.stopped) {
-            put_spill(nullptr);
+            put_spill(false);
             lines.put_stop(out, address + static_cast<std::uint32_t>(edge.end));
             lines.put_end(out);
             end.counter = at + static_cast<std::int64_t>(edge.taken);
@@ -333,7 +407,7 @@ WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
         game.take(edge.end);
         cdl.take(edge.end);
     }
-    put_spill(nullptr);
+    put_spill(false);
     lines.put_end(out);
     end.counter = at;
     return end;

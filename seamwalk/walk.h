@@ -40,6 +40,8 @@ struct WalkRun {
     // With labels: the user's names for the pieces' items, which take
     // their labels too; or null.
     UserNames* names = nullptr;
+    // With labels: code the log never ran is found from the entry points.
+    bool follow = false;
 };
 
 struct WalkEnd {

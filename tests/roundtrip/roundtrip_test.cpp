@@ -552,6 +552,7 @@ const std::vector<OptionSet> option_sets = {
     {"plain_one_per_line", "--bytes-per-line 1"},
     {"labels_one_per_line", "--labels --bytes-per-line 1"},
     {"nes", "--labels --word-labels --hardware nes"},
+    {"nes_follow", "--labels --word-labels --hardware nes --follow"},
     {"fds_rows_of_3", "--labels --word-labels --hardware fds --bytes-per-line 3"},
     {"fds_numbers", "--hardware fds"},
     {"zero_page_names", "--labels --symbols s.names", "s.names", names_list()},
@@ -666,6 +667,7 @@ const std::vector<Moved> moved = {
      vectors_moved},
     {"jump_tables", jump_tables, "--labels --word-labels", false, tables_moved},
     {"jump_tables_one_per_line", jump_tables, "--labels --word-labels --bytes-per-line 1", false, tables_moved},
+    {"vectors_followed", with_vectors, "--labels --word-labels --follow", true, vectors_moved},
 };
 
 using MovedCase = std::tuple<std::size_t, std::size_t>;  // the syntax, the row

@@ -32,7 +32,7 @@ using kit::test::crlf;
 const std::string option_usage =
     usage +
     "seamwalk [--log kit|fceux|mesen|mesen2] [--syntax ca65|acme|xa|dasm] [--labels] [--word-labels]\n"
-    "         [--bytes-per-line N] [--hardware nes|fds] [--symbols FILE]... [--write-symbols FILE]\n"
+    "         [--follow] [--bytes-per-line N] [--hardware nes|fds] [--symbols FILE]... [--write-symbols FILE]\n"
     "         <game-file> ... <org>\n"
     "  --log FORM            the cdl-file as FORM writes it: kit (bit 0 an instruction, bit 7 a word; the\n"
     "                        default), or the log of the emulator FCEUX, Mesen or Mesen2, whose marks of\n"
@@ -43,6 +43,8 @@ const std::string option_usage =
     "                        range, and the vectors' targets named nmi, reset and irq\n"
     "  --word-labels         with --labels: data words, and jump tables read by the code, that lead\n"
     "                        into the range refer to labels too\n"
+    "  --follow              with --labels: code the log never ran, walked from the vectors, the jump\n"
+    "                        tables and the jumps into data, as code (\"; not run in the log\")\n"
     "  --bytes-per-line N    with --syntax: up to N data bytes a line (1 to 32, 8 if not given)\n"
     "  --hardware nes|fds    with --syntax: the machine's registers (and the disk system's BIOS calls)\n"
     "                        by name\n"
@@ -819,6 +821,11 @@ const std::vector<Case> cases = [] {
          .files = nop,
          .exit_code = 1,
          .out = option_usage + "Option --hardware needs --syntax!\n"},
+        {.name = "follow_without_labels",
+         .args = with({"--syntax", "ca65", "--follow"}, walk("0", "0", "1", "n", "8000")),
+         .files = nop,
+         .exit_code = 1,
+         .out = option_usage + "Option --follow needs --labels!\n"},
         {.name = "word_labels_without_labels",
          .args = with({"--syntax", "ca65", "--word-labels"}, walk("0", "0", "1", "n", "8000")),
          .files = nop,
@@ -1078,6 +1085,60 @@ const std::vector<Case> cases = [] {
          .out = opened() + finished("D"),
          .expect = {{"out.asm", ca65_head + crlf("\t.org $8000\n\n\tlda #$0c\n\tsta $00\nL8004:\n\tlda #$80\n\tsta "
                                                  "$01\n\tbeq L8004\n\tlda ($00),y\n\t.byte $41\n")}}},
+        // With --follow, a jump table's entry to code the log never ran is walked as code.
+        {.name = "follow_table_entry",
+         .args = with({"--syntax", "ca65", "--labels", "--word-labels", "--follow"}, walk("0", "0", "19", "n", "8000")),
+         .files = inputs(bytes({0x0A, 0xAA, 0xBD, 0x12, 0x80, 0x48, 0xBD, 0x11, 0x80, 0x48, 0x60, 0xEA, 0xEA,
+                                0x60, 0xEA, 0xEA, 0x60, 0x0A, 0x80, 0x0B, 0x80, 0x0D, 0x80, 0xFF, 0xFF}),
+                         bytes({1, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})),
+         .exit_code = 0,
+         .out = opened() + tables_read +
+                "  $8011: jump table through RTS, 3 entries, words, each one less than its target\n" + finished("19"),
+         .expect = {{"out.asm",
+                     ca65_head +
+                         crlf("\t.org $8000\n\n\tasl\n\ttax\n\tlda L8012,x\n\tpha\n\tlda "
+                              "L8011,x\n\tpha\n\trts\n\nL800B:\n\tnop\nL800C:\n\tnop\n\trts\n\nL800E:\n\tnop\t; not "
+                              "run in the log\n\tnop\t; not run in the log\n\trts\t; not run in the log\n\nL8011:\n\t; "
+                              "jump table through RTS, 3 entries, words, each one less than its target\n\t.byte "
+                              "<(L800B-1)\nL8012:\n\t.byte >(L800B-1)\n\t.byte <(L800C-1)\n\t.byte >(L800C-1)\n\t.byte "
+                              "<(L800E-1)\n\t.byte >(L800E-1)\n\t.byte $ff, $ff\n")}}},
+        // A jump into data, and a branch from the code found there.
+        {.name = "follow_jump_and_branch",
+         .args = with({"--log", "fceux", "--syntax", "ca65", "--labels", "--word-labels", "--follow"},
+                      walk("0", "0", "E", "n", "8000")),
+         .files = inputs(bytes({0x4C, 0x05, 0x80, 0xEA, 0xEA, 0xA9, 0x01, 0xD0, 0x01, 0x60, 0xE8, 0x60, 0x00, 0x00}),
+                         bytes({1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})),
+         .exit_code = 0,
+         .out = opened() + finished("E"),
+         .expect = {{"out.asm",
+                     ca65_head +
+                         crlf("\t.org $8000\n\n\tjmp L8005\n\n\t.byte $ea, $ea\nL8005:\n\tlda #$01\t; not run in the "
+                              "log\n\tbne L800A\t; not run in the log\n\trts\t; not run in the log\n\nL800A:\n\tinx\t; "
+                              "not run in the log\n\trts\t; not run in the log\n\n\t.byte $00, $00\n")}}},
+        // Not where the log saw a byte read.
+        {.name = "follow_stops_at_a_read",
+         .args = with({"--log", "fceux", "--syntax", "ca65", "--labels", "--word-labels", "--follow"},
+                      walk("0", "0", "E", "n", "8000")),
+         .files = inputs(bytes({0x4C, 0x05, 0x80, 0xEA, 0xEA, 0xA9, 0x01, 0xD0, 0x01, 0x60, 0xE8, 0x60, 0x00, 0x00}),
+                         bytes({1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0})),
+         .exit_code = 0,
+         .out = opened() + "1 jump target lies in data the log never ran, at $800A\n" + finished("E"),
+         .expect = {{"out.asm",
+                     ca65_head +
+                         crlf("\t.org $8000\n\n\tjmp L8005\n\n\t.byte $ea, $ea\nL8005:\n\tlda #$01\t; not run in the "
+                              "log\n\tbne L800A\t; not run in the log\n\trts\t; not run in the log\n\nL800A:\t; jumped "
+                              "to, never run in the log\n\t.byte $e8, $60, $00, $00\n")}}},
+        // From the vectors.
+        {.name = "follow_vectors",
+         .args = with({"--syntax", "ca65", "--labels", "--follow"}, walk("0", "0", "10", "n", "FFF0")),
+         .files = inputs(
+             bytes({0xEA, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF0, 0xFF, 0xF0, 0xFF, 0xF1, 0xFF}),
+             bytes({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})),
+         .exit_code = 0,
+         .out = opened() + finished("10"),
+         .expect = {{"out.asm",
+                     ca65_head + crlf("\t.org $fff0\n\nnmi:\n\tnop\t; not run in the log\nirq:\n\trti\t; not run in "
+                                      "the log\n\n\t.res $fffa-*, $00\n\t.word nmi\n\t.word nmi\n\t.word irq\n")}}},
         {.name = "words_without_word_labels",
          .args = with({"--syntax", "ca65", "--labels"}, walk("0", "0", "8", "n", "8000")),
          .files = words_in_range,
