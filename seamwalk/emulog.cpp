@@ -56,8 +56,8 @@ void translate(unsigned char* flags, std::size_t count) {
     }
     for (; k < count; ++k) {
         const unsigned f = flags[k];
-        flags[k] = static_cast<unsigned char>((f & 0x01) | (((f >> low) | (f >> high)) & landing_bit) |
-                                              ((f << 1) & read_bit));
+        flags[k] =
+            static_cast<unsigned char>((f & 0x01) | (((f >> low) | (f >> high)) & landing_bit) | ((f << 1) & read_bit));
     }
 }
 

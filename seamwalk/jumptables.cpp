@@ -14,20 +14,15 @@ namespace seamwalk {
 namespace {
 
 constexpr unsigned lda_x = 0xBD, lda_y = 0xB9, pha = 0x48, rts = 0x60, sta_zp = 0x85, sta_zp_x = 0x95,
-                   jmp_absolute = 0x4C, jmp_indirect = 0x6C, asl_a = 0x0A, tax = 0xAA, tay = 0xA8,
-                   lda_immediate = 0xA9, adc_immediate = 0x69;
+                   jmp_absolute = 0x4C, jmp_indirect = 0x6C, asl_a = 0x0A, tax = 0xAA, tay = 0xA8, lda_immediate = 0xA9,
+                   adc_immediate = 0x69;
 
-// Whether an instruction leaves A as it was: the flags' and the index
-// registers' own, and stores.
+// Whether an instruction leaves A as it was: CLC, SEC, NOP; the index
+// registers' loads, moves and steps; the stores.
 bool keeps_a(unsigned op) {
-    switch (op) {
-    case 0x18: case 0x38: case 0xEA:                       // CLC, SEC, NOP
-    case 0xA2: case 0xA0: case 0xA6: case 0xA4: case 0xAE: case 0xAC:  // LDX, LDY
-    case 0xAA: case 0xA8: case 0xE8: case 0xC8: case 0xCA: case 0x88:  // TAX, TAY, INX, INY, DEX, DEY
-    case 0x86: case 0x84: case 0x8E: case 0x8C: case 0x8D: case 0x9D: case 0x99: case 0x95: case 0x85:  // stores
-        return true;
-    default: return false;
-    }
+    constexpr unsigned char keep[] = {0x18, 0x38, 0xEA, 0xA2, 0xA0, 0xA6, 0xA4, 0xAE, 0xAC, 0xAA, 0xA8, 0xE8,
+                                      0xC8, 0xCA, 0x88, 0x86, 0x84, 0x8E, 0x8C, 0x8D, 0x9D, 0x99, 0x95, 0x85};
+    return std::find(std::begin(keep), std::end(keep), op) != std::end(keep);
 }
 
 // Whether an instruction moves the stack: a push or a pull, a call, a
@@ -93,7 +88,8 @@ struct Piece {
 std::string table_text(const Table& t) {
     std::string text = t.use == TableUse::rts            ? "jump table through RTS"
                        : t.use == TableUse::jmp_indirect ? "jump table through JMP (zp)"
-                                                         : "pointer table read through zero page";
+                       : t.use == TableUse::pointer      ? "pointer table read through zero page"
+                                                         : "table of the hints";
     // No colon: xa takes one before a number for the end of a statement,
     // in a comment too.
     text += ", " + std::to_string(t.entries) + (t.entries == 1 ? " entry, " : " entries, ");
@@ -110,7 +106,8 @@ void JumpTables::add(std::uint32_t place, std::uint32_t target, Entry entry, boo
 }
 
 void JumpTables::find(LabelMarks& marks, const unsigned char* g, const unsigned char* c, std::size_t from,
-                      std::size_t walked, bool reads) {
+                      std::size_t walked, bool reads, bool detect, std::span<const Hints::Table> hinted,
+                      std::span<const std::uint32_t> pointers) {
     for (const TableByte& b : bytes_) bits_[b.place / 64] = 0;
     bytes_.clear();
     tables_.clear();
@@ -121,24 +118,36 @@ void JumpTables::find(LabelMarks& marks, const unsigned char* g, const unsigned 
     // holds, no label but the first entry's stands at either, the bytes
     // apart do not meet the other table, and the address they make (plus
     // one through RTS) starts an item of the range, run by the log or not.
+    // A hint's table (`given` entries, or 0) has just those, but for an
+    // entry whose target starts no item, which is left as it is.
     const auto table = [&](std::uint32_t low, std::uint32_t high, TableUse use, TableLayout layout,
-                           std::uint32_t stride) {
-        const bool less_one = use == TableUse::rts;
-        std::uint32_t n = 0;
-        for (;; ++n) {
+                           std::uint32_t stride, std::uint32_t given = 0, bool less_one = false) {
+        less_one = less_one || use == TableUse::rts;
+        const bool jump = use == TableUse::rts || use == TableUse::jmp_indirect || (given != 0 && less_one);
+        std::uint32_t entries = 0;
+        for (std::uint32_t n = 0; given == 0 || n < given; ++n) {
             const std::uint32_t l = low + n * stride, h = high + n * stride;
             if (l >= piece_size || h >= piece_size || !x.data_byte_at(l) || !x.data_byte_at(h)) break;
             if (holds(l) || holds(h)) break;
-            if (n > 0 && (x.labelled(l) || x.labelled(h))) break;
-            if (n > 0 && layout == TableLayout::split && (l == high || h == low)) break;
+            if (given == 0 && n > 0 && (x.labelled(l) || x.labelled(h))) break;
+            if (given == 0 && n > 0 && layout == TableLayout::split && (l == high || h == low)) break;
             const std::uint32_t target = ((x.b(h) << 8 | x.b(l)) + (less_one ? 1u : 0u)) & 0xFFFF;
-            if (!x.in(target) || !marks.starts_at(target)) break;
-            add(l, target, less_one ? Entry::low_less_one : Entry::low, false, use != TableUse::pointer);
-            add(h, target, less_one ? Entry::high_less_one : Entry::high, false, use != TableUse::pointer);
+            if (!x.in(target) || !marks.starts_at(target)) {
+                if (given == 0) break;
+                continue;
+            }
+            add(l, target, less_one ? Entry::low_less_one : Entry::low, false, jump);
+            add(h, target, less_one ? Entry::high_less_one : Entry::high, false, jump);
             targets.push_back(target);
+            ++entries;
         }
-        if (n > 0) tables_.push_back({std::min(low, high), n, use, layout, stride});
+        if (entries > 0) tables_.push_back({std::min(low, high), entries, use, layout, stride});
     };
+    for (const Hints::Table& t : hinted) {
+        const bool words = t.high == t.low + 1;
+        table(t.low, t.high, t.less_one ? TableUse::rts : TableUse::hinted,
+              words ? TableLayout::words : TableLayout::split, words ? 2 : 1, t.entries, t.less_one);
+    }
     // Two byte tables, or words when the high bytes follow the low ones,
     // in records as large as the index was shifted for.
     const auto tables = [&](std::uint32_t low, std::uint32_t high, TableUse use, unsigned shift) {
@@ -175,7 +184,7 @@ void JumpTables::find(LabelMarks& marks, const unsigned char* g, const unsigned 
     std::vector<std::pair<const Stored, const Stored>> halves;  // low, high
     std::size_t run_next = 0, immediate = 0;
     unsigned immediate_value = 0;
-    for (std::size_t p = x.from; p < x.walked; p = x.code_at(p) ? x.next(p) : p + 1) {
+    for (std::size_t p = detect ? x.from : x.walked; p < x.walked; p = x.code_at(p) ? x.next(p) : p + 1) {
         if (!x.code_at(p)) continue;
         const unsigned op = x.b(p);
         if (p != run_next || x.labelled(p)) {
@@ -246,6 +255,23 @@ void JumpTables::find(LabelMarks& marks, const unsigned char* g, const unsigned 
         if (through[low.zp] == 0 || holds(low.immediate) || holds(high.immediate)) continue;
         add(static_cast<std::uint32_t>(low.immediate), target, Entry::low, true);
         add(static_cast<std::uint32_t>(high.immediate), target, Entry::high, true);
+        targets.push_back(target);
+    }
+    // A hint's two immediates: the one at its place and the next, the low
+    // half the one stored to the lower zero-page byte (else the first).
+    const auto is_immediate = [](unsigned o) { return o == lda_immediate || o == adc_immediate; };
+    const auto is_store = [](unsigned o) { return o == sta_zp || o == sta_zp_x; };
+    for (std::uint32_t p : pointers) {
+        if (!x.code_at(p) || !is_immediate(x.b(p))) continue;
+        const std::size_t q = x.find_after(p, 8, is_immediate);
+        if (!q) continue;
+        const std::size_t store_p = x.find_after(p, 4, is_store), store_q = x.find_after(q, 4, is_store);
+        const bool swapped = store_p && store_q && x.b(store_q + 1) + 1 == x.b(store_p + 1);
+        const std::size_t low = swapped ? q : p, high = swapped ? p : q;
+        const std::uint32_t target = x.b(high + 1) << 8 | x.b(low + 1);
+        if (!x.in(target) || !marks.starts_at(target) || holds(low) || holds(high)) continue;
+        add(static_cast<std::uint32_t>(low), target, Entry::low, true);
+        add(static_cast<std::uint32_t>(high), target, Entry::high, true);
         targets.push_back(target);
     }
     std::sort(bytes_.begin(), bytes_.end(), [](const TableByte& l, const TableByte& r) { return l.place < r.place; });

@@ -12,9 +12,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "seamwalk/hints.h"
 #include "seamwalk/item.h"
 
 namespace seamwalk {
@@ -39,7 +41,7 @@ struct TableByte {
 };
 
 // How the code reads a table, and how its entries lie.
-enum class TableUse : std::uint8_t { rts, jmp_indirect, pointer };
+enum class TableUse : std::uint8_t { rts, jmp_indirect, pointer, hinted };
 enum class TableLayout : std::uint8_t { split, words, records };
 
 // A table as found: at `place` (its first byte), `entries` long.
@@ -62,8 +64,12 @@ public:
     // addresses put together from two immediates; labels their targets in
     // `marks`. `reads`: whether the flags carry read_bit (an emulator's
     // log), which an address of immediates must then point at, or code.
+    // Those that `hinted` gives (by places) come first, with the number of
+    // entries they give, and the addresses of the immediates at `pointers`;
+    // with `detect`, those the rules find.
     void find(LabelMarks& marks, const unsigned char* g, const unsigned char* c, std::size_t from, std::size_t walked,
-              bool reads);
+              bool reads, bool detect = true, std::span<const Hints::Table> hinted = {},
+              std::span<const std::uint32_t> pointers = {});
     bool empty() const { return bytes_.empty(); }
     // Whether a table byte lies at `place`.
     bool holds(std::size_t place) const { return (bits_[place / 64] >> (place % 64) & 1) != 0; }

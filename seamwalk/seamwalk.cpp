@@ -21,6 +21,7 @@
 #include "common/textwriter.h"
 #include "seamwalk/emulog.h"
 #include "seamwalk/hardware.h"
+#include "seamwalk/hints.h"
 #include "seamwalk/names.h"
 #include "seamwalk/symbols.h"
 #include "seamwalk/syntax.h"
@@ -47,8 +48,8 @@ enum class Exit {
 constexpr std::string_view options_usage =
     "seamwalk <game-file> <game-startaddr> <cdl-file> <cdl-startaddr> <# bytes> <out-file> <print-addr> <org>\n"
     "seamwalk [--log kit|fceux|mesen|mesen2] [--syntax ca65|acme|xa|dasm] [--labels] [--word-labels]\n"
-    "         [--follow] [--bytes-per-line N] [--hardware nes|fds] [--symbols FILE]... [--write-symbols FILE]\n"
-    "         <game-file> ... <org>\n"
+    "         [--follow] [--hints FILE] [--bytes-per-line N] [--hardware nes|fds] [--symbols FILE]...\n"
+    "         [--write-symbols FILE] <game-file> ... <org>\n"
     "  --log FORM            the cdl-file as FORM writes it: kit (bit 0 an instruction, bit 7 a word; the\n"
     "                        default), or the log of the emulator FCEUX, Mesen or Mesen2, whose marks of\n"
     "                        jump targets and subroutine entries give labels with --labels\n"
@@ -60,6 +61,8 @@ constexpr std::string_view options_usage =
     "                        into the range refer to labels too\n"
     "  --follow              with --labels: code the log never ran, walked from the vectors, the jump\n"
     "                        tables and the jumps into data, as code (\"; not run in the log\")\n"
+    "  --hints FILE          with --labels: what no rule can see, a line each: code ADDR, data FIRST-LAST,\n"
+    "                        words FIRST-LAST, rts-table LO HI N, table LO HI N, pointer ADDR\n"
     "  --bytes-per-line N    with --syntax: up to N data bytes a line (1 to 32, 8 if not given)\n"
     "  --hardware nes|fds    with --syntax: the machine's registers (and the disk system's BIOS calls)\n"
     "                        by name\n"
@@ -91,6 +94,7 @@ struct Options {
     LogForm log = LogForm::kit;
     bool word_labels = false;
     bool follow = false;
+    const char* hints = nullptr;
     std::uint32_t bytes_per_line = 0;  // 0: not given
     const Hardware* hardware = nullptr;
     std::vector<const char*> symbols;
@@ -158,6 +162,10 @@ std::optional<int> read_options(std::span<const char* const> args, Options& o, s
             if (!o.hardware)
                 return kit::refuse_call(option_rule, "Option --hardware needs a machine: nes or fds!\n", out, err);
             o.used += 2;
+        } else if (option == "--hints") {
+            if (!has_value) return kit::refuse_call(option_rule, "Option --hints needs a file!\n", out, err);
+            o.hints = args[o.used + 1];
+            o.used += 2;
         } else if (option == "--symbols" || option == "--write-symbols") {
             if (!has_value)
                 return kit::refuse_call(option_rule, "Option " + std::string(option) + " needs a file!\n", out, err);
@@ -184,6 +192,7 @@ std::optional<int> read_options(std::span<const char* const> args, Options& o, s
     if (o.word_labels && !o.labels)
         return kit::refuse_call(option_rule, "Option --word-labels needs --labels!\n", out, err);
     if (o.follow && !o.labels) return kit::refuse_call(option_rule, "Option --follow needs --labels!\n", out, err);
+    if (o.hints && !o.labels) return kit::refuse_call(option_rule, "Option --hints needs --labels!\n", out, err);
     if (o.bytes_per_line != 0 && !o.syntax)
         return kit::refuse_call(option_rule, "Option --bytes-per-line needs --syntax!\n", out, err);
     if (o.hardware && !o.syntax) return kit::refuse_call(option_rule, "Option --hardware needs --syntax!\n", out, err);
@@ -219,6 +228,7 @@ public:
         if (int failed = open_inputs()) return failed;
         if (int failed = read_game_head()) return failed;
         if (int failed = read_names()) return failed;
+        if (int failed = read_hints_file()) return failed;
         if (int failed = check_log_head()) return failed;
         if (int failed = open_out_file()) return failed;
         walk_range();
@@ -301,6 +311,32 @@ private:
         return 0;
     }
 
+    // The hints too are read, and refused, before the out-file is touched.
+    int read_hints_file() {
+        if (!options_.hints) return 0;
+        const char* path = options_.hints;
+        if (kit::same_file(out_path_, path)) return cannot_open(EINVAL);
+        kit::OwnedFile file(kit::open_file(path, "rb"));
+        if (!file) return cannot_open(errno);
+        std::fprintf(out_, "Loaded %s\n", path);
+        std::string text;
+        const int cause = kit::read_rest(file.get(), text);
+        file.close();
+        if (cause != 0) return cannot_read(cause);
+        // The walk's addresses, as its origin counts them.
+        const auto first = static_cast<std::uint32_t>(org_);
+        const std::uint32_t last = count_ > 0 ? first + static_cast<std::uint32_t>(count_ - 1) : first - 1;
+        HintsRead read = read_hints(path, text, first, count_ > 0 ? last : 0);
+        if (!read.refusal && count_ <= 0 && !read.hints.empty())
+            read.refusal = symbols::Refusal{path, 0, "the walk takes no byte for the hints to name"};
+        if (read.refusal) {
+            std::fprintf(err_, "%s\n", read.refusal->message().c_str());
+            return kit::exit_code(Exit::refused_call);
+        }
+        hints_ = std::move(read.hints);
+        return 0;
+    }
+
     // Mesen2's head is checked before the out-file is touched; the CRC it
     // gives, only once the game file has gone by, at the end.
     int check_log_head() {
@@ -359,7 +395,8 @@ private:
                                       .ahead = std::span<const unsigned char>(game_head_, head_size_)},
                         .cdl_form = {.log = options_.log, .head_read = check_crc()},
                         .names = user_names_ ? &*user_names_ : nullptr,
-                        .follow = options_.follow},
+                        .follow = options_.follow,
+                        .hints = options_.hints ? &hints_ : nullptr},
                        *asm_out_, out_);
         if (check_crc() && walked_.read_error == 0) walked_.read_error = read_on(game_.get(), rom_crc_);
     }
@@ -463,6 +500,7 @@ private:
     Equates equates_;
     std::vector<std::string> notes_;
     std::optional<UserNames> user_names_;
+    Hints hints_;
     RomCrc rom_crc_;
     WalkEnd walked_{};
     kit::FirstFailure closing_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "seamwalk/labelmarks.h"
@@ -204,23 +205,81 @@ constexpr int follow_rounds = 8;
 // up to an RTS, RTI or JMP, and from every branch, jump and call target on
 // the way. Each such instruction gets its code bit in `c` and its bit in
 // `followed`; gives whether there was any.
+// The hints that fall in a piece, by its indices.
+struct PieceHints {
+    std::vector<std::size_t> code;        // entry points
+    std::vector<std::uint64_t> held;      // a bit an index: data, whatever follows
+    std::vector<Hints::Table> tables;     // by places
+    std::vector<std::uint32_t> pointers;  // places
+    bool any = false;
+    bool holds(std::size_t k) const { return !held.empty() && (held[k / 64] >> (k % 64) & 1) != 0; }
+};
+
+// The hints of the piece whose first item is at `address`, up to index
+// `stop`; their data, words and tables' bytes made so in `c`, which holds
+// `held` flags.
+PieceHints take_hints(const Hints* hints, std::uint32_t address, std::size_t stop, unsigned char* c, std::size_t held) {
+    PieceHints h;
+    if (!hints || hints->empty()) return h;
+    const auto index = [&](std::uint32_t a) -> std::optional<std::size_t> {
+        if (a < address || a - address >= stop) return std::nullopt;
+        return a - address;
+    };
+    h.held.assign(piece_size / 64 + 1, 0);
+    const auto hold = [&](std::size_t k, unsigned char flag) {
+        if (k >= held) return;
+        c[k] = static_cast<unsigned char>((c[k] & ~0x81u) | flag);
+        h.held[k / 64] |= std::uint64_t{1} << (k % 64);
+    };
+    for (const Hints::Range& r : hints->data)
+        for (std::uint64_t a = r.first; a <= r.last; ++a)
+            if (const auto k = index(static_cast<std::uint32_t>(a))) hold(*k, 0);
+    for (const Hints::Range& r : hints->words) {
+        for (std::uint64_t a = r.first; a <= r.last; ++a)
+            if (const auto k = index(static_cast<std::uint32_t>(a))) hold(*k, (a - r.first) % 2 == 0 ? 0x80 : 0);
+    }
+    const std::uint32_t base = address & 0xFFFF;
+    for (const Hints::Table& t : hints->tables) {
+        const std::uint32_t stride = t.high == t.low + 1 ? 2 : 1;
+        bool here = false;
+        for (std::uint32_t n = 0; n < t.entries; ++n)
+            for (std::uint32_t a : {t.low + n * stride, t.high + n * stride})
+                if (const auto k = index(a)) {
+                    hold(*k, 0);
+                    here = true;
+                }
+        if (here)
+            h.tables.push_back({static_cast<std::uint32_t>(base + (t.low - address)),
+                                static_cast<std::uint32_t>(base + (t.high - address)), t.entries, t.less_one});
+    }
+    for (std::uint32_t a : hints->code)
+        if (const auto k = index(a)) h.code.push_back(*k);
+    for (std::uint32_t a : hints->pointers)
+        if (const auto k = index(a)) h.pointers.push_back(static_cast<std::uint32_t>(base + *k));
+    h.any = true;
+    return h;
+}
+
 bool follow_code(const LabelMarks& marks, const VectorPlan& plan, const unsigned char* g, unsigned char* c,
-                 std::size_t from, std::size_t end, bool reads, std::vector<std::uint64_t>& followed) {
+                 std::size_t from, std::size_t end, bool reads, bool all, const PieceHints& hints,
+                 std::vector<std::uint64_t>& followed) {
     std::vector<std::size_t> entries;  // indices
     const auto enter = [&](std::uint32_t place) {
         if (place >= from && place < from + end) entries.push_back(place - from);
     };
-    for (std::size_t w = 0; plan.active && w < plan.words; ++w)
+    for (std::size_t k : hints.code) entries.push_back(k);
+    for (std::size_t w = 0; all && plan.active && w < plan.words; ++w)
         enter(static_cast<std::uint32_t>(g[plan.table + 2 * w] | g[plan.table + 2 * w + 1] << 8));
     for (const TableByte& b : marks.tables().bytes())
-        if (b.jump && (b.entry == Entry::low || b.entry == Entry::low_less_one)) enter(b.target);
+        if (all && b.jump && (b.entry == Entry::low || b.entry == Entry::low_less_one)) enter(b.target);
     std::vector<std::uint32_t> jumped;
-    marks.jumps_into_data(0, jumped);
+    if (all) marks.jumps_into_data(0, jumped);
     for (std::uint32_t place : jumped) enter(place);
     // A byte that code may be made of: a data byte of its own that the log
-    // saw neither run nor read.
+    // saw neither run nor read, nor a hint holds.
     const auto free_byte = [&](std::size_t k) {
-        return k < end && marks.starts_at(from + k) && (c[k] & 0x81) == 0 && !(reads && (c[k] & read_bit) != 0);
+        return k < end && marks.starts_at(from + k) && (c[k] & 0x81) == 0 && !(reads && (c[k] & read_bit) != 0) &&
+               !hints.holds(k);
     };
     bool any = false;
     while (!entries.empty()) {
@@ -293,6 +352,8 @@ WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
         cdl.fill(stop + item_most - 1);
         const unsigned char* g = game.bytes();
         const unsigned char* c = cdl.bytes();
+        // A hint overrides the log for its bytes, before anything reads them.
+        const PieceHints hints = take_hints(run.hints, address, stop, cdl.bytes(), std::min(stop, cdl.held()));
         // Below this, both inputs hold every item's bytes.
         const std::size_t whole =
             std::min({stop, game.held() >= item_most - 1 ? game.held() - (item_most - 1) : 0, cdl.held()});
@@ -312,7 +373,8 @@ WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
             const bool words = run.source.word_labels;
             const bool reads = run.cdl_form.log != LogForm::kit;
             bool below = false;
-            if (run.follow) followed.assign(piece_size / 64, 0);
+            const bool follow = run.follow || !hints.code.empty();
+            if (follow) followed.assign(piece_size / 64, 0);
             // With --follow, the piece is marked again as long as following
             // its entry points made code of data: a table or a jump that
             // the new code holds may lead to more.
@@ -334,13 +396,15 @@ WalkEnd walk(const WalkRun& run, kit::TextWriter& out, std::FILE* console) {
                 if (run.names) run.names->give(*here, address, edge.end);
                 below = spill_target(here);
                 here->finish(address & 0xFFFF, (address & 0xFFFF) + edge.end, c);
-                if (words)
-                    here->tables().find(*here, g, c, address & 0xFFFF, (address & 0xFFFF) + edge.end, reads);
-                if (!run.follow || round == follow_rounds ||
-                    !follow_code(*here, plan, g, cdl.bytes(), address & 0xFFFF, whole, reads, followed))
+                if (words || hints.any)
+                    here->tables().find(*here, g, c, address & 0xFFFF, (address & 0xFFFF) + edge.end, reads, words,
+                                        hints.tables, hints.pointers);
+                if (!follow || round == follow_rounds ||
+                    !follow_code(*here, plan, g, cdl.bytes(), address & 0xFFFF, whole, reads, run.follow, hints,
+                                 followed))
                     break;
             }
-            if (run.follow) here->tables().add_followed(followed);
+            if (follow) here->tables().add_followed(followed);
             put_spill(below);
             for (const Table& t : here->tables().tables()) end.tables.emplace_back(piece(address) | t.place, t);
             if (run.names) run.names->take(*here, address, edge.end);

@@ -12,6 +12,7 @@
 
 #include "common/textwriter.h"
 #include "seamwalk/hardware.h"
+#include "seamwalk/hints.h"
 #include "seamwalk/jumptables.h"
 #include "seamwalk/linewriter.h"
 #include "seamwalk/pieceinput.h"
@@ -42,6 +43,8 @@ struct WalkRun {
     UserNames* names = nullptr;
     // With labels: code the log never ran is found from the entry points.
     bool follow = false;
+    // With labels: the user's hints, or null.
+    const Hints* hints = nullptr;
 };
 
 struct WalkEnd {

@@ -32,8 +32,8 @@ using kit::test::crlf;
 const std::string option_usage =
     usage +
     "seamwalk [--log kit|fceux|mesen|mesen2] [--syntax ca65|acme|xa|dasm] [--labels] [--word-labels]\n"
-    "         [--follow] [--bytes-per-line N] [--hardware nes|fds] [--symbols FILE]... [--write-symbols FILE]\n"
-    "         <game-file> ... <org>\n"
+    "         [--follow] [--hints FILE] [--bytes-per-line N] [--hardware nes|fds] [--symbols FILE]...\n"
+    "         [--write-symbols FILE] <game-file> ... <org>\n"
     "  --log FORM            the cdl-file as FORM writes it: kit (bit 0 an instruction, bit 7 a word; the\n"
     "                        default), or the log of the emulator FCEUX, Mesen or Mesen2, whose marks of\n"
     "                        jump targets and subroutine entries give labels with --labels\n"
@@ -45,6 +45,8 @@ const std::string option_usage =
     "                        into the range refer to labels too\n"
     "  --follow              with --labels: code the log never ran, walked from the vectors, the jump\n"
     "                        tables and the jumps into data, as code (\"; not run in the log\")\n"
+    "  --hints FILE          with --labels: what no rule can see, a line each: code ADDR, data FIRST-LAST,\n"
+    "                        words FIRST-LAST, rts-table LO HI N, table LO HI N, pointer ADDR\n"
     "  --bytes-per-line N    with --syntax: up to N data bytes a line (1 to 32, 8 if not given)\n"
     "  --hardware nes|fds    with --syntax: the machine's registers (and the disk system's BIOS calls)\n"
     "                        by name\n"
@@ -252,6 +254,29 @@ const std::vector<File> jumps_into_nine = [] {
     files.push_back({"names.txt", "table = $8024 ; the game's table\n"});
     return files;
 }();
+
+// Code, a routine and a table the log never ran, a jump the hints make
+// data, and the byte that two immediates point at; with the hints of all.
+std::vector<File> hinted(const std::string& hints) {
+    std::vector<File> files = inputs(
+        bytes({0xA9, 0x10, 0x85, 0x20, 0xA9, 0x80, 0x85, 0x21, 0x60, 0xEA, 0x60, 0x08, 0x80, 0x4C, 0x00, 0x80, 0x41}),
+        bytes({1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0}));
+    files.push_back({"h.hints", hints});
+    return files;
+}
+const std::string hints_of_all =
+    "# what no rule sees\npointer 8000\ncode $8009\nrts-table 800B 800C 1  # the one entry\ndata 800D-800F\n";
+
+// A hints file refused: its line and reason; the out-file is not touched.
+Case refused_hint(const std::string& name, const std::string& line, const std::string& reason) {
+    return {.name = name,
+            .args = with({"--syntax", "ca65", "--labels", "--hints", "h.hints"}, walk("0", "0", "11", "n", "8000")),
+            .files = hinted("code 8009\n" + line + "\n"),
+            .exit_code = 1,
+            .out = "Loaded rom.bin\nLoaded rom.cdl\nLoaded h.hints\n",
+            .reports = {kit::test::Report::line("h.hints:2: " + reason + "\n")},
+            .absent = {"out.asm"}};
+}
 
 const std::vector<Case> cases = [] {
     return std::vector<Case>{
@@ -1139,6 +1164,32 @@ const std::vector<Case> cases = [] {
          .expect = {{"out.asm",
                      ca65_head + crlf("\t.org $fff0\n\nnmi:\n\tnop\t; not run in the log\nirq:\n\trti\t; not run in "
                                       "the log\n\n\t.res $fffa-*, $00\n\t.word nmi\n\t.word nmi\n\t.word irq\n")}}},
+        // Hints: two immediates that make an address, code the log never
+        // ran, a table no rule finds, and code that is data.
+        {.name = "hints",
+         .args = with({"--syntax", "ca65", "--labels", "--hints", "h.hints"}, walk("0", "0", "11", "n", "8000")),
+         .files = hinted(hints_of_all),
+         .exit_code = 0,
+         .out = "Loaded rom.bin\nLoaded rom.cdl\nLoaded h.hints\nWriting out.asm\nWorking...\n" + tables_read +
+                "  $800B: jump table through RTS, 1 entry, words, each one less than its target\n" + finished("11"),
+         .expect = {{"out.asm", ca65_head + crlf("\t.org $8000\n\n\tlda #<L8010\n\tsta $20\n\tlda #>L8010\n\tsta $21\n"
+                                                 "\trts\n\nL8009:\n\tnop\t; not run in the log\n"
+                                                 "\trts\t; not run in the log\n\n"
+                                                 "\t; jump table through RTS, 1 entry, words, each one less than its "
+                                                 "target\n\t.byte <(L8009-1)\n\t.byte >(L8009-1)\n"
+                                                 "\t.byte $4c, $00, $80\nL8010:\n\t.byte $41\n")}}},
+        refused_hint("hint_unknown", "jump 8000",
+                     "\"jump\" is no hint: code, data, words, rts-table, table or pointer"),
+        refused_hint("hint_outside", "code 9000", "the address 9000 lies outside the walked range"),
+        refused_hint("hint_no_range", "data 8005", "data takes a range, FIRST-LAST"),
+        refused_hint("hint_no_count", "rts-table 800B 800C x", "\"x\" is no count of entries"),
+        refused_hint("hint_half_word", "words 8000-8002", "the range 8000-8002 holds no whole number of words"),
+        refused_hint("hint_table_past_range", "table 800B 800C 4", "the table's 4 entries run past the walked range"),
+        {.name = "hints_without_labels",
+         .args = with({"--syntax", "ca65", "--hints", "h.hints"}, walk("0", "0", "1", "n", "8000")),
+         .files = nop,
+         .exit_code = 1,
+         .out = option_usage + "Option --hints needs --labels!\n"},
         {.name = "words_without_word_labels",
          .args = with({"--syntax", "ca65", "--labels"}, walk("0", "0", "8", "n", "8000")),
          .files = words_in_range,
