@@ -18,12 +18,16 @@ constexpr unsigned lda_x = 0xBD, lda_y = 0xB9, pha = 0x48, rts = 0x60, sta_zp = 
                    adc_immediate = 0x69;
 
 // Whether an instruction leaves A as it was: CLC, SEC, NOP; the index
-// registers' loads, moves and steps; the stores.
-bool keeps_a(unsigned op) {
-    constexpr unsigned char keep[] = {0x18, 0x38, 0xEA, 0xA2, 0xA0, 0xA6, 0xA4, 0xAE, 0xAC, 0xAA, 0xA8, 0xE8,
-                                      0xC8, 0xCA, 0x88, 0x86, 0x84, 0x8E, 0x8C, 0x8D, 0x9D, 0x99, 0x95, 0x85};
-    return std::find(std::begin(keep), std::end(keep), op) != std::end(keep);
-}
+// registers' loads, moves and steps; the stores. A table by opcode, as the
+// test is made at every instruction.
+constexpr std::array<bool, 256> keeps_a = [] {
+    constexpr std::array<unsigned char, 24> ops = {0x18, 0x38, 0xEA, 0xA2, 0xA0, 0xA6, 0xA4, 0xAE,
+                                                   0xAC, 0xAA, 0xA8, 0xE8, 0xC8, 0xCA, 0x88, 0x86,
+                                                   0x84, 0x8E, 0x8C, 0x8D, 0x9D, 0x99, 0x95, 0x85};
+    std::array<bool, 256> keep{};
+    for (unsigned char op : ops) keep[op] = true;
+    return keep;
+}();
 
 // Whether an instruction moves the stack: a push or a pull, a call, a
 // return, a break or TXS.
@@ -202,8 +206,11 @@ void JumpTables::find(LabelMarks& marks, const unsigned char* g, const unsigned 
                 if (t.zp + 1 == s.zp) halves.emplace_back(t, s);
                 if (s.zp + 1 == t.zp) halves.emplace_back(s, t);
             }
+            // The two halves are stored near each other: the last few
+            // stores are enough, and a long run of code costs no more.
+            if (stored.size() == 4) stored.erase(stored.begin());
             stored.push_back(s);
-        } else if (op != adc_immediate && !keeps_a(op)) {
+        } else if (op != adc_immediate && !keeps_a[op]) {
             immediate = 0;
         }
         if (op == asl_a) {
