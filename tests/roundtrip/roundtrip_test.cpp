@@ -409,6 +409,51 @@ Input every_register() {
     return b.in;
 }
 
+// The tables and addresses that the code reads and no log marks: a table of
+// words through RTS, its last entry to code the log never ran; a pointer
+// table read through (zp),y; words in records of four, jumped through
+// JMP (zp); an address from two immediates and one from a base added.
+Input read_by_the_code() {
+    Input in;
+    in.rom = std::string(
+        "\x0A\xAA\xBD\x12\x80\x48\xBD\x11\x80\x48\x60\xEA\xEA\x60\xEA\xEA\x60\x0A\x80\x0B\x80"
+        "\x0D\x80\xFF\xFF",
+        25);
+    in.cdl = std::string("\1\1\1\0\0\1\1\0\0\1\1\1\1\1\0\0\0\0\0\0\0\0\0\0\0", 25);
+    const auto at = [&](std::uint32_t address) {
+        while (0x8000 + in.rom.size() < address) {
+            in.rom.push_back('\xFF');
+            in.cdl.push_back('\0');
+        }
+    };
+    const auto put = [&](std::initializer_list<int> bytes, std::initializer_list<int> flags) {
+        for (int b : bytes) in.rom.push_back(static_cast<char>(b));
+        for (int f : flags) in.cdl.push_back(static_cast<char>(f));
+    };
+    at(0x8020);
+    // $8020: lda T,x / sta $06 / ldy #0 / lda T+1,x / sta $07 / lda ($06),y / rts; T = $8032
+    put({0xBD, 0x32, 0x80, 0x85, 0x06, 0xA0, 0x00, 0xBD, 0x33, 0x80, 0x85, 0x07, 0xB1, 0x06, 0x60},
+        {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 1});
+    at(0x8030);
+    put({0x41, 0x00, 0x30, 0x80, 0x36, 0x80, 0x42, 0x00}, {0, 0, 0, 0, 0, 0, 0, 0});
+    at(0x8040);
+    // $8040: asl / asl / tax / lda R,x / sta $00 / lda R+1,x / sta $01 / jmp ($0000); R = $8050
+    put({0x0A, 0x0A, 0xAA, 0xBD, 0x50, 0x80, 0x85, 0x00, 0xBD, 0x51, 0x80, 0x85, 0x01, 0x6C, 0x00, 0x00},
+        {1, 1, 1, 1, 0, 0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 0});
+    put({0x58, 0x80, 0x01, 0x02, 0x59, 0x80, 0x03, 0x04, 0xEA, 0x60}, {0, 0, 0, 0, 0, 0, 0, 0, 1, 1});
+    at(0x8060);
+    // $8060: lda #<$8080 / sta $02 / lda #>$8080 / sta $03 / lda $10 / clc / adc #<$8081 / sta $04 /
+    // lda #>$8081 / adc #0 / sta $05 / lda ($02),y / lda ($04),y / rts
+    put({0xA9, 0x80, 0x85, 0x02, 0xA9, 0x80, 0x85, 0x03, 0xA5, 0x10, 0x18, 0x69, 0x81,
+         0x85, 0x04, 0xA9, 0x80, 0x69, 0x00, 0x85, 0x05, 0xB1, 0x02, 0xB1, 0x04, 0x60},
+        {1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1});
+    at(0x8080);
+    put({0x43, 0x44, 0x45}, {0, 0, 0});
+    in.count = hex(in.rom.size());
+    in.org = "8000";
+    return in;
+}
+
 Input sample_program() {
     kit::test::ScratchDir dir;
     std::string made = "'" KIT_SAMPLEGEN "' '" + dir.path() + "' > /dev/null";
@@ -517,6 +562,7 @@ const std::vector<Row> inputs = {
     {"with_vectors", with_vectors},
     {"every_register", every_register},
     {"jump_tables", jump_tables},
+    {"read_by_the_code", read_by_the_code},
 };
 
 // Names of zero-page addresses and of a few above them, as a plain list
@@ -659,6 +705,20 @@ void tables_moved(const std::string& before, const std::string& after) {
     }
 }
 
+// Every entry and half address of read_by_the_code, one byte further on,
+// leads one byte further on.
+void tables_read_moved(const std::string& before, const std::string& after) {
+    for (std::size_t at : {0x11, 0x13, 0x15, 0x32, 0x34, 0x50, 0x54})
+        EXPECT_EQ(word_at(after, at + 1), word_at(before, at) + 1) << "the entry at $" << hex(0x8000 + at);
+    // The immediates' operands, each one further on.
+    for (auto [low, high] : {std::pair<std::size_t, std::size_t>{0x61, 0x65}, {0x6C, 0x70}}) {
+        const auto address = [](const std::string& rom, std::size_t l, std::size_t h) {
+            return static_cast<unsigned char>(rom[h]) << 8 | static_cast<unsigned char>(rom[l]);
+        };
+        EXPECT_EQ(address(after, low + 1, high + 1), address(before, low, high) + 1) << "the immediates at " << low;
+    }
+}
+
 const std::vector<Moved> moved = {
     {"program", [] { return program(5, 0x1800, 0x8000); }, "--labels", false},
     {"program_one_per_line", [] { return program(5, 0x1800, 0x8000); }, "--labels --bytes-per-line 1", false},
@@ -668,6 +728,7 @@ const std::vector<Moved> moved = {
     {"jump_tables", jump_tables, "--labels --word-labels", false, tables_moved},
     {"jump_tables_one_per_line", jump_tables, "--labels --word-labels --bytes-per-line 1", false, tables_moved},
     {"vectors_followed", with_vectors, "--labels --word-labels --follow", true, vectors_moved},
+    {"read_by_the_code", read_by_the_code, "--labels --word-labels --follow", false, tables_read_moved},
 };
 
 using MovedCase = std::tuple<std::size_t, std::size_t>;  // the syntax, the row
