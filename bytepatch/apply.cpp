@@ -107,9 +107,10 @@ int apply_bps_patch(const Call& call, Console c, View patch, View original) {
         const std::uint64_t size = source.size();
         if (!call.force) {
             const std::uint64_t short_by = bps.source_size > size ? bps.source_size - size : 0;
-            const char* hint = short_by == 16 || short_by == 528
-                                   ? ": 16 bytes short (528 with a trainer), its header is likely missing"
-                                   : "";
+            const char* hint = short_by == 16    ? ": 16 bytes short of it, its 16-byte header is likely missing"
+                               : short_by == 528 ? ": 528 bytes short of it, its 16-byte header and 512-byte trainer "
+                                                   "are likely missing"
+                                                 : "";
             return refuse(c, Exit::mismatch, call.original,
                           "%llu bytes, CRC32 %08X; the patch is for a source of %llu bytes, CRC32 %08X%s",
                           static_cast<unsigned long long>(size), crc, static_cast<unsigned long long>(bps.source_size),
