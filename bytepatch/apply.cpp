@@ -14,23 +14,26 @@ namespace {
 // What is done to the original before the patch, and undone after.
 enum class Fix {
     none,
-    fds_header_off,  // applied without the fwNES header, which is put back
-    fds_header_on,   // applied with a header made for it, which is taken off
-    ines_header_off, // applied to the PRG and CHR, the header put back
+    fds_header_off,   // applied without the fwNES header, which is put back
+    fds_header_on,    // applied with a header made for it, which is taken off
+    ines_header_off,  // applied to the PRG and CHR, the header put back
 };
 
 void say_fix(Console c, Fix fix, bool trainer) {
     switch (fix) {
     case Fix::fds_header_off:
-        std::fprintf(c.err, "bytepatch: The patch was made for the image without its 16-byte header; applied there, "
-                            "and the header put back\n");
+        std::fprintf(c.err,
+                     "bytepatch: The patch was made for the image without its 16-byte header; applied there, "
+                     "and the header put back\n");
         break;
     case Fix::fds_header_on:
-        std::fprintf(c.err, "bytepatch: The patch was made for the image with its 16-byte header; applied there, "
-                            "and the header taken off\n");
+        std::fprintf(c.err,
+                     "bytepatch: The patch was made for the image with its 16-byte header; applied there, "
+                     "and the header taken off\n");
         break;
     case Fix::ines_header_off:
-        std::fprintf(c.err, "bytepatch: The patch was made for the ROM without its %s; applied there, and the %s put back\n",
+        std::fprintf(c.err,
+                     "bytepatch: The patch was made for the ROM without its %s; applied there, and the %s put back\n",
                      trainer ? "16-byte header and 512-byte trainer" : "16-byte header",
                      trainer ? "header and trainer" : "header");
         break;
@@ -46,7 +49,8 @@ int write_in_form(const Call& call, Console c, Fix fix, View original, View outp
         const auto header = fds_header_for(output.size());
         return write_whole(c, call.output, {header, output});
     }
-    case Fix::fds_header_on: return write_whole(c, call.output, {output.subspan(std::min<std::size_t>(16, output.size()))});
+    case Fix::fds_header_on:
+        return write_whole(c, call.output, {output.subspan(std::min<std::size_t>(16, output.size()))});
     case Fix::ines_header_off: {
         const std::size_t head = ines_head_size(original);
         const auto layout = kit::ines_layout(original.first<kit::ines_header_size>());
@@ -140,9 +144,10 @@ int apply_bps_patch(const Call& call, Console c, View patch, View original) {
     }
     say_fix(c, fix, ines_head_size(original) > kit::ines_header_size);
     if (int failed = write_in_form(call, c, fix, original, target)) return failed;
-    const std::size_t size = target.size() + (fix == Fix::fds_header_off    ? 16
-                                              : fix == Fix::ines_header_off ? ines_head_size(original)
-                                                                            : 0) -
+    const std::size_t size = target.size() +
+                             (fix == Fix::fds_header_off    ? 16
+                              : fix == Fix::ines_header_off ? ines_head_size(original)
+                                                            : 0) -
                              (fix == Fix::fds_header_on ? std::min<std::size_t>(16, target.size()) : 0);
     return finished(call, c, source.body.size() == original.size() && source.head.empty() ? original : View{}, size,
                     target);

@@ -90,10 +90,11 @@ std::optional<Damage> walk(View p, const Bps& bps, const Source* source, Bytes* 
             if (target) read_source(written, length);
         } else if (kind == 1) {
             if (length > bps.end - at)
-                return Damage{start, name + " of " + text(length) + " bytes, " + text(bps.end - at) +
-                                         " left before the footer"};
-            if (target) target->insert(target->end(), p.begin() + static_cast<std::ptrdiff_t>(at),
-                                       p.begin() + static_cast<std::ptrdiff_t>(at + length));
+                return Damage{
+                    start, name + " of " + text(length) + " bytes, " + text(bps.end - at) + " left before the footer"};
+            if (target)
+                target->insert(target->end(), p.begin() + static_cast<std::ptrdiff_t>(at),
+                               p.begin() + static_cast<std::ptrdiff_t>(at + length));
             at += static_cast<std::size_t>(length);
         } else {
             std::uint64_t d = 0;

@@ -29,8 +29,7 @@ int create_patch(const Call& call, Console c) {
     } else {
         if (both.size() > 0x7FFFFFFF)
             return refuse(c, Exit::not_patchable, call.modified,
-                          "the two files together are longer than the %llu bytes that a BPS is made of",
-                          0x7FFFFFFFull);
+                          "the two files together are longer than the %llu bytes that a BPS is made of", 0x7FFFFFFFull);
         patch = make_bps(both, source_size, metadata);
     }
     if (int failed = write_whole(c, call.patch, {patch})) return failed;

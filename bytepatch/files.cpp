@@ -43,8 +43,7 @@ int refuse(Console c, Exit code, const char* path, const char* format, ...) {
 
 int damaged(Console c, const char* patch, const Damage& d) {
     return refuse(c, Exit::damaged, patch, "damaged at offset %llu (0x%llX): %s",
-                  static_cast<unsigned long long>(d.offset), static_cast<unsigned long long>(d.offset),
-                  d.what.c_str());
+                  static_cast<unsigned long long>(d.offset), static_cast<unsigned long long>(d.offset), d.what.c_str());
 }
 
 int read_whole(Console c, const char* path, Bytes& bytes) {
@@ -81,8 +80,7 @@ int write_whole(Console c, const char* path, std::initializer_list<View> parts) 
     if (!out) return failed_write(c, path);
     errno = 0;
     for (View part : parts)
-        if (!part.empty() && std::fwrite(part.data(), 1, part.size(), out) != part.size())
-            return failed_write(c, path);
+        if (!part.empty() && std::fwrite(part.data(), 1, part.size(), out) != part.size()) return failed_write(c, path);
     if (!output.commit()) return failed_write(c, path);
     return kit::exit_code(Exit::finished);
 }
@@ -101,8 +99,9 @@ const char* form_name(View image) {
     case ImageForm::fds_header: return "the FDS image with its 16-byte fwNES header";
     case ImageForm::fds_bare: return "the FDS image without its 16-byte header";
     case ImageForm::ines_header:
-        return ines_head_size(image) > kit::ines_header_size ? "the iNES ROM with its 16-byte header and 512-byte trainer"
-                                                             : "the iNES ROM with its 16-byte header";
+        return ines_head_size(image) > kit::ines_header_size
+                   ? "the iNES ROM with its 16-byte header and 512-byte trainer"
+                   : "the iNES ROM with its 16-byte header";
     case ImageForm::other: break;
     }
     return nullptr;

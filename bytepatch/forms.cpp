@@ -14,8 +14,7 @@ ImageForm form_of(View image) {
     case fdsdisk::Form::cut_sides: return ImageForm::fds_bare;
     case fdsdisk::Form::unknown: break;
     }
-    if (image.size() >= kit::ines_header_size &&
-        kit::ines_layout(image.first<kit::ines_header_size>()))
+    if (image.size() >= kit::ines_header_size && kit::ines_layout(image.first<kit::ines_header_size>()))
         return ImageForm::ines_header;
     return ImageForm::other;
 }
@@ -52,8 +51,8 @@ std::vector<SideCheck> check_sides(View body) {
             } else {
                 // The walk stopped at a file's header, or at its data.
                 const std::size_t file = w.files.size() + 1;
-                const bool header = w.rest + fdsdisk::file_header_size <= side.size() &&
-                                    side[w.rest] == fdsdisk::file_header;
+                const bool header =
+                    w.rest + fdsdisk::file_header_size <= side.size() && side[w.rest] == fdsdisk::file_header;
                 c.broken = std::string(header ? "block 4" : "block 3") + " of file " + std::to_string(file);
             }
         }

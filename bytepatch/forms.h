@@ -16,10 +16,10 @@
 namespace bytepatch {
 
 enum class ImageForm {
-    other,          // neither FDS nor iNES, or a bare ROM: nothing tells
-    fds_header,     // "FDS" 1A and the sides
-    fds_bare,       // the sides alone
-    ines_header,    // "NES" 1A, the header (and trainer) before PRG and CHR
+    other,        // neither FDS nor iNES, or a bare ROM: nothing tells
+    fds_header,   // "FDS" 1A and the sides
+    fds_bare,     // the sides alone
+    ines_header,  // "NES" 1A, the header (and trainer) before PRG and CHR
 };
 
 ImageForm form_of(View image);

@@ -57,8 +57,8 @@ int show_bps(const Call& call, Console c, View patch) {
     if (auto d = count_bps(patch, bps, counts)) return damaged(c, call.patch, *d);
     std::fprintf(c.out, "format: BPS\nsource size: %llu\ntarget size: %llu\n",
                  static_cast<unsigned long long>(bps.source_size), static_cast<unsigned long long>(bps.target_size));
-    std::fprintf(c.out, "source CRC32: %08X\ntarget CRC32: %08X\npatch CRC32: %08X\n", bps.source_crc,
-                 bps.target_crc, bps.patch_crc);
+    std::fprintf(c.out, "source CRC32: %08X\ntarget CRC32: %08X\npatch CRC32: %08X\n", bps.source_crc, bps.target_crc,
+                 bps.patch_crc);
     const View metadata = patch.subspan(bps.metadata, bps.metadata_size);
     if (metadata.empty())
         std::fprintf(c.out, "metadata: none\n");

@@ -12,17 +12,18 @@ namespace bytepatch {
 namespace {
 
 constexpr kit::ArgumentRule rule{
-    .usage = "bytepatch create <original> <modified> <patch.ips|patch.bps> [--ips|--bps] [--metadata FILE]\n"
-             "bytepatch apply <patch> <original> <output> [--exact] [--force]\n"
-             "bytepatch info <patch>\n"
-             "\tcreate\t\tmake the patch that turns <original> into <modified>\n"
-             "\tapply\t\twrite <original> patched as <output>, in the form of <original>\n"
-             "\tinfo\t\tshow what a patch holds\n"
-             "\t--ips, --bps\tthe format, where the patch's name does not end in .ips or .bps\n"
-             "\t--metadata FILE\tthe bytes a BPS patch stores as its metadata\n"
-             "\t--exact\t\tapply to the bytes as given: no FDS or iNES header taken off or put on\n"
-             "\t--force\t\tapply a BPS patch to a source whose CRC32 is not the patch's\n"
-             "\t--help, --version, and -- before arguments that begin with -\n",
+    .usage =
+        "bytepatch create <original> <modified> <patch.ips|patch.bps> [--ips|--bps] [--metadata FILE]\n"
+        "bytepatch apply <patch> <original> <output> [--exact] [--force]\n"
+        "bytepatch info <patch>\n"
+        "\tcreate\t\tmake the patch that turns <original> into <modified>\n"
+        "\tapply\t\twrite <original> patched as <output>, in the form of <original>\n"
+        "\tinfo\t\tshow what a patch holds\n"
+        "\t--ips, --bps\tthe format, where the patch's name does not end in .ips or .bps\n"
+        "\t--metadata FILE\tthe bytes a BPS patch stores as its metadata\n"
+        "\t--exact\t\tapply to the bytes as given: no FDS or iNES header taken off or put on\n"
+        "\t--force\t\tapply a BPS patch to a source whose CRC32 is not the patch's\n"
+        "\t--help, --version, and -- before arguments that begin with -\n",
     .fewest = 1,
     .most = 4,
     .too_many = "",
@@ -46,7 +47,7 @@ struct OptionName {
     bool value;
 };
 constexpr OptionName options[] = {
-    {"--ips", ips, false},   {"--bps", bps, false},     {"--metadata", metadata, true},
+    {"--ips", ips, false},     {"--bps", bps, false},     {"--metadata", metadata, true},
     {"--exact", exact, false}, {"--force", force, false},
 };
 

@@ -21,11 +21,11 @@ namespace bytepatch {
 enum class Exit {
     finished = kit::exit_finished,
     refused_call = kit::exit_refused_call,
-    open_failed = 2,   // an input cannot be opened or read, or the output names one
-    write_failed = 3,  // the output cannot be written
-    not_patchable = 4, // create: the files cannot be told in the format (IPS past 16 MiB)
-    damaged = 5,       // the patch is damaged
-    mismatch = 6,      // a checksum, a size or a form does not match
+    open_failed = 2,    // an input cannot be opened or read, or the output names one
+    write_failed = 3,   // the output cannot be written
+    not_patchable = 4,  // create: the files cannot be told in the format (IPS past 16 MiB)
+    damaged = 5,        // the patch is damaged
+    mismatch = 6,       // a checksum, a size or a form does not match
 };
 
 struct Console {

@@ -1,0 +1,1 @@
+#include "tests/bytepatch/bytepatch_rows.h"
