@@ -1,5 +1,6 @@
 // Whole files in and out, and the messages of their failures.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <filesystem>
@@ -61,10 +62,14 @@ int read_whole(Console c, const char* path, Bytes& bytes) {
         if (at - start > size_limit)
             return refuse(c, Exit::open_failed, path, "longer than the %llu bytes that bytepatch holds",
                           static_cast<unsigned long long>(size_limit));
-        bytes.resize(at + (1u << 20));
-        const std::size_t got = std::fread(bytes.data() + at, 1, 1u << 20, file.get());
+        // Into the memory the size took, so that the last step does not
+        // grow the buffer to twice the file.
+        const std::size_t room = bytes.capacity() - at;
+        const std::size_t step = room == 0 ? std::size_t(1) << 20 : std::min(room, std::size_t(1) << 20);
+        bytes.resize(at + step);
+        const std::size_t got = std::fread(bytes.data() + at, 1, step, file.get());
         bytes.resize(at + got);
-        if (got < (1u << 20)) break;
+        if (got < step) break;
     }
     if (std::ferror(file.get())) return failed_read(c, path);
     if (!file.close()) return failed_read(c, path);
