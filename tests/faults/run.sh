@@ -93,6 +93,13 @@ head -c 1024 "$samples/disk.fds" >"$samples/nt.bin"
 head -c 32 "$samples/tiles.chr" >"$samples/pal.bin"
 "${path[tilesheet]}" export "$samples/tiles.chr" "$samples/sheet.png" --width 32 >/dev/null ||
     { echo "run.sh: tilesheet export failed" >&2; exit 2; }
+# The disk with a few bytes changed, and its patches in both formats.
+cp "$samples/disk.fds" "$samples/disk2.fds"
+printf 'EDITED' | dd of="$samples/disk2.fds" bs=1 seek=300 conv=notrunc status=none
+for format in ips bps; do
+    "${path[bytepatch]}" create "$samples/disk.fds" "$samples/disk2.fds" "$samples/disk.$format" >/dev/null ||
+        { echo "run.sh: bytepatch create failed" >&2; exit 2; }
+done
 sed 's/$/\r/' "$samples/spans.lst" >"$samples/spans-crlf.lst"
 sed 's/$/\r/' "$samples/tables.lst" >"$samples/tables-crlf.lst"
 printf '; kept from before\r\n' >"$samples/old.asm"

@@ -67,6 +67,7 @@ head -c 65536 big.fds | tail -c 32768 >big.chr
 head -c 1024 big.fds >nt.bin
 head -c 4096 big.chr >t4k.chr
 "$@" tilesheet.exe export big.chr sheet.png >/dev/null || { echo "FAIL: exporting the tiles"; exit 1; }
+"$@" bytepatch.exe create sample.fds big.fds p.bps >/dev/null || { echo "FAIL: making a patch"; exit 1; }
 head -c 8192 /dev/zero >big.cdl
 
 # Full: whatever is written next fails for want of room.
@@ -90,7 +91,9 @@ sidepack unpack|3|sidepack: cannot write|sidepack.exe unpack sample.fds $T\\unpa
 sidepack pack|3|sidepack: cannot write|sidepack.exe pack unpacked $T\\packed.fds
 tilesheet export|3|tilesheet: cannot write|tilesheet.exe export big.chr $T\\sheet.png
 tilesheet import|3|tilesheet: cannot write|tilesheet.exe import sheet.png $T\\new.chr
-tilesheet screen|3|tilesheet: cannot write|tilesheet.exe screen nt.bin t4k.chr $T\\screen.png"
+tilesheet screen|3|tilesheet: cannot write|tilesheet.exe screen nt.bin t4k.chr $T\\screen.png
+bytepatch create|3|bytepatch: cannot write|bytepatch.exe create sample.fds big.fds $T\\p.ips
+bytepatch apply|3|bytepatch: cannot write|bytepatch.exe apply p.bps sample.fds $T\\out.fds"
 
 # Every program given has its rows here.
 for p in "${!exe[@]}"; do

@@ -1,0 +1,46 @@
+#!/bin/sh
+# Times bytepatch on the pairs of tests/bytepatch/patchpairs (make_pairs.py:
+# a 64 KiB ROM with scattered edits, a 1 MiB ROM with a block moved and a
+# text re-encoded, a 16 MiB image of 255 sides with a file added to every
+# tenth side): create of BPS and of IPS against gzip -6 of the modified
+# file, apply of both against cp of it; gives each patch's size beside
+# Flips' and the peak memory of create and apply at 16 MiB.
+# Usage: bench/bytepatch.sh [bytepatch binary]
+#   (default below build/default; needs hyperfine, GNU time and python3)
+set -eu
+
+. "$(dirname "$0")/lib.sh"
+bench_setup bytepatch/bytepatch "${1:-}"
+pairs=$root/tests/bytepatch/patchpairs
+command -v python3 >/dev/null || { echo "$0 needs python3 for make_pairs.py" >&2; exit 1; }
+python3 "$pairs/make_pairs.py" . >/dev/null
+
+for pair in rom64k:rom64k.orig:rom64k.mod rom1m:rom1m.orig:rom1m.mod \
+    disk16m:disk16m.orig.fds:disk16m.mod.fds disk16m.raw:disk16m.orig.raw.fds:disk16m.mod.raw.fds; do
+    name=${pair%%:*} rest=${pair#*:}
+    orig=${rest%%:*} mod=${rest#*:}
+    runs=10
+    case $name in rom64k) runs=40 ;; rom1m) runs=30 ;; esac
+    hyperfine -N --warmup 2 --min-runs $runs --export-csv "$name.create.csv" \
+        -n bps "'$bin' create $orig $mod $name.bps" \
+        -n ips "'$bin' create $orig $mod $name.ips" \
+        -n 'gzip -6' "sh -c 'gzip -6 -c $mod >/dev/null'" >/dev/null
+    hyperfine -N --warmup 2 --min-runs $runs --export-csv "$name.apply.csv" \
+        -n bps "'$bin' apply $name.bps $orig out.bin" \
+        -n ips "'$bin' apply $name.ips $orig out.bin" \
+        -n cp "cp $mod copy.bin" >/dev/null
+    for format in bps ips; do
+        "$bin" apply "$name.$format" "$orig" check.bin >/dev/null
+        cmp -s check.bin "$mod" || { echo "$name.$format does not give the modified file" >&2; exit 1; }
+        echo "$name $format: $(wc -c <"$name.$format") bytes (Flips: $(wc -c <"$pairs/flips/$name.$format"));" \
+            "create / gzip -6 $(bench_ratio "$name.create.csv" "$format" 'gzip -6');" \
+            "apply / cp $(bench_ratio "$name.apply.csv" "$format" cp)"
+    done
+done
+both=$(($(wc -c <disk16m.orig.fds) + $(wc -c <disk16m.mod.fds)))
+echo "peak memory at 16 MiB (KiB): create BPS $(bench_peak "$bin" create disk16m.orig.fds disk16m.mod.fds p.bps)," \
+    "create IPS $(bench_peak "$bin" create disk16m.orig.fds disk16m.mod.fds p.ips)" \
+    "(goal <= $((6 * both / 1024)));" \
+    "apply BPS $(bench_peak "$bin" apply p.bps disk16m.orig.fds out.bin)," \
+    "apply IPS $(bench_peak "$bin" apply p.ips disk16m.orig.fds out.bin)" \
+    "(goal <= $((both / 1024 + 4096)))"
