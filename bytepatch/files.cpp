@@ -11,6 +11,7 @@
 #include "common/failure.h"
 #include "common/openfile.h"
 #include "common/ownedfile.h"
+#include "common/programreport.h"
 #include "common/replacefile.h"
 #include "common/report.h"
 #include "common/samefile.h"
@@ -18,27 +19,25 @@
 namespace bytepatch {
 
 int failed_open(Console c, const char* path) {
-    kit::reportf(c.err, kit::failure_cause(), "bytepatch: cannot open %s", path);
+    kit::report_cannot(c.err, "bytepatch", "open", path);
     return kit::exit_code(Exit::open_failed);
 }
 
 int failed_read(Console c, const char* path) {
-    kit::reportf(c.err, kit::failure_cause(), "bytepatch: cannot read %s", path);
+    kit::report_cannot(c.err, "bytepatch", "read", path);
     return kit::exit_code(Exit::open_failed);
 }
 
 int failed_write(Console c, const char* path) {
-    kit::reportf(c.err, kit::failure_cause(), "bytepatch: cannot write %s", path);
+    kit::report_cannot(c.err, "bytepatch", "write", path);
     return kit::exit_code(Exit::write_failed);
 }
 
 int refuse(Console c, Exit code, const char* path, const char* format, ...) {
-    std::fprintf(c.err, "bytepatch: %s: ", path);
     std::va_list args;
     va_start(args, format);
-    std::vfprintf(c.err, format, args);
+    kit::report_refusal(c.err, "bytepatch", path, format, args);
     va_end(args);
-    std::fputc('\n', c.err);
     return kit::exit_code(code);
 }
 

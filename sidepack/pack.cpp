@@ -21,6 +21,7 @@
 #include "common/openfile.h"
 #include "common/ownedfile.h"
 #include "common/pathname.h"
+#include "common/programreport.h"
 #include "common/replacefile.h"
 #include "common/report.h"
 #include "common/samefile.h"
@@ -253,7 +254,7 @@ private:
         return kit::exit_code(Exit::bad_manifest);
     }
     int cannot_write() {
-        kit::reportf(c_.err, kit::failure_cause(), "sidepack: cannot write %s", image_);
+        kit::report_cannot(c_.err, "sidepack", "write", image_);
         return kit::exit_code(Exit::write_failed);
     }
     void put(const unsigned char* bytes, std::size_t count) {
@@ -280,7 +281,7 @@ int Pack::read_manifest() {
     manifest_path_ = dir_ + "/" + std::string(manifest_name);
     kit::OwnedFile file(kit::open_file(manifest_path_.c_str(), "rb"));
     if (!file) {
-        kit::reportf(c_.err, kit::failure_cause(), "sidepack: cannot open %s", manifest_path_.c_str());
+        kit::report_cannot(c_.err, "sidepack", "open", manifest_path_.c_str());
         return kit::exit_code(Exit::open_failed);
     }
     std::string text;

@@ -18,6 +18,7 @@
 #include "common/openfile.h"
 #include "common/ownedfile.h"
 #include "common/pathname.h"
+#include "common/programreport.h"
 #include "common/replacefile.h"
 #include "common/report.h"
 #include "common/textwriter.h"
@@ -82,11 +83,11 @@ public:
 
 private:
     int failed_write(const std::string& path) {
-        kit::reportf(c_.err, kit::failure_cause(), "sidepack: cannot write %s", path.c_str());
+        kit::report_cannot(c_.err, "sidepack", "write", path.c_str());
         return kit::exit_code(Exit::write_failed);
     }
     int read_failed() {
-        kit::reportf(c_.err, kit::failure_cause(), "sidepack: cannot read %s", image_);
+        kit::report_cannot(c_.err, "sidepack", "read", image_);
         return kit::exit_code(Exit::open_failed);
     }
     int not_an_image(const char* why) {
@@ -213,7 +214,7 @@ int Unpack::unpack_side(std::size_t index, json& entry) {
 int Unpack::run() {
     file_ = kit::OwnedFile(kit::open_file(image_, "rb"));
     if (!file_) {
-        kit::reportf(c_.err, kit::failure_cause(), "sidepack: cannot open %s", image_);
+        kit::report_cannot(c_.err, "sidepack", "open", image_);
         return kit::exit_code(Exit::open_failed);
     }
     if (int failed = check_form()) return failed;

@@ -8,6 +8,7 @@
 #include "common/failure.h"
 #include "common/ines.h"
 #include "common/openfile.h"
+#include "common/programreport.h"
 #include "common/report.h"
 #include "tilesheet/png.h"
 #include "tilesheet/steps.h"
@@ -15,27 +16,25 @@
 namespace tilesheet {
 
 int failed_open(Console c, const char* path) {
-    kit::reportf(c.err, kit::failure_cause(), "tilesheet: cannot open %s", path);
+    kit::report_cannot(c.err, "tilesheet", "open", path);
     return kit::exit_code(Exit::open_failed);
 }
 
 int failed_read(Console c, const char* path) {
-    kit::reportf(c.err, kit::failure_cause(), "tilesheet: cannot read %s", path);
+    kit::report_cannot(c.err, "tilesheet", "read", path);
     return kit::exit_code(Exit::open_failed);
 }
 
 int failed_write(Console c, const char* path) {
-    kit::reportf(c.err, kit::failure_cause(), "tilesheet: cannot write %s", path);
+    kit::report_cannot(c.err, "tilesheet", "write", path);
     return kit::exit_code(Exit::write_failed);
 }
 
 int refuse(Console c, Exit code, const char* path, const char* format, ...) {
-    std::fprintf(c.err, "tilesheet: %s: ", path);
     std::va_list args;
     va_start(args, format);
-    std::vfprintf(c.err, format, args);
+    kit::report_refusal(c.err, "tilesheet", path, format, args);
     va_end(args);
-    std::fputc('\n', c.err);
     return kit::exit_code(code);
 }
 
