@@ -82,6 +82,7 @@ function watch(nes, onInstruction) {
   };
   cpu.emulate = () => {
     const interrupt = cpu.irqRequested ? cpu.irqType : -1;
+    const x = cpu.REG_X, y = cpu.REG_Y, spBefore = cpu.REG_SP;
     inside = true;
     fetch = -1;
     reads = [];
@@ -90,7 +91,7 @@ function watch(nes, onInstruction) {
     const cycles = emulate();
     inside = false;
     onInstruction({
-      pc: fetch, interrupt, interruptReads, reads, writes, next: (cpu.REG_PC + 1) & 0xffff, sp: cpu.REG_SP,
+      pc: fetch, interrupt, interruptReads, reads, writes, next: (cpu.REG_PC + 1) & 0xffff, x, y, spBefore,
     });
     return cycles;
   };
@@ -165,8 +166,8 @@ class CodeDataLog {
 class Stopped extends Error {}
 
 // Runs `rom` (a Buffer) for `frames` frames of the seed's input. Returns the
-// frame hashes and, with options.log, the log; options.onInstruction and
-// options.onFrame watch the run.
+// frame hashes and, with options.log, the log; options.onStart,
+// options.onInstruction and options.onFrame watch the run.
 function run(rom, options) {
   const jsnes = loadJsnes();
   if (!jsnes) throw new Error(`no jsnes in ${jsnesFolder()}`);
@@ -183,6 +184,7 @@ function run(rom, options) {
     throw new Stopped(`jsnes stopped at $${(nes.cpu.REG_PC + 1).toString(16)}`);
   };
   nes.loadROM(rom.toString("binary"));
+  if (options.onStart) options.onStart(nes);
   let log = null;
   if (options.log || options.onInstruction) {
     log = options.log ? new CodeDataLog(nes, layout.prgSize, layout.chrSize) : null;
