@@ -32,6 +32,9 @@ const assemblers = { ca65: "ca65", acme: "acme" };
 // off) giving the index of the line to insert after, or -1.
 const isInstruction = (line) => /^\t[a-z]{3}(\s|$)/.test(line) && !/^\t(\.|!)/.test(line);
 const points = {
+  // A control, run with the unchanged source too: the nop takes the first
+  // byte of the fill before the vectors, and nothing moves.
+  fill: (lines) => lines.findIndex((l) => /^\t(\.res|!fill) \$fffa-\*/.test(l)) - 1,
   // As the README's recipe does: after the first `sei`.
   sei: (lines) => lines.findIndex((l) => /^\tsei\s*$/.test(l)),
   // Halfway through the code.
@@ -120,6 +123,7 @@ function insertNop(source, point) {
   const lines = source.split("\r\n");
   const at = points[point](lines);
   if (at < 0) throw new Error(`no place for '${point}' in the source`);
+  if (point === "fill" && !/^\t(\.res|!fill) \$fffa-\*/.test(lines[at + 1])) throw new Error("no fill before the vectors");
   lines.splice(at + 1, 0, "\tnop");
   return lines.join("\r\n");
 }
@@ -205,7 +209,7 @@ function main() {
     fs.mkdirSync(gameDir, { recursive: true });
     fs.writeFileSync(path.join(gameDir, "game.nes"), rom);
     const logged = run(rom, { frames: args["log-frames"], seed: args.seed, log: true });
-    const original = args.roundtripOnly ? null : run(rom, { frames: args.frames, seed: args.seed }).hashes;
+    const original = run(rom, { frames: args.frames, seed: args.seed }).hashes;
     for (const layout of layouts.filter((l) => !args.log || l === args.log)) {
       const logFile = `game.${layout}.cdl`;
       fs.writeFileSync(path.join(gameDir, logFile), logged.log.file(layout));
@@ -226,8 +230,8 @@ function main() {
           failed = true;
           continue;
         }
-        if (args.roundtripOnly) continue;
-        for (const point of Object.keys(points).filter((p) => !args.point || p === args.point)) {
+        const chosen = args.roundtripOnly ? ["fill"] : Object.keys(points).filter((p) => !args.point || p === args.point);
+        for (const point of chosen) {
           const label = `${name} ${point}`;
           const pointDir = path.join(dir, point);
           fs.mkdirSync(pointDir, { recursive: true });
