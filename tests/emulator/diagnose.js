@@ -68,14 +68,9 @@ function trace(rom, frames, seed, back) {
     const stream = streams[level];
     const at = { frame, count, pc, here };
     if (here >= 0 && op) {
-      const operands = new Set();
-      for (let k = 1; k < op.length; ++k) operands.add((pc + k) & 0xffff);
       for (const a of step.reads) {
-        if (operands.has(a)) {
-          operands.delete(a);
-          continue;
-        }
-        if (a < 0x8000) continue;
+        // Its own bytes are its operand's, however often jsnes reads them.
+        if (a < 0x8000 || ((a - pc) & 0xffff) < op.length) continue;
         stream.push({ ...at, kind: "reads", to: a, key: `${here} reads ${back(a)}`, value: mem[a], x: step.x, y: step.y });
       }
       if (["jsr", "jmp", "rts"].includes(op.mnemonic)) {

@@ -139,15 +139,11 @@ class CodeDataLog {
       if (ok >= 0) this.fceux[ok] |= 0x01 | (this.indirect ? 0x10 : 0) | this.bank(pc + k);
     }
     this.mesen[o] |= 0x01;
-    // The operand fetches are the reads of the bytes after the opcode; the
-    // rest is data, read through a pointer in the indirect modes.
-    const operands = new Set();
-    for (let k = 1; k < length; ++k) operands.add((pc + k) & 0xffff);
+    // The reads of the instruction's own bytes are its operand's (jsnes
+    // reads an immediate operand again as ADC and SBC work); the rest is
+    // data, read through a pointer in the indirect modes.
     const pointer = op && (op.mode === "izx" || op.mode === "izy") ? 0x20 : 0;
-    for (const a of step.reads) {
-      if (operands.has(a)) operands.delete(a);
-      else this.data(a, pointer);
-    }
+    for (const a of step.reads) if (((a - pc) & 0xffff) >= length) this.data(a, pointer);
     this.indirect = op !== null && op.mode === "ind";
     if (!op) return;
     // Mesen's jump targets (taken branches, JMP) and subroutine entries.
