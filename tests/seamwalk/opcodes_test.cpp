@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,10 @@
 #include "seamwalk/lower.h"
 #include "seamwalk/names.h"
 #include "seamwalk/opcodes.h"
+#include "seamwalk/seamwalk.h"
 #include "seamwalk/walk.h"
 #include "tests/harness/harness.h"
+#include "tests/harness/platform.h"
 
 namespace {
 
@@ -233,6 +236,55 @@ TEST(Accesses, ByTheInstructionSet) {
     for (std::size_t op = 0; op < 256; ++op)
         EXPECT_EQ(seamwalk::accesses[op], expected[op]) << "opcode " << std::hex << op;
 }
+
+// The label column, read by read: every instruction that reads an absolute
+// address, plain or indexed, names the item there by its label, so that a
+// table it reads (or compares against) moves with the code.
+struct Reader {
+    const char* name;
+    std::uint8_t opcode;
+    const char* text;  // its line for the operand $8003
+};
+
+void PrintTo(const Reader& r, std::ostream* os) { *os << r.name; }
+
+class LabelColumn : public ::testing::TestWithParam<Reader> {};
+
+TEST_P(LabelColumn, ReadsNameTheirLabel) {
+    const Reader& r = GetParam();
+    const kit::test::ScratchDir dir;
+    dir.write("rom.bin",
+              std::string{static_cast<char>(r.opcode), 0x03, static_cast<char>(0x80), static_cast<char>(0xEA)});
+    dir.write("rom.cdl", kit::test::bytes({1, 0, 0, 1}));
+    const std::string game = dir.path() + "/rom.bin", cdl = dir.path() + "/rom.cdl", out = dir.path() + "/out.asm";
+    const std::vector<const char*> args = {"--syntax", "ca65", "--labels",  game.c_str(), "0",   cdl.c_str(),
+                                           "0",        "4",    out.c_str(), "n",          "8000"};
+    std::FILE* console = kit::test::platform::temporary_file();
+    ASSERT_NE(console, nullptr);
+    EXPECT_EQ(seamwalk::run(args, console, console), 0);
+    std::fclose(console);
+    const std::string text = dir.read("out.asm");
+    EXPECT_NE(text.find(std::string("\t.org $8000\r\n\r\n\t") + r.text + "\r\nL8003:\r\n\tnop\r\n"), std::string::npos)
+        << text;
+}
+
+// clang-format off
+constexpr Reader readers[] = {
+    {"adc", 0x6D, "adc L8003"}, {"adc_x", 0x7D, "adc L8003,x"}, {"adc_y", 0x79, "adc L8003,y"},
+    {"and", 0x2D, "and L8003"}, {"and_x", 0x3D, "and L8003,x"}, {"and_y", 0x39, "and L8003,y"},
+    {"bit", 0x2C, "bit L8003"},
+    {"cmp", 0xCD, "cmp L8003"}, {"cmp_x", 0xDD, "cmp L8003,x"}, {"cmp_y", 0xD9, "cmp L8003,y"},
+    {"cpx", 0xEC, "cpx L8003"}, {"cpy", 0xCC, "cpy L8003"},
+    {"eor", 0x4D, "eor L8003"}, {"eor_x", 0x5D, "eor L8003,x"}, {"eor_y", 0x59, "eor L8003,y"},
+    {"lda", 0xAD, "lda L8003"}, {"lda_x", 0xBD, "lda L8003,x"}, {"lda_y", 0xB9, "lda L8003,y"},
+    {"ldx", 0xAE, "ldx L8003"}, {"ldx_y", 0xBE, "ldx L8003,y"},
+    {"ldy", 0xAC, "ldy L8003"}, {"ldy_x", 0xBC, "ldy L8003,x"},
+    {"ora", 0x0D, "ora L8003"}, {"ora_x", 0x1D, "ora L8003,x"}, {"ora_y", 0x19, "ora L8003,y"},
+    {"sbc", 0xED, "sbc L8003"}, {"sbc_x", 0xFD, "sbc L8003,x"}, {"sbc_y", 0xF9, "sbc L8003,y"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Rows, LabelColumn, ::testing::ValuesIn(readers), kit::test::RowName{});
 
 TEST(Lower, StopsAtTheLengthOrANul) {
     char text[] = "LDA #$0F\0XY";
