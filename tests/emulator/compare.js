@@ -7,7 +7,7 @@
 // order.
 //
 //   node compare.js --seamwalk PATH --work DIR [--roundtrip-only | --recipe README]
-//                   [--frames N] [--log-frames N] [--seed S] [--game G] [--log L]
+//                   [--frames N] [--log-frames N] [--seed S] [--log-seed S] [--game G] [--log L]
 //                   [--syntax A] [--point P]
 //
 // Exits 0 when every run compared plays the same, 1 when one differs or a
@@ -21,8 +21,9 @@ const path = require("path");
 const { run, parseRom, loadJsnes, jsnesFolder } = require("./run");
 
 // The options every walk here takes besides the fixed ones: the one place
-// to add one (such as --follow) for every run.
-const extraOptions = [];
+// to add one for every run. --follow walks the code the log never ran,
+// which input the log never saw may reach.
+const extraOptions = ["--follow"];
 
 const games = ["lj65", "croom"];
 const layouts = ["fceux", "mesen"];
@@ -54,7 +55,7 @@ const points = {
 };
 
 function parseArgs(argv) {
-  const args = { frames: 3000, "log-frames": 3000, seed: 1 };
+  const args = { frames: 3000, "log-frames": 3000, seed: 1, "log-seed": 0 };
   for (let k = 0; k < argv.length; ++k) {
     const a = argv[k];
     if (a === "--roundtrip-only") args.roundtripOnly = true;
@@ -62,7 +63,9 @@ function parseArgs(argv) {
     else throw new Error(`unknown argument '${a}'`);
   }
   if (!args.seamwalk || !args.work) throw new Error("--seamwalk and --work are needed");
-  for (const n of ["frames", "log-frames", "seed"]) args[n] = Number(args[n]);
+  for (const n of ["frames", "log-frames", "seed", "log-seed"]) args[n] = Number(args[n]);
+  // The log is made of the run's own input unless another seed is named.
+  if (!args["log-seed"]) args["log-seed"] = args.seed;
   return args;
 }
 
@@ -158,7 +161,7 @@ function recipe(args, readme) {
       const dir = path.join(args.work, `recipe-${game}`);
       fs.mkdirSync(dir, { recursive: true });
       fs.writeFileSync(path.join(dir, "game.nes"), rom);
-      const logged = run(rom, { frames: args["log-frames"], seed: args.seed, log: true });
+      const logged = run(rom, { frames: args["log-frames"], seed: args["log-seed"], log: true });
       fs.writeFileSync(path.join(dir, "game.cdl"), logged.log.file("fceux"));
       const env = { ...process.env, PATH: `${path.dirname(path.resolve(args.seamwalk))}:${process.env.PATH}` };
       for (const command of commands) {
@@ -208,7 +211,7 @@ function main() {
     const gameDir = path.join(args.work, game);
     fs.mkdirSync(gameDir, { recursive: true });
     fs.writeFileSync(path.join(gameDir, "game.nes"), rom);
-    const logged = run(rom, { frames: args["log-frames"], seed: args.seed, log: true });
+    const logged = run(rom, { frames: args["log-frames"], seed: args["log-seed"], log: true });
     const original = run(rom, { frames: args.frames, seed: args.seed }).hashes;
     for (const layout of layouts.filter((l) => !args.log || l === args.log)) {
       const logFile = `game.${layout}.cdl`;
