@@ -6,6 +6,7 @@
 
 #include "common/binaryfile.h"
 #include "common/pathname.h"
+#include "common/samefile.h"
 #include "textpack/steps.h"
 
 namespace fs = std::filesystem;
@@ -76,9 +77,11 @@ int dump(const Call& call, Console c) {
     if (!l.fixed && !table.has_end)
         return refuse(c, Exit::refused_text, call.table,
                       "the table has no end token (/XX=text), so no string would end: add the one the game uses");
-    if (kit::binary_file(call.script)) {
+    // Two names swapped on the command line would overwrite an input.
+    if (kit::same_file(call.file, call.script))
+        return refuse(c, Exit::write_failed, call.script, "is the file the strings are read from");
+    if (kit::binary_file(call.script))
         return refuse(c, Exit::write_failed, call.script, "holds binary data: a script is not written over it");
-    }
     Bytes file;
     if (const int failed = read_whole(c, call.file, file)) return failed;
     const std::uint64_t size = file.size();
