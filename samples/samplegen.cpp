@@ -99,6 +99,16 @@ std::string text_table() {
     return table + "24= \n25=TH\n*FE=<LINE>\n/FF=<END>\n";
 }
 
+// A disk whose main file is text_file(), loaded at $6000: the README's
+// recipe of a translation.
+std::string text_disk() {
+    return fixture::image(
+        {fixture::side({fixture::disk_header(disk_header(0)), fixture::file_amount(2),
+                        fixture::file({.number = 0, .id = 0, .name = "KYODAKU-", .address = 0x2800, .kind = 2},
+                                      std::string(32, '\x24')),
+                        fixture::file({.number = 1, .id = 1, .name = "MAIN    ", .address = 0x6000}, text_file())})});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,7 +133,8 @@ int main(int argc, char** argv) {
                    "rowdump2 sample.rom tables.asm 7FF0\n1 8\n"
                    "Reset 8000\nPalette 801E\nVectors 8026\nEnd 802A\n") &&
               save(dir + "/spans.lst", "rowdump sample.rom spans.asm 7FF0\n1 8\n8000\n801E\n8026\n802A\n") &&
-              save(dir + "/text.bin", text_file()) && save(dir + "/text.tbl", text_table()) &&
+              save(dir + "/text.bin", text_file()) && save(dir + "/text.fds", text_disk()) &&
+              save(dir + "/text.tbl", text_table()) &&
               save(dir + "/text-new.txt",
                    "// text.txt translated\n#block menu pointers $0 count 3 at $6000:$0 table text.tbl\n"
                    "#space $6-$19\n#string 0 $6\nHI THERE<END>\n#string 1 $13\nTHE END<END>\n"

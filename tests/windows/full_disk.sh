@@ -90,7 +90,9 @@ sidepack unpack|3|sidepack: cannot write|sidepack.exe unpack sample.fds $T\\unpa
 sidepack pack|3|sidepack: cannot write|sidepack.exe pack unpacked $T\\packed.fds
 tilesheet export|3|tilesheet: cannot write|tilesheet.exe export big.chr $T\\sheet.png
 tilesheet import|3|tilesheet: cannot write|tilesheet.exe import sheet.png $T\\new.chr
-tilesheet screen|3|tilesheet: cannot write|tilesheet.exe screen nt.bin t4k.chr $T\\screen.png"
+tilesheet screen|3|tilesheet: cannot write|tilesheet.exe screen nt.bin t4k.chr $T\\screen.png
+textpack dump|3|textpack: cannot write|textpack.exe dump text.bin text.tbl $T\\text.txt --pointers 0 --count 3 --at 6000:0
+textpack search|3|textpack: cannot write|textpack.exe search text.bin HELLO --write-table $T\\draft.tbl"
 
 # Every program given has its rows here.
 for p in "${!exe[@]}"; do
