@@ -46,6 +46,7 @@ struct Step {
     std::size_t to;
     Bytes bytes;
     std::size_t key;  // the key's bytes at its front, which the decoder matched; 0 for an escape
+    bool checked;     // whether the bytes after it could make a longer key of it
 };
 
 // Every step the text allows at `at`.
@@ -53,15 +54,15 @@ template <class Visit>
 void steps_at(const Table& table, std::string_view text, std::size_t at, bool closed, Visit visit) {
     const std::string_view rest = text.substr(at);
     if (auto b = escaped(rest)) {
-        if (!(closed && at + 5 == text.size())) visit(Step{at + 5, Bytes(1, *b), 0});
+        if (!(closed && at + 5 == text.size())) visit(Step{at + 5, Bytes(1, *b), 0, false});
     }
-    for (std::size_t length : table.text_lengths) {
-        if (length > rest.size()) continue;
-        auto found = table.by_text.find(rest.substr(0, length));
-        if (found == table.by_text.end()) continue;
-        for (std::size_t index : found->second) {
+    std::uint32_t node = 0;
+    for (std::size_t length = 1; length <= rest.size(); ++length) {
+        node = table.texts.step(node, static_cast<unsigned char>(rest[length - 1]));
+        if (node == 0) break;
+        for (std::size_t index : table.texts.nodes[node].entries) {
             const Entry& e = table.entries[index];
-            Step s{at + length, e.key, e.key.size()};
+            Step s{at + length, e.key, e.key.size(), e.begins_longer};
             bool complete = true;
             for (unsigned p = 0; p < e.params && complete; ++p) {
                 auto b = escaped(text.substr(s.to));
@@ -84,19 +85,29 @@ void steps_at(const Table& table, std::string_view text, std::size_t at, bool cl
 Encoded encode(const Table& table, std::string_view text, bool closed) {
     const std::size_t n = text.size();
     std::vector<std::vector<State>> states(n + 1);
+    std::vector<std::size_t> cheapest(n + 1, 0);
     states[n].push_back(State{});
     for (std::size_t at = n; at-- > 0;) {
         std::vector<State>& here = states[at];
         steps_at(table, text, at, closed, [&](const Step& s) {
             const std::vector<State>& there = states[s.to];
-            for (std::size_t i = 0; i < there.size(); ++i) {
+            // Where the step's own bytes make the front and nothing after
+            // them can change its reading, only the cheapest way on counts.
+            std::size_t from = 0, to = there.size();
+            if (!s.checked && s.bytes.size() >= table.lookahead && to > 1) {
+                from = cheapest[s.to];
+                to = from + 1;
+            }
+            for (std::size_t i = from; i < to; ++i) {
                 const Bytes whole = s.bytes + there[i].front;
-                if (s.key > 0) {
+                if (s.checked) {
                     bool longer = false;
-                    for (std::size_t length : table.key_lengths)
-                        if (length > s.key && length <= whole.size() &&
-                            table.by_key.contains(std::string_view(whole).substr(0, length)))
-                            longer = true;
+                    std::uint32_t node = 0;
+                    for (std::size_t k = 0; k < whole.size() && !longer; ++k) {
+                        node = table.keys.step(node, static_cast<unsigned char>(whole[k]));
+                        if (node == 0) break;
+                        longer = k >= s.key && !table.keys.nodes[node].entries.empty();
+                    }
                     if (longer) continue;
                 }
                 State made{whole.substr(0, table.lookahead), there[i].cost + s.bytes.size(), s.to, i, s.bytes};
@@ -115,6 +126,8 @@ Encoded encode(const Table& table, std::string_view text, bool closed) {
                 }
             }
         });
+        for (std::size_t i = 1; i < here.size(); ++i)
+            if (here[i].cost < here[cheapest[at]].cost) cheapest[at] = i;
     }
     Encoded e;
     if (states[0].empty() || n == 0) {

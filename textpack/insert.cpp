@@ -51,8 +51,8 @@ struct Run {
     // the fewest that read as its text.
     int bytes_of(const Table& table, const Block& b, Place& p, std::string_view original, std::string_view shown) {
         const ScriptString& s = *p.s;
-        if (script_text(table, decode(table, shown, !b.layout.fixed).text) == s.text &&
-            (b.layout.fixed || decode(table, shown, true).ended)) {
+        const Decoded d = decode(table, shown, !b.layout.fixed);
+        if ((b.layout.fixed || d.ended) && script_text(table, d.text) == s.text) {
             p.bytes = Bytes(original);
             return kit::exit_code(Exit::finished);
         }
@@ -61,11 +61,10 @@ struct Run {
         if (closed) {
             bool ends = false;
             std::string name;
-            for (const Entry& e : table.entries)
-                if (e.kind == Kind::end) {
-                    ends = ends || s.text.ends_with(e.text);
-                    if (name.empty()) name = e.text;
-                }
+            for (std::size_t i : table.ends) {
+                ends = ends || s.text.ends_with(table.entries[i].text);
+                if (name.empty()) name = table.entries[i].text;
+            }
             if (!ends)
                 return at_line(Exit::refused_text, s.line,
                                "string " + std::to_string(s.number) + " does not end with an end token (" + name + ")");

@@ -3,13 +3,16 @@
 // What textpack's three commands share: their exit codes, the call, the
 // table file and the script.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -96,22 +99,53 @@ struct Entry {
     Bytes key;
     std::string text;  // a line break without text has "\n"; a linked entry its label
     Kind kind = Kind::text;
-    unsigned params = 0;  // a linked entry's parameter bytes
+    unsigned params = 0;         // a linked entry's parameter bytes
+    bool begins_longer = false;  // its key begins a longer key
 };
+
+// A hash that looks a string up by its view, without a copy.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+template <class Value>
+using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
 
 struct Table {
     std::vector<Entry> entries;
-    std::map<Bytes, std::size_t, std::less<>> by_key;
-    std::map<std::string, std::vector<std::size_t>, std::less<>> by_text;
+    TextMap<std::size_t> by_key;
+    TextMap<std::vector<std::size_t>> by_text;
     std::vector<std::size_t> key_lengths;   // longest first
     std::vector<std::size_t> text_lengths;  // longest first
     // A line break whose text is the break itself: the script's own line
     // breaks are then text, not layout.
     bool breaks_are_text = false;
     bool has_end = false;
+    std::vector<std::size_t> ends;  // the end tokens, in the table's order
     // How many bytes past a key decide whether a longer key is taken
     // instead: 0 when no key begins another.
     std::size_t lookahead = 0;
+
+    // Texts and keys as tries, walked a byte at a time: the lookups of
+    // the decoder's and the encoder's inner loops.
+    struct Trie {
+        struct Node {
+            std::vector<std::pair<unsigned char, std::uint32_t>> next;
+            std::vector<std::size_t> entries;  // those whose text or key ends here
+        };
+        std::vector<Node> nodes{1};
+        std::array<std::uint32_t, 256> first{};  // the root's, which has many
+
+        // The node after `byte` from `node`, or 0 when there is none.
+        std::uint32_t step(std::uint32_t node, unsigned char byte) const {
+            if (node == 0) return first[byte];
+            for (const auto& [b, to] : nodes[node].next)
+                if (b == byte) return to;
+            return 0;
+        }
+        void add(std::string_view word, std::size_t entry);
+    };
+    Trie texts, keys;
 
     // The entry of the longest key at the front of `bytes`.
     const Entry* longest(std::string_view bytes) const;

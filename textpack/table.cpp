@@ -145,6 +145,8 @@ std::optional<std::string> parse_table(std::string_view text, Table& table) {
     }
     for (std::size_t i = 0; i < table.entries.size(); ++i) {
         const Entry& e = table.entries[i];
+        table.texts.add(e.text, i);
+        table.keys.add(e.key, i);
         table.by_key.emplace(e.key, i);
         table.by_text[e.text].push_back(i);
         table.key_lengths.push_back(e.key.size());
@@ -154,20 +156,46 @@ std::optional<std::string> parse_table(std::string_view text, Table& table) {
         std::sort(lengths->begin(), lengths->end(), std::greater<>());
         lengths->erase(std::unique(lengths->begin(), lengths->end()), lengths->end());
     }
-    for (const Entry& e : table.entries)
+    for (std::size_t i = 0; i < table.entries.size(); ++i) {
+        const Entry& e = table.entries[i];
+        if (e.kind == Kind::end) table.ends.push_back(i);
         for (std::size_t length = 1; length < e.key.size(); ++length)
-            if (table.by_key.contains(e.key.substr(0, length)))
+            if (auto shorter = table.by_key.find(e.key.substr(0, length)); shorter != table.by_key.end()) {
                 table.lookahead = std::max(table.lookahead, e.key.size() - length);
+                table.entries[shorter->second].begins_longer = true;
+            }
+    }
     if (table.entries.empty()) return std::string("the table has no entries");
     return std::nullopt;
 }
 
-const Entry* Table::longest(std::string_view bytes) const {
-    for (std::size_t length : key_lengths) {
-        if (length > bytes.size()) continue;
-        if (auto at = by_key.find(bytes.substr(0, length)); at != by_key.end()) return &entries[at->second];
+void Table::Trie::add(std::string_view word, std::size_t entry) {
+    std::uint32_t node = 0;
+    for (char ch : word) {
+        const auto byte = static_cast<unsigned char>(ch);
+        std::uint32_t to = step(node, byte);
+        if (to == 0) {
+            to = static_cast<std::uint32_t>(nodes.size());
+            if (node == 0)
+                first[byte] = to;
+            else
+                nodes[node].next.emplace_back(byte, to);
+            nodes.emplace_back();
+        }
+        node = to;
     }
-    return nullptr;
+    nodes[node].entries.push_back(entry);
+}
+
+const Entry* Table::longest(std::string_view bytes) const {
+    const Entry* found = nullptr;
+    std::uint32_t node = 0;
+    for (char ch : bytes) {
+        node = keys.step(node, static_cast<unsigned char>(ch));
+        if (node == 0) break;
+        if (!keys.nodes[node].entries.empty()) found = &entries[keys.nodes[node].entries.front()];
+    }
+    return found;
 }
 
 Decoded decode(const Table& table, std::string_view bytes, bool to_end) {
