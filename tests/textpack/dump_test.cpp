@@ -128,6 +128,38 @@ TEST_P(Unchanged, Row) {
 INSTANTIATE_TEST_SUITE_P(Rows, Unchanged, ::testing::ValuesIn(dumps), kit::test::RowName{});
 
 const std::vector<Case> refusals = {
+    // The command line.
+    {.name = "no arguments", .args = {}, .out = rows::usage()},
+    {.name = "help anywhere", .args = {"dump", "--help", "a"}, .out = rows::usage()},
+    {.name = "too few",
+     .args = {"dump", "game.bin", "font.tbl"},
+     .exit_code = 1,
+     .reports = {kit::test::Report::line(rows::usage() + "Too few arguments!\n")}},
+    {.name = "unknown option",
+     .args = {"dump", "--fast", "a", "b", "c"},
+     .exit_code = 1,
+     .reports = {kit::test::Report::line(rows::usage() + "textpack: unknown option --fast\n")}},
+    {.name = "pointers without at",
+     .args = {"dump", "game.bin", "font.tbl", "game.txt", "--pointers", "0", "--count", "3"},
+     .files = {font, game},
+     .exit_code = 1,
+     .reports = {kit::test::Report::line(
+         rows::usage() + "textpack: --pointers needs --at ADDRESS:OFFSET, the file offset where an address lies\n")},
+     .absent = {"game.txt"}},
+    {.name = "pointers and a range",
+     .args = {"dump", "game.bin", "font.tbl", "game.txt", "--pointers", "0", "--range", "0-1"},
+     .exit_code = 1,
+     .reports = {kit::test::Report::line(
+         rows::usage() + "textpack: dump takes --pointers OFFSET --count N, or --range START-END: one of the two\n")}},
+    {.name = "an option not for the command",
+     .args = {"insert", "game.txt", "game.bin", "--count", "3"},
+     .exit_code = 1,
+     .reports = {kit::test::Report::line(rows::usage() + "textpack: --count is not for insert\n")}},
+    {.name = "a count that is not decimal",
+     .args = {"dump", "game.bin", "font.tbl", "game.txt", "--pointers", "0", "--count", "1A", "--at", "0:0"},
+     .exit_code = 1,
+     .reports = {kit::test::Report::line(
+         rows::usage() + "textpack: --count takes a number of pointers from 1 to 65536, in decimal, not 1A\n")}},
     {.name = "a table without an end token, before the file is read",
      .args = {"dump", "none.bin", "plain.tbl", "game.txt", "--pointers", "0", "--count", "1", "--at", "6000:0"},
      .files = {{"plain.tbl", "0A=A\n"}},

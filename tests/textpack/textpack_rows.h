@@ -3,6 +3,7 @@
 // What textpack's tests share: the core, a font table, and strings in its
 // bytes.
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,18 @@
 namespace rows {
 
 inline const kit::test::Core core = textpack::run;
+
+// The usage text, as a call without arguments prints it.
+inline std::string usage() {
+    std::FILE* f = std::tmpfile();
+    if (!f) return {};
+    textpack::run({}, f, f);
+    std::string text;
+    std::rewind(f);
+    for (int c; (c = std::fgetc(f)) != EOF;) text.push_back(static_cast<char>(c));
+    std::fclose(f);
+    return text;
+}
 
 using kit::test::bytes;
 using kit::test::crlf;
