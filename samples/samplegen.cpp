@@ -78,6 +78,37 @@ std::string disk_image(const std::string& program) {
     });
 }
 
+// textpack's sample: three pointers at the front of a file loaded at
+// $6000, the third sharing the first's string, and a table with a
+// two-letter entry.
+std::string text_file() {
+    return std::string(
+        "\x06\x60\x13\x60\x06\x60"
+        "\x11\x0E\x15\x15\x18\x24\x20\x18\x1B\x15\x0D\xFE\xFF"
+        "\x25\x0E\x24\x0E\x17\x0D\xFF",
+        26);
+}
+
+std::string text_table() {
+    std::string table = "# textpack's sample font\n";
+    for (char c = 'A'; c <= 'Z'; ++c) {
+        char line[8];
+        std::snprintf(line, sizeof line, "%02X=%c\n", c - 'A' + 0x0A, c);
+        table += line;
+    }
+    return table + "24= \n25=TH\n*FE=<LINE>\n/FF=<END>\n";
+}
+
+// A disk whose main file is text_file(), loaded at $6000: the README's
+// recipe of a translation.
+std::string text_disk() {
+    return fixture::image(
+        {fixture::side({fixture::disk_header(disk_header(0)), fixture::file_amount(2),
+                        fixture::file({.number = 0, .id = 0, .name = "KYODAKU-", .address = 0x2800, .kind = 2},
+                                      std::string(32, '\x24')),
+                        fixture::file({.number = 1, .id = 1, .name = "MAIN    ", .address = 0x6000}, text_file())})});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,7 +132,13 @@ int main(int argc, char** argv) {
               save(dir + "/tables.lst",
                    "rowdump2 sample.rom tables.asm 7FF0\n1 8\n"
                    "Reset 8000\nPalette 801E\nVectors 8026\nEnd 802A\n") &&
-              save(dir + "/spans.lst", "rowdump sample.rom spans.asm 7FF0\n1 8\n8000\n801E\n8026\n802A\n");
+              save(dir + "/spans.lst", "rowdump sample.rom spans.asm 7FF0\n1 8\n8000\n801E\n8026\n802A\n") &&
+              save(dir + "/text.bin", text_file()) && save(dir + "/text.fds", text_disk()) &&
+              save(dir + "/text.tbl", text_table()) &&
+              save(dir + "/text-new.txt",
+                   "// text.txt translated\n#block menu pointers $0 count 3 at $6000:$0 table text.tbl\n"
+                   "#space $6-$19\n#string 0 $6\nHI THERE<END>\n#string 1 $13\nTHE END<END>\n"
+                   "#string 2 = 0\n");
     if (!ok) {
         std::perror("samplegen");
         return 1;

@@ -31,7 +31,7 @@ skip() {
 case $scratch in
 "" | /) echo "whole_outputs.sh: refusing scratch directory '$scratch'"; exit 2 ;;
 esac
-for p in samplegen seamwalk spanlist spanlist2 sidepack; do
+for p in samplegen seamwalk spanlist spanlist2 sidepack textpack; do
     [ -f "${exe[$p]:-}" ] || { echo "FAIL: no $p given"; exit 1; }
 done
 
@@ -78,7 +78,9 @@ rows="\
 seamwalk|3|seamwalk sample.rom 10 sample.cdl 0 2A @ n 8000
 spanlist|5|spanlist spans.lst @
 spanlist2|5|spanlist2 tables.lst @
-sidepack-pack|3|sidepack pack unpacked @"
+sidepack-pack|3|sidepack pack unpacked @
+textpack-dump|3|textpack dump text.bin text.tbl @ --pointers 0 --count 3 --at 6000:0
+textpack-search|3|textpack search text.bin HELLO --write-table @"
 printf 'old bytes kept' >"$scratch/old"
 # same <file>: whether the file holds the old bytes.
 same() { cmp -s "$scratch/old" "$1"; }

@@ -93,7 +93,9 @@ tilesheet export|3|tilesheet: cannot write|tilesheet.exe export big.chr $T\\shee
 tilesheet import|3|tilesheet: cannot write|tilesheet.exe import sheet.png $T\\new.chr
 tilesheet screen|3|tilesheet: cannot write|tilesheet.exe screen nt.bin t4k.chr $T\\screen.png
 bytepatch create|3|bytepatch: cannot write|bytepatch.exe create sample.fds big.fds $T\\p.ips
-bytepatch apply|3|bytepatch: cannot write|bytepatch.exe apply p.bps sample.fds $T\\out.fds"
+bytepatch apply|3|bytepatch: cannot write|bytepatch.exe apply p.bps sample.fds $T\\out.fds
+textpack dump|3|textpack: cannot write|textpack.exe dump text.bin text.tbl $T\\text.txt --pointers 0 --count 3 --at 6000:0
+textpack search|3|textpack: cannot write|textpack.exe search text.bin HELLO --write-table $T\\draft.tbl"
 
 # Every program given has its rows here.
 for p in "${!exe[@]}"; do

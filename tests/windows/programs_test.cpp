@@ -236,6 +236,12 @@ const std::vector<Row> rows = {
     {"tilesheet accented picture imported into accented tiles",
      "tilesheet import Résumé.png Café.chr", {{"Résumé.png", one_row_sheet}},
      0, console("Imported 16 tiles into Café.chr at 0x0\n"), "", {{"Café.chr", one_row_tiles}}},
+
+    {"textpack Japanese game dumped through a Japanese table",
+     "textpack dump ゲーム.bin 文字.tbl 台本.txt --range 0-2", {{"ゲーム.bin", "\x0A\x0B\xFF"}, {"文字.tbl", "0A=あ\n0B=い\n/FF=<END>\n"}},
+     0, console("Dumped 1 string of block block to 台本.txt\n"), "",
+     {{"台本.txt", crlf("// textpack script: the strings of ゲーム.bin through 文字.tbl\n"
+                       "#block block range $0-$2 table 文字.tbl\n#string 0 $0\nあい<END>\n")}}},
 };
 // clang-format on
 

@@ -88,6 +88,8 @@ game.cdl|sample.cdl
 game.fds|sample.fds
 spans.lst|spans.lst
 tables.lst|tables.lst
+main.bin|text.bin
+font.tbl|text.tbl
 EOF
 # 64 tiles of colour 0.
 head -c 1024 /dev/zero >"$games/font.chr"

@@ -1,0 +1,163 @@
+// The fewest bytes whose decoding by the longest key gives a text back.
+//
+// Taking the longest text at each place (the greedy encoding) wastes what
+// multi-letter entries save, and a key chosen alone may be read back as a
+// longer key with the bytes after it. So the encoding is searched from the
+// text's end: at each place, for each run of the next bytes that matter
+// (`lookahead` of them), the fewest bytes from there on, and a key is
+// taken only when the bytes after it do not make a longer key of it.
+
+#include <limits>
+
+#include "textpack/steps.h"
+
+namespace textpack {
+
+namespace {
+
+struct State {
+    Bytes front;  // the encoding's first bytes, at most `lookahead` of them
+    std::size_t cost = 0;
+    std::size_t to = 0;    // the text's place after this step
+    std::size_t next = 0;  // the state there
+    Bytes step;            // the bytes of this step
+};
+
+// More ways to begin than this are cut to the cheapest: only a table
+// whose keys nest deep reaches it.
+constexpr std::size_t most_states = 256;
+
+int digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The byte of an escape <$XX> at the front of `text`.
+std::optional<char> escaped(std::string_view text) {
+    if (text.size() < 5 || !text.starts_with("<$") || text[4] != '>') return std::nullopt;
+    const int high = digit(text[2]), low = digit(text[3]);
+    if (high < 0 || low < 0) return std::nullopt;
+    return static_cast<char>(high << 4 | low);
+}
+
+struct Step {
+    std::size_t to;
+    Bytes bytes;
+    std::size_t key;  // the key's bytes at its front, which the decoder matched; 0 for an escape
+    bool checked;     // whether the bytes after it could make a longer key of it
+};
+
+// Every step the text allows at `at`.
+template <class Visit>
+void steps_at(const Table& table, std::string_view text, std::size_t at, bool closed, Visit visit) {
+    const std::string_view rest = text.substr(at);
+    if (auto b = escaped(rest)) {
+        if (!(closed && at + 5 == text.size())) visit(Step{at + 5, Bytes(1, *b), 0, false});
+    }
+    std::uint32_t node = 0;
+    for (std::size_t length = 1; length <= rest.size(); ++length) {
+        node = table.texts.step(node, static_cast<unsigned char>(rest[length - 1]));
+        if (node == 0) break;
+        for (std::size_t index : table.texts.nodes[node].entries) {
+            const Entry& e = table.entries[index];
+            Step s{at + length, e.key, e.key.size(), e.begins_longer};
+            bool complete = true;
+            for (unsigned p = 0; p < e.params && complete; ++p) {
+                auto b = escaped(text.substr(s.to));
+                complete = b.has_value();
+                if (complete) {
+                    s.bytes.push_back(*b);
+                    s.to += 5;
+                }
+            }
+            if (!complete) continue;
+            // An end token stands last, and only there.
+            if (closed && (e.kind == Kind::end) != (s.to == text.size())) continue;
+            visit(s);
+        }
+    }
+}
+
+}  // namespace
+
+Encoded encode(const Table& table, std::string_view text, bool closed) {
+    const std::size_t n = text.size();
+    std::vector<std::vector<State>> states(n + 1);
+    std::vector<std::size_t> cheapest(n + 1, 0);
+    states[n].push_back(State{});
+    for (std::size_t at = n; at-- > 0;) {
+        std::vector<State>& here = states[at];
+        steps_at(table, text, at, closed, [&](const Step& s) {
+            const std::vector<State>& there = states[s.to];
+            // Where the step's own bytes make the front and nothing after
+            // them can change its reading, only the cheapest way on counts.
+            std::size_t from = 0, to = there.size();
+            if (!s.checked && s.bytes.size() >= table.lookahead && to > 1) {
+                from = cheapest[s.to];
+                to = from + 1;
+            }
+            for (std::size_t i = from; i < to; ++i) {
+                const Bytes whole = s.bytes + there[i].front;
+                if (s.checked) {
+                    bool longer = false;
+                    std::uint32_t node = 0;
+                    for (std::size_t k = 0; k < whole.size() && !longer; ++k) {
+                        node = table.keys.step(node, static_cast<unsigned char>(whole[k]));
+                        if (node == 0) break;
+                        longer = k >= s.key && !table.keys.nodes[node].entries.empty();
+                    }
+                    if (longer) continue;
+                }
+                State made{whole.substr(0, table.lookahead), there[i].cost + s.bytes.size(), s.to, i, s.bytes};
+                State* same = nullptr;
+                for (State& h : here)
+                    if (h.front == made.front) same = &h;
+                if (same) {
+                    if (made.cost < same->cost) *same = std::move(made);
+                } else if (here.size() < most_states) {
+                    here.push_back(std::move(made));
+                } else {
+                    State* dearest = &here[0];
+                    for (State& h : here)
+                        if (h.cost > dearest->cost) dearest = &h;
+                    if (made.cost < dearest->cost) *dearest = std::move(made);
+                }
+            }
+        });
+        for (std::size_t i = 1; i < here.size(); ++i)
+            if (here[i].cost < here[cheapest[at]].cost) cheapest[at] = i;
+    }
+    Encoded e;
+    if (states[0].empty() || n == 0) {
+        // Where the text stops encoding: the furthest place a run of steps
+        // reaches from its start.
+        std::vector<bool> reached(n + 1, false);
+        reached[0] = true;
+        std::size_t furthest = 0;
+        for (std::size_t at = 0; at < n; ++at) {
+            if (!reached[at]) continue;
+            furthest = at;
+            steps_at(table, text, at, false, [&](const Step& s) { reached[s.to] = true; });
+        }
+        e.stuck = reached[n] ? std::string_view::npos : furthest;
+        if (n == 0) e.stuck = closed ? 0 : std::string_view::npos;
+        e.ok = n == 0 && !closed;
+        return e;
+    }
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < states[0].size(); ++i)
+        if (states[0][i].cost < states[0][best].cost) best = i;
+    e.bytes.reserve(states[0][best].cost);
+    for (std::size_t at = 0, i = best; at < n;) {
+        const State& s = states[at][i];
+        e.bytes += s.step;
+        at = s.to;
+        i = s.next;
+    }
+    e.ok = true;
+    return e;
+}
+
+}  // namespace textpack
