@@ -4,7 +4,7 @@
 # as game.fds, each output compared with the lines the README shows. Then
 # the same disk dumped and inserted unedited packs to the same image.
 #
-#   recipe_test.sh <scratch dir> <README> <samplegen> <sidepack> <textpack>
+#   recipe_test.sh <scratch dir> <README> <samplegen> <sidepack> <textpack> <bytepatch>
 set -u
 scratch=$1 readme=$2 samplegen=$3
 case $scratch in "" | /) echo "recipe_test.sh: refusing scratch directory '$scratch'"; exit 2 ;; esac
@@ -12,6 +12,7 @@ rm -rf "$scratch"
 mkdir -p "$scratch/bin" "$scratch/work"
 ln -s "$4" "$scratch/bin/sidepack"
 ln -s "$5" "$scratch/bin/textpack"
+ln -s "$6" "$scratch/bin/bytepatch"
 export PATH="$scratch/bin:$PATH"
 cd "$scratch/work" || exit 1
 "$samplegen" . >/dev/null || { echo "FAIL: samplegen"; exit 1; }
