@@ -198,7 +198,8 @@ void name_entry_points(LabelMarks& marks, const VectorTable& v, const VectorPlan
 constexpr int follow_rounds = 8;
 
 // --follow: from the entry points that the finished marks of a piece know
-// (the vectors, the jump tables' entries, the jumps and calls into data),
+// (the vectors, the jump tables' entries, the jumps and calls into data,
+// the other way of a branch),
 // the items up to `end` that the log never ran are walked as code, as a
 // recursive disassembler does: while they are valid instructions over data
 // bytes that the log did not see read (`reads`: the flags carry read_bit),
@@ -275,6 +276,12 @@ bool follow_code(const LabelMarks& marks, const VectorPlan& plan, const unsigned
     std::vector<std::uint32_t> jumped;
     if (all) marks.jumps_into_data(0, jumped);
     for (std::uint32_t place : jumped) enter(place);
+    // A branch's other way: the code after a branch that the log ran, where
+    // the log never saw the branch not taken.
+    for (std::size_t k = 0; all && k < end; k += item_length(g[k], c[k])) {
+        if ((c[k] & 0x01) == 0 || opcodes[g[k]].mode != Mode::relative) continue;
+        enter(static_cast<std::uint32_t>(from + k + 2));
+    }
     // A byte that code may be made of: a data byte of its own that the log
     // saw neither run nor read, nor a hint holds.
     const auto free_byte = [&](std::size_t k) {

@@ -1154,6 +1154,17 @@ const std::vector<Case> cases = [] {
                               "log\n\tbne L800A\t; not run in the log\n\trts\t; not run in the log\n\nL800A:\t; jumped "
                               "to, never run in the log\n\t.byte $e8, $60, $00, $00\n")}}},
         // From the vectors.
+        // The other way of a branch the log ran, and the call found there.
+        {.name = "follow_branch_not_taken",
+         .args = with({"--syntax", "ca65", "--labels", "--follow"}, walk("0", "0", "C", "n", "8000")),
+         .files = inputs(bytes({0xA9, 0x00, 0xF0, 0x03, 0x20, 0x08, 0x80, 0x60, 0xE8, 0x60, 0x00, 0x00}),
+                         bytes({1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0})),
+         .exit_code = 0,
+         .out = opened() + finished("C"),
+         .expect = {{"out.asm", ca65_head + crlf("\t.org $8000\n\n\tlda #$00\n\tbeq L8007\n"
+                                                 "\tjsr L8008\t; not run in the log\nL8007:\n\trts\n\n"
+                                                 "L8008:\n\tinx\t; not run in the log\n\trts\t; not run in the log\n\n"
+                                                 "\t.byte $00, $00\n")}}},
         {.name = "follow_vectors",
          .args = with({"--syntax", "ca65", "--labels", "--follow"}, walk("0", "0", "10", "n", "FFF0")),
          .files = inputs(
