@@ -6,7 +6,9 @@
 # file, apply of both against cp of it; gives each patch's size beside
 # Flips' and the peak memory of create and apply at 16 MiB.
 # Usage: bench/bytepatch.sh [bytepatch binary]
-#   (default below build/default; needs hyperfine, GNU time and python3)
+#   (default below build/default; needs hyperfine, GNU time and python3;
+#   with cc, also what the sync of the output costs: apply timed again with
+#   fsync made a no-op by a preloaded library built here, never in the program)
 set -eu
 
 . "$(dirname "$0")/lib.sh"
@@ -14,6 +16,11 @@ bench_setup bytepatch/bytepatch "${1:-}"
 pairs=$root/tests/bytepatch/patchpairs
 command -v python3 >/dev/null || { echo "$0 needs python3 for make_pairs.py" >&2; exit 1; }
 python3 "$pairs/make_pairs.py" . >/dev/null
+nosync=
+if command -v cc >/dev/null; then
+    printf 'int fsync(int fd) { (void)fd; return 0; }\nint fdatasync(int fd) { (void)fd; return 0; }\n' >nosync.c
+    cc -O2 -shared -fPIC -o nosync.so nosync.c && nosync=$(pwd)/nosync.so
+fi
 
 for pair in rom64k:rom64k.orig:rom64k.mod rom1m:rom1m.orig:rom1m.mod \
     disk16m:disk16m.orig.fds:disk16m.mod.fds disk16m.raw:disk16m.orig.raw.fds:disk16m.mod.raw.fds; do
@@ -36,6 +43,15 @@ for pair in rom64k:rom64k.orig:rom64k.mod rom1m:rom1m.orig:rom1m.mod \
             "create / gzip -6 $(bench_ratio "$name.create.csv" "$format" 'gzip -6');" \
             "apply / cp $(bench_ratio "$name.apply.csv" "$format" cp)"
     done
+    # Both through env, so that its own start is in each.
+    if [ -n "$nosync" ] && [ "$name" != disk16m.raw ]; then
+        hyperfine -N --warmup 2 --min-runs $runs --export-csv "$name.sync.csv" \
+            -n synced "env '$bin' apply $name.bps $orig out.bin" \
+            -n unsynced "env LD_PRELOAD=$nosync '$bin' apply $name.bps $orig out.bin" >/dev/null
+        sync_ms=$(bench_difference "$name.sync.csv" synced unsynced)
+        echo "$name bps: the sync of the output $sync_ms ms; apply / cp without it" \
+            "$(awk -F, -v s="$sync_ms" '$1 == "bps" { x = $2 } $1 == "cp" { y = $2 } END { printf "%.2f", (x - s / 1000) / y }' "$name.apply.csv")"
+    fi
 done
 both=$(($(wc -c <disk16m.orig.fds) + $(wc -c <disk16m.mod.fds)))
 echo "peak memory at 16 MiB (KiB): create BPS $(bench_peak "$bin" create disk16m.orig.fds disk16m.mod.fds p.bps)," \
