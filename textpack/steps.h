@@ -114,9 +114,6 @@ using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>
 struct Table {
     std::vector<Entry> entries;
     TextMap<std::size_t> by_key;
-    TextMap<std::vector<std::size_t>> by_text;
-    std::vector<std::size_t> key_lengths;   // longest first
-    std::vector<std::size_t> text_lengths;  // longest first
     // A line break whose text is the break itself: the script's own line
     // breaks are then text, not layout.
     bool breaks_are_text = false;

@@ -148,13 +148,6 @@ std::optional<std::string> parse_table(std::string_view text, Table& table) {
         table.texts.add(e.text, i);
         table.keys.add(e.key, i);
         table.by_key.emplace(e.key, i);
-        table.by_text[e.text].push_back(i);
-        table.key_lengths.push_back(e.key.size());
-        table.text_lengths.push_back(e.text.size());
-    }
-    for (auto* lengths : {&table.key_lengths, &table.text_lengths}) {
-        std::sort(lengths->begin(), lengths->end(), std::greater<>());
-        lengths->erase(std::unique(lengths->begin(), lengths->end()), lengths->end());
     }
     for (std::size_t i = 0; i < table.entries.size(); ++i) {
         const Entry& e = table.entries[i];
