@@ -118,9 +118,8 @@ struct Run {
         auto backwards = [&](std::size_t i) { return std::string(places[i].bytes.rbegin(), places[i].bytes.rend()); };
         std::vector<std::string> reversed(places.size());
         for (std::size_t i = 0; i < places.size(); ++i) reversed[i] = backwards(i);
-        std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-            return reversed[x] != reversed[y] ? reversed[x] < reversed[y] : x < y;
-        });
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t x, std::size_t y) { return reversed[x] < reversed[y]; });
         std::vector<std::size_t> host(places.size());
         for (std::size_t k = order.size(); k-- > 0;) {
             const std::size_t i = order[k];
@@ -171,10 +170,10 @@ struct Run {
                           out.begin() + static_cast<std::ptrdiff_t>(s.end + 1), static_cast<char>(*b.fill));
         for (std::size_t i = 0; i < places.size(); ++i)
             if (host[i] == i) out.replace(places[i].at, places[i].bytes.size(), places[i].bytes);
-        std::map<unsigned, std::uint64_t> address;
+        std::vector<std::uint64_t> address(l.count);  // by pointer number, each below the count
         for (const Place& p : places) address[p.s->number] = *address_of(l, p.at);
         for (const ScriptString& s : b.strings) {
-            const std::uint64_t a = address.at(s.same_as ? *s.same_as : s.number);
+            const std::uint64_t a = address[s.same_as ? *s.same_as : s.number];
             const std::uint64_t low = l.offset + std::uint64_t{s.number} * l.stride;
             const std::uint64_t high = l.split ? *l.split + std::uint64_t{s.number} * l.stride : low + 1;
             out[low] = static_cast<char>(a & 0xFF);
