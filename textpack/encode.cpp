@@ -86,10 +86,13 @@ Encoded encode(const Table& table, std::string_view text, bool closed) {
     const std::size_t n = text.size();
     // Every place's states in one array, made from the text's end: a
     // place's lie from first[at] up to where the place before it begins.
-    // One allocation a string, not one a place.
-    std::vector<State> states;
-    states.reserve(2 * n + 1);
-    std::vector<std::size_t> first(n + 1, 0), cheapest(n + 1, 0);
+    // The arrays stay from one string to the next, so that a block of
+    // strings allocates as its longest does, not three times a string.
+    thread_local std::vector<State> states;
+    thread_local std::vector<std::size_t> first, cheapest;
+    states.clear();
+    first.assign(n + 1, 0);
+    cheapest.assign(n + 1, 0);
     states.push_back(State{});
     for (std::size_t at = n; at-- > 0;) {
         first[at] = states.size();

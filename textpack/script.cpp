@@ -19,6 +19,7 @@ int digit(char c) {
 
 std::vector<std::string_view> words_of(std::string_view line) {
     std::vector<std::string_view> words;
+    words.reserve(8);  // a directive's, in one allocation
     for (std::size_t at = 0; at < line.size();) {
         if (line[at] == ' ' || line[at] == '\t') {
             ++at;
