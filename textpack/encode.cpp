@@ -20,7 +20,9 @@ struct State {
     std::size_t cost = 0;
     std::size_t to = 0;    // the text's place after this step
     std::size_t next = 0;  // the state there
-    Bytes step;            // the bytes of this step
+    // The entry of this step, or npos for an escape: its bytes are made
+    // again from it at the end, not copied with every state.
+    std::size_t entry = std::string_view::npos;
 };
 
 // More ways to begin than this are cut to the cheapest: only a table
@@ -45,8 +47,9 @@ std::optional<char> escaped(std::string_view text) {
 struct Step {
     std::size_t to;
     Bytes bytes;
-    std::size_t key;  // the key's bytes at its front, which the decoder matched; 0 for an escape
-    bool checked;     // whether the bytes after it could make a longer key of it
+    std::size_t key;    // the key's bytes at its front, which the decoder matched; 0 for an escape
+    bool checked;       // whether the bytes after it could make a longer key of it
+    std::size_t entry;  // npos for an escape
 };
 
 // Every step the text allows at `at`.
@@ -54,7 +57,7 @@ template <class Visit>
 void steps_at(const Table& table, std::string_view text, std::size_t at, bool closed, Visit visit) {
     const std::string_view rest = text.substr(at);
     if (auto b = escaped(rest)) {
-        if (!(closed && at + 5 == text.size())) visit(Step{at + 5, Bytes(1, *b), 0, false});
+        if (!(closed && at + 5 == text.size())) visit(Step{at + 5, Bytes(1, *b), 0, false, std::string_view::npos});
     }
     std::uint32_t node = 0;
     for (std::size_t length = 1; length <= rest.size(); ++length) {
@@ -62,7 +65,7 @@ void steps_at(const Table& table, std::string_view text, std::size_t at, bool cl
         if (node == 0) break;
         for (std::size_t index : table.texts.nodes[node].entries) {
             const Entry& e = table.entries[index];
-            Step s{at + length, e.key, e.key.size(), e.begins_longer};
+            Step s{at + length, e.key, e.key.size(), e.begins_longer, index};
             bool complete = true;
             for (unsigned p = 0; p < e.params && complete; ++p) {
                 auto b = escaped(text.substr(s.to));
@@ -105,8 +108,8 @@ Encoded encode(const Table& table, std::string_view text, bool closed) {
                 to = from + 1;
             }
             for (std::size_t i = from; i < to; ++i) {
-                const Bytes whole = s.bytes + states[i].front;
                 if (s.checked) {
+                    const Bytes whole = s.bytes + states[i].front;
                     bool longer = false;
                     std::uint32_t node = 0;
                     for (std::size_t k = 0; k < whole.size() && !longer; ++k) {
@@ -116,7 +119,9 @@ Encoded encode(const Table& table, std::string_view text, bool closed) {
                     }
                     if (longer) continue;
                 }
-                State made{whole.substr(0, table.lookahead), states[i].cost + s.bytes.size(), s.to, i, s.bytes};
+                State made{Bytes(s.bytes, 0, table.lookahead), states[i].cost + s.bytes.size(), s.to, i, s.entry};
+                if (made.front.size() < table.lookahead)
+                    made.front.append(states[i].front, 0, table.lookahead - made.front.size());
                 const std::size_t here = first[at], count = states.size() - here;
                 std::size_t same = count;
                 for (std::size_t h = 0; h < count; ++h)
@@ -158,7 +163,14 @@ Encoded encode(const Table& table, std::string_view text, bool closed) {
     e.bytes.reserve(states[best].cost);
     for (std::size_t at = 0, i = best; at < n;) {
         const State& s = states[i];
-        e.bytes += s.step;
+        if (s.entry == std::string_view::npos) {
+            e.bytes.push_back(*escaped(text.substr(at)));
+        } else {
+            const Entry& entry = table.entries[s.entry];
+            e.bytes += entry.key;
+            for (unsigned p = 0; p < entry.params; ++p)
+                e.bytes.push_back(*escaped(text.substr(at + entry.text.size() + 5 * p)));
+        }
         at = s.to;
         i = s.next;
     }
