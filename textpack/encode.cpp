@@ -20,7 +20,9 @@ struct State {
     std::size_t cost = 0;
     std::size_t to = 0;    // the text's place after this step
     std::size_t next = 0;  // the state there
-    Bytes step;            // the bytes of this step
+    // The entry of this step, or npos for an escape: its bytes are made
+    // again from it at the end, not copied with every state.
+    std::size_t entry = std::string_view::npos;
 };
 
 // More ways to begin than this are cut to the cheapest: only a table
@@ -45,8 +47,9 @@ std::optional<char> escaped(std::string_view text) {
 struct Step {
     std::size_t to;
     Bytes bytes;
-    std::size_t key;  // the key's bytes at its front, which the decoder matched; 0 for an escape
-    bool checked;     // whether the bytes after it could make a longer key of it
+    std::size_t key;    // the key's bytes at its front, which the decoder matched; 0 for an escape
+    bool checked;       // whether the bytes after it could make a longer key of it
+    std::size_t entry;  // npos for an escape
 };
 
 // Every step the text allows at `at`.
@@ -54,7 +57,7 @@ template <class Visit>
 void steps_at(const Table& table, std::string_view text, std::size_t at, bool closed, Visit visit) {
     const std::string_view rest = text.substr(at);
     if (auto b = escaped(rest)) {
-        if (!(closed && at + 5 == text.size())) visit(Step{at + 5, Bytes(1, *b), 0, false});
+        if (!(closed && at + 5 == text.size())) visit(Step{at + 5, Bytes(1, *b), 0, false, std::string_view::npos});
     }
     std::uint32_t node = 0;
     for (std::size_t length = 1; length <= rest.size(); ++length) {
@@ -62,7 +65,7 @@ void steps_at(const Table& table, std::string_view text, std::size_t at, bool cl
         if (node == 0) break;
         for (std::size_t index : table.texts.nodes[node].entries) {
             const Entry& e = table.entries[index];
-            Step s{at + length, e.key, e.key.size(), e.begins_longer};
+            Step s{at + length, e.key, e.key.size(), e.begins_longer, index};
             bool complete = true;
             for (unsigned p = 0; p < e.params && complete; ++p) {
                 auto b = escaped(text.substr(s.to));
@@ -84,23 +87,29 @@ void steps_at(const Table& table, std::string_view text, std::size_t at, bool cl
 
 Encoded encode(const Table& table, std::string_view text, bool closed) {
     const std::size_t n = text.size();
-    std::vector<std::vector<State>> states(n + 1);
-    std::vector<std::size_t> cheapest(n + 1, 0);
-    states[n].push_back(State{});
+    // Every place's states in one array, made from the text's end: a
+    // place's lie from first[at] up to where the place before it begins.
+    // The arrays stay from one string to the next, so that a block of
+    // strings allocates as its longest does, not three times a string.
+    thread_local std::vector<State> states;
+    thread_local std::vector<std::size_t> first, cheapest;
+    states.clear();
+    first.assign(n + 1, 0);
+    cheapest.assign(n + 1, 0);
+    states.push_back(State{});
     for (std::size_t at = n; at-- > 0;) {
-        std::vector<State>& here = states[at];
+        first[at] = states.size();
         steps_at(table, text, at, closed, [&](const Step& s) {
-            const std::vector<State>& there = states[s.to];
             // Where the step's own bytes make the front and nothing after
             // them can change its reading, only the cheapest way on counts.
-            std::size_t from = 0, to = there.size();
-            if (!s.checked && s.bytes.size() >= table.lookahead && to > 1) {
+            std::size_t from = first[s.to], to = first[s.to - 1];
+            if (!s.checked && s.bytes.size() >= table.lookahead && to - from > 1) {
                 from = cheapest[s.to];
                 to = from + 1;
             }
             for (std::size_t i = from; i < to; ++i) {
-                const Bytes whole = s.bytes + there[i].front;
                 if (s.checked) {
+                    const Bytes whole = s.bytes + states[i].front;
                     bool longer = false;
                     std::uint32_t node = 0;
                     for (std::size_t k = 0; k < whole.size() && !longer; ++k) {
@@ -110,27 +119,31 @@ Encoded encode(const Table& table, std::string_view text, bool closed) {
                     }
                     if (longer) continue;
                 }
-                State made{whole.substr(0, table.lookahead), there[i].cost + s.bytes.size(), s.to, i, s.bytes};
-                State* same = nullptr;
-                for (State& h : here)
-                    if (h.front == made.front) same = &h;
-                if (same) {
-                    if (made.cost < same->cost) *same = std::move(made);
-                } else if (here.size() < most_states) {
-                    here.push_back(std::move(made));
+                State made{Bytes(s.bytes, 0, table.lookahead), states[i].cost + s.bytes.size(), s.to, i, s.entry};
+                if (made.front.size() < table.lookahead)
+                    made.front.append(states[i].front, 0, table.lookahead - made.front.size());
+                const std::size_t here = first[at], count = states.size() - here;
+                std::size_t same = count;
+                for (std::size_t h = 0; h < count; ++h)
+                    if (states[here + h].front == made.front) same = h;
+                if (same < count) {
+                    if (made.cost < states[here + same].cost) states[here + same] = std::move(made);
+                } else if (count < most_states) {
+                    states.push_back(std::move(made));
                 } else {
-                    State* dearest = &here[0];
-                    for (State& h : here)
-                        if (h.cost > dearest->cost) dearest = &h;
-                    if (made.cost < dearest->cost) *dearest = std::move(made);
+                    std::size_t dearest = here;
+                    for (std::size_t h = here; h < here + count; ++h)
+                        if (states[h].cost > states[dearest].cost) dearest = h;
+                    if (made.cost < states[dearest].cost) states[dearest] = std::move(made);
                 }
             }
         });
-        for (std::size_t i = 1; i < here.size(); ++i)
-            if (here[i].cost < here[cheapest[at]].cost) cheapest[at] = i;
+        cheapest[at] = first[at];
+        for (std::size_t i = first[at] + 1; i < states.size(); ++i)
+            if (states[i].cost < states[cheapest[at]].cost) cheapest[at] = i;
     }
     Encoded e;
-    if (states[0].empty() || n == 0) {
+    if (first[0] == states.size() || n == 0) {
         // Where the text stops encoding: the furthest place a run of steps
         // reaches from its start.
         std::vector<bool> reached(n + 1, false);
@@ -146,13 +159,18 @@ Encoded encode(const Table& table, std::string_view text, bool closed) {
         e.ok = n == 0 && !closed;
         return e;
     }
-    std::size_t best = 0;
-    for (std::size_t i = 1; i < states[0].size(); ++i)
-        if (states[0][i].cost < states[0][best].cost) best = i;
-    e.bytes.reserve(states[0][best].cost);
+    const std::size_t best = cheapest[0];
+    e.bytes.reserve(states[best].cost);
     for (std::size_t at = 0, i = best; at < n;) {
-        const State& s = states[at][i];
-        e.bytes += s.step;
+        const State& s = states[i];
+        if (s.entry == std::string_view::npos) {
+            e.bytes.push_back(*escaped(text.substr(at)));
+        } else {
+            const Entry& entry = table.entries[s.entry];
+            e.bytes += entry.key;
+            for (unsigned p = 0; p < entry.params; ++p)
+                e.bytes.push_back(*escaped(text.substr(at + entry.text.size() + 5 * p)));
+        }
         at = s.to;
         i = s.next;
     }

@@ -47,11 +47,10 @@ struct Run {
         return refuse(c, code, script, "block %s: %s", b.layout.name.c_str(), text.c_str());
     }
 
-    // The string's bytes: its own when its text is what they read as, else
-    // the fewest that read as its text.
-    int bytes_of(const Table& table, const Block& b, Place& p, std::string_view original, std::string_view shown) {
+    // The string's bytes: its own when its text is what they read as (`d`,
+    // their decoding), else the fewest that read as its text.
+    int bytes_of(const Table& table, const Block& b, Place& p, std::string_view original, const Decoded& d) {
         const ScriptString& s = *p.s;
-        const Decoded d = decode(table, shown, !b.layout.fixed);
         if ((b.layout.fixed || d.ended) && script_text(table, d.text) == s.text) {
             p.bytes = Bytes(original);
             return kit::exit_code(Exit::finished);
@@ -100,8 +99,7 @@ struct Run {
                     "string " + std::to_string(p.s->number) + " lies at " + hex(p.s->offset) + ", outside the file");
             const std::string_view from = std::string_view(file).substr(p.s->offset);
             const Decoded d = decode(table, from, true);
-            if (const int failed = bytes_of(table, b, p, from.substr(0, d.length), from.substr(0, d.length)))
-                return failed;
+            if (const int failed = bytes_of(table, b, p, from.substr(0, d.length), d)) return failed;
             changed += p.changed ? 1 : 0;
         }
         if (changed == 0) return kit::exit_code(Exit::finished);
@@ -120,9 +118,8 @@ struct Run {
         auto backwards = [&](std::size_t i) { return std::string(places[i].bytes.rbegin(), places[i].bytes.rend()); };
         std::vector<std::string> reversed(places.size());
         for (std::size_t i = 0; i < places.size(); ++i) reversed[i] = backwards(i);
-        std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-            return reversed[x] != reversed[y] ? reversed[x] < reversed[y] : x < y;
-        });
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t x, std::size_t y) { return reversed[x] < reversed[y]; });
         std::vector<std::size_t> host(places.size());
         for (std::size_t k = order.size(); k-- > 0;) {
             const std::size_t i = order[k];
@@ -173,10 +170,10 @@ struct Run {
                           out.begin() + static_cast<std::ptrdiff_t>(s.end + 1), static_cast<char>(*b.fill));
         for (std::size_t i = 0; i < places.size(); ++i)
             if (host[i] == i) out.replace(places[i].at, places[i].bytes.size(), places[i].bytes);
-        std::map<unsigned, std::uint64_t> address;
+        std::vector<std::uint64_t> address(l.count);  // by pointer number, each below the count
         for (const Place& p : places) address[p.s->number] = *address_of(l, p.at);
         for (const ScriptString& s : b.strings) {
-            const std::uint64_t a = address.at(s.same_as ? *s.same_as : s.number);
+            const std::uint64_t a = address[s.same_as ? *s.same_as : s.number];
             const std::uint64_t low = l.offset + std::uint64_t{s.number} * l.stride;
             const std::uint64_t high = l.split ? *l.split + std::uint64_t{s.number} * l.stride : low + 1;
             out[low] = static_cast<char>(a & 0xFF);
@@ -214,9 +211,8 @@ struct Run {
                                        : i + 1 < places.size() ? places[i + 1].s->offset
                                                                : l.end + 1;
             const std::string_view room = std::string_view(file).substr(p.s->offset, next - p.s->offset);
-            const std::string_view shown =
-                l.fixed ? record_text(room, fill) : room.substr(0, decode(table, room, true).length);
-            if (const int failed = bytes_of(table, b, p, l.fixed ? room : shown, shown)) return failed;
+            const Decoded d = l.fixed ? decode(table, record_text(room, fill), false) : decode(table, room, true);
+            if (const int failed = bytes_of(table, b, p, l.fixed ? room : room.substr(0, d.length), d)) return failed;
             changed += p.changed ? 1 : 0;
             p.at = p.s->offset;
             if (p.bytes.size() > room.size()) {

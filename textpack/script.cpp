@@ -2,7 +2,6 @@
 // wrote or a translator edited.
 
 #include <algorithm>
-#include <set>
 #include <string>
 
 #include "textpack/steps.h"
@@ -20,6 +19,7 @@ int digit(char c) {
 
 std::vector<std::string_view> words_of(std::string_view line) {
     std::vector<std::string_view> words;
+    words.reserve(8);  // a directive's, in one allocation
     for (std::size_t at = 0; at < line.size();) {
         if (line[at] == ' ' || line[at] == '\t') {
             ++at;
@@ -88,17 +88,21 @@ std::optional<std::string> read_layout(const std::vector<std::string_view>& w, L
 // What the finished block must hold: every pointer's string, and shared
 // strings that name one of their own.
 std::optional<std::string> check_block(const Block& b) {
-    std::map<unsigned, const ScriptString*> by_number;
-    for (const ScriptString& s : b.strings) by_number[s.number] = &s;
+    // Numbers are at most 65535: an array by number, not a tree.
+    std::vector<const ScriptString*> by_number(std::size_t{b.layout.count} + 1);
+    for (const ScriptString& s : b.strings) {
+        if (s.number >= by_number.size()) by_number.resize(std::size_t{s.number} + 1);
+        by_number[s.number] = &s;
+    }
     if (b.layout.pointers) {
         for (unsigned n = 0; n < b.layout.count; ++n)
-            if (!by_number.contains(n))
+            if (!by_number[n])
                 return at_line(b.line, "block " + b.layout.name + ": pointer " + std::to_string(n) + " has no #string");
     }
     for (const ScriptString& s : b.strings) {
         if (!s.same_as) continue;
-        auto to = by_number.find(*s.same_as);
-        if (to == by_number.end() || to->second->same_as)
+        const ScriptString* to = *s.same_as < by_number.size() ? by_number[*s.same_as] : nullptr;
+        if (!to || to->same_as)
             return at_line(s.line, "#string " + std::to_string(s.number) + " = " + std::to_string(*s.same_as) +
                                        " names no string of its own");
         if (std::any_of(s.lines.begin(), s.lines.end(), [](const auto& l) { return !l.second.empty(); }))
@@ -164,7 +168,7 @@ std::optional<std::string> parse_script(std::string_view text, std::vector<Block
     blocks.clear();
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     ScriptString* current = nullptr;
-    std::set<unsigned> numbers;
+    std::vector<bool> numbers(65536);  // the block's #string numbers so far
     std::size_t number = 0;
     while (!text.empty()) {
         ++number;
@@ -196,7 +200,7 @@ std::optional<std::string> parse_script(std::string_view text, std::vector<Block
             b.table = std::string(line.substr(table + 7));
             blocks.push_back(std::move(b));
             current = nullptr;
-            numbers.clear();
+            numbers.assign(numbers.size(), false);
             continue;
         }
         if (blocks.empty()) return at_line(number, std::string(directive) + " before any #block line");
@@ -233,8 +237,8 @@ std::optional<std::string> parse_script(std::string_view text, std::vector<Block
             if (b.layout.pointers && s.number >= b.layout.count)
                 return at_line(number, "#string " + std::to_string(s.number) + " names no pointer: block " +
                                            b.layout.name + " has " + std::to_string(b.layout.count));
-            if (!numbers.insert(s.number).second)
-                return at_line(number, "#string " + std::to_string(s.number) + " is given twice");
+            if (numbers[s.number]) return at_line(number, "#string " + std::to_string(s.number) + " is given twice");
+            numbers[s.number] = true;
             b.strings.push_back(std::move(s));
             current = &b.strings.back();
         } else {

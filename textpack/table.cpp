@@ -148,14 +148,9 @@ std::optional<std::string> parse_table(std::string_view text, Table& table) {
         table.texts.add(e.text, i);
         table.keys.add(e.key, i);
         table.by_key.emplace(e.key, i);
-        table.by_text[e.text].push_back(i);
-        table.key_lengths.push_back(e.key.size());
-        table.text_lengths.push_back(e.text.size());
     }
-    for (auto* lengths : {&table.key_lengths, &table.text_lengths}) {
-        std::sort(lengths->begin(), lengths->end(), std::greater<>());
-        lengths->erase(std::unique(lengths->begin(), lengths->end()), lengths->end());
-    }
+    table.texts.finish();
+    table.keys.finish();
     for (std::size_t i = 0; i < table.entries.size(); ++i) {
         const Entry& e = table.entries[i];
         if (e.kind == Kind::end) table.ends.push_back(i);
@@ -185,6 +180,14 @@ void Table::Trie::add(std::string_view word, std::size_t entry) {
         node = to;
     }
     nodes[node].entries.push_back(entry);
+}
+
+void Table::Trie::finish() {
+    for (Node& n : nodes) {
+        if (n.next.size() < 16) continue;
+        n.by_byte.assign(256, 0);
+        for (const auto& [b, to] : n.next) n.by_byte[b] = to;
+    }
 }
 
 const Entry* Table::longest(std::string_view bytes) const {
