@@ -5,6 +5,7 @@
 #include "bytepatch/bytepatch.h"
 #include "bytepatch/steps.h"
 #include "common/commandline.h"
+#include "common/optionscan.h"
 #include "common/standardoptions.h"
 
 namespace bytepatch {
@@ -41,12 +42,7 @@ enum Option : unsigned {
     force = 1 << 4,
 };
 
-struct OptionName {
-    std::string_view name;
-    Option option;
-    bool value;
-};
-constexpr OptionName options[] = {
+constexpr kit::OptionName options[] = {
     {"--ips", ips, false},     {"--bps", bps, false},     {"--metadata", metadata, true},
     {"--exact", exact, false}, {"--force", force, false},
 };
@@ -64,44 +60,17 @@ bool ends_with_folded(std::string_view name, std::string_view ending) {
 }  // namespace
 
 int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
-    std::vector<const char*> words;
     Call call;
-    unsigned given = 0;
-    bool more_options = true;
-    bool help = false, version = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view a = args[i];
-        if (!more_options || a == "-" || !a.starts_with('-')) {
-            words.push_back(args[i]);
-            continue;
-        }
-        if (a == "--") {
-            more_options = false;
-            continue;
-        }
-        if (a == "--help") {
-            help = !version;
-            continue;
-        }
-        if (a == "--version") {
-            version = !help;
-            continue;
-        }
-        const std::string_view name = a.substr(0, a.find('='));
-        const OptionName* o = nullptr;
-        for (const OptionName& n : options)
-            if (n.name == name) o = &n;
-        if (!o) return refuse("unknown option " + std::string(name), err);
-        if (given & o->option) return refuse(std::string(name) + " given twice", err);
-        given |= o->option;
-        if (name.size() < a.size()) {
-            if (!o->value) return refuse(std::string(name) + " takes no value", err);
-            call.metadata = args[i] + name.size() + 1;
-        } else if (o->value) {
-            if (i + 1 == args.size()) return refuse(std::string(name) + " needs a value", err);
-            call.metadata = args[++i];
-        }
-    }
+    kit::OptionScan scan;
+    const std::string refused =
+        kit::scan_options(args, options, scan, [&](const kit::OptionName& o, const char* value) -> std::string {
+            if (o.bit == metadata) call.metadata = value;
+            return {};
+        });
+    if (!refused.empty()) return refuse(refused, err);
+    const std::vector<const char*>& words = scan.words;
+    const unsigned given = scan.given;
+    const bool help = scan.help, version = scan.version;
     // Answered wherever they stand, once the rest of the call is sound.
     if (version) {
         kit::print_version("bytepatch", out);
@@ -124,9 +93,8 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
                                            : "info takes <patch>",
                       err);
     const unsigned allowed = command == "create" ? (ips | bps | metadata) : command == "apply" ? (exact | force) : 0u;
-    for (const OptionName& n : options)
-        if ((given & n.option) && !(allowed & n.option))
-            return refuse(std::string(n.name) + " is not for " + command, err);
+    for (const kit::OptionName& n : options)
+        if ((given & n.bit) && !(allowed & n.bit)) return refuse(std::string(n.name) + " is not for " + command, err);
     if ((given & ips) && (given & bps)) return refuse("--ips and --bps: give one format", err);
 
     const Console console{out, err};

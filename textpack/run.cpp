@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/commandline.h"
+#include "common/optionscan.h"
 #include "common/standardoptions.h"
 #include "textpack/steps.h"
 #include "textpack/textpack.h"
@@ -56,11 +57,7 @@ constexpr unsigned search_options = write_table;
 constexpr unsigned dump_options = pointers | count | split | stride | range | fixed | at | name;
 constexpr unsigned insert_options = table;
 
-struct OptionName {
-    std::string_view name;
-    Option option;
-};
-constexpr OptionName options[] = {
+constexpr kit::OptionName options[] = {
     {"--write-table", write_table},
     {"--pointers", pointers},
     {"--count", count},
@@ -79,95 +76,67 @@ constexpr std::uint64_t number_limit = std::uint64_t(1) << 48;
 }  // namespace
 
 int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
-    std::vector<const char*> words;
     Call call;
     Layout& l = call.layout;
-    unsigned given = 0;
-    bool more_options = true;
-    bool help = false, version = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view a = args[i];
-        if (!more_options || a == "-" || !a.starts_with('-')) {
-            words.push_back(args[i]);
-            continue;
-        }
-        if (a == "--") {
-            more_options = false;
-            continue;
-        }
-        if (a == "--help") {
-            help = !version;
-            continue;
-        }
-        if (a == "--version") {
-            version = !help;
-            continue;
-        }
-        const std::string_view option = a.substr(0, a.find('='));
-        const OptionName* o = nullptr;
-        for (const OptionName& n : options)
-            if (n.name == option) o = &n;
-        if (!o) return refuse_call("unknown option " + std::string(option), err);
-        if (given & o->option) return refuse_call(std::string(option) + " given twice", err);
-        given |= o->option;
-        const char* value = nullptr;
-        if (option.size() < a.size()) {
-            value = args[i] + option.size() + 1;
-        } else {
-            if (i + 1 == args.size()) return refuse_call(std::string(option) + " needs a value", err);
-            value = args[++i];
-        }
-        const std::string_view v = value;
-        const std::string shown(v);
-        switch (o->option) {
-        case write_table: call.write_table = value; break;
-        case table: call.table = value; break;
-        case pointers:
-            if (!hex_number(v, number_limit, l.offset))
-                return refuse_call("--pointers takes a hexadecimal offset, not " + shown, err);
-            l.pointers = true;
-            break;
-        case split:
-            if (!hex_number(v, number_limit, l.split.emplace()))
-                return refuse_call("--split takes a hexadecimal offset, not " + shown, err);
-            break;
-        case count:
-            if (!decimal_number(v, 65536, l.count) || l.count == 0)
-                return refuse_call("--count takes a number of pointers from 1 to 65536, in decimal, not " + shown, err);
-            break;
-        case stride:
-            if (!decimal_number(v, 65536, l.stride) || l.stride == 0)
-                return refuse_call("--stride takes a number of bytes from 1 to 65536, in decimal, not " + shown, err);
-            break;
-        case fixed: {
-            unsigned length = 0;
-            if (!decimal_number(v, 65536, length) || length == 0)
-                return refuse_call("--fixed takes a record length from 1 to 65536, in decimal, not " + shown, err);
-            l.fixed = length;
-            break;
-        }
-        case range: {
-            const std::size_t dash = v.find('-');
-            if (dash == std::string_view::npos || !hex_number(v.substr(0, dash), number_limit, l.start) ||
-                !hex_number(v.substr(dash + 1), number_limit, l.end) || l.start > l.end)
-                return refuse_call("--range takes START-END in hexadecimal, START not past END, not " + shown, err);
-            break;
-        }
-        case at: {
-            const std::size_t colon = v.find(':');
-            if (colon == std::string_view::npos || !hex_number(v.substr(0, colon), 0xFFFF, l.at_address) ||
-                !hex_number(v.substr(colon + 1), number_limit, l.at_offset))
-                return refuse_call("--at takes ADDRESS:OFFSET in hexadecimal, such as 8000:10, not " + shown, err);
-            l.at_given = true;
-            break;
-        }
-        case name:
-            if (v.empty() || v.find_first_of(" \t\r\n") != std::string_view::npos)
-                return refuse_call("--name takes a name without blanks, not \"" + shown + "\"", err);
-            l.name = shown;
-            break;
-        }
-    }
+    kit::OptionScan scan;
+    const std::string refused =
+        kit::scan_options(args, options, scan, [&](const kit::OptionName& o, const char* value) -> std::string {
+            const std::string_view v = value;
+            const std::string shown(v);
+            switch (static_cast<Option>(o.bit)) {
+            case write_table: call.write_table = value; break;
+            case table: call.table = value; break;
+            case pointers:
+                if (!hex_number(v, number_limit, l.offset))
+                    return "--pointers takes a hexadecimal offset, not " + shown;
+                l.pointers = true;
+                break;
+            case split:
+                if (!hex_number(v, number_limit, l.split.emplace()))
+                    return "--split takes a hexadecimal offset, not " + shown;
+                break;
+            case count:
+                if (!decimal_number(v, 65536, l.count) || l.count == 0)
+                    return "--count takes a number of pointers from 1 to 65536, in decimal, not " + shown;
+                break;
+            case stride:
+                if (!decimal_number(v, 65536, l.stride) || l.stride == 0)
+                    return "--stride takes a number of bytes from 1 to 65536, in decimal, not " + shown;
+                break;
+            case fixed: {
+                unsigned length = 0;
+                if (!decimal_number(v, 65536, length) || length == 0)
+                    return "--fixed takes a record length from 1 to 65536, in decimal, not " + shown;
+                l.fixed = length;
+                break;
+            }
+            case range: {
+                const std::size_t dash = v.find('-');
+                if (dash == std::string_view::npos || !hex_number(v.substr(0, dash), number_limit, l.start) ||
+                    !hex_number(v.substr(dash + 1), number_limit, l.end) || l.start > l.end)
+                    return "--range takes START-END in hexadecimal, START not past END, not " + shown;
+                break;
+            }
+            case at: {
+                const std::size_t colon = v.find(':');
+                if (colon == std::string_view::npos || !hex_number(v.substr(0, colon), 0xFFFF, l.at_address) ||
+                    !hex_number(v.substr(colon + 1), number_limit, l.at_offset))
+                    return "--at takes ADDRESS:OFFSET in hexadecimal, such as 8000:10, not " + shown;
+                l.at_given = true;
+                break;
+            }
+            case name:
+                if (v.empty() || v.find_first_of(" \t\r\n") != std::string_view::npos)
+                    return "--name takes a name without blanks, not \"" + shown + "\"";
+                l.name = shown;
+                break;
+            }
+            return {};
+        });
+    if (!refused.empty()) return refuse_call(refused, err);
+    const std::vector<const char*>& words = scan.words;
+    const unsigned given = scan.given;
+    const bool help = scan.help, version = scan.version;
     // Answered wherever they stand, once the rest of the call is sound.
     if (version) {
         kit::print_version("textpack", out);
@@ -190,8 +159,8 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
                                                : "insert takes <script> <file>",
                            err);
     const unsigned allowed = command == "search" ? search_options : command == "dump" ? dump_options : insert_options;
-    for (const OptionName& n : options)
-        if ((given & n.option) && !(allowed & n.option))
+    for (const kit::OptionName& n : options)
+        if ((given & n.bit) && !(allowed & n.bit))
             return refuse_call(std::string(n.name) + " is not for " + command, err);
 
     const Console console{out, err};

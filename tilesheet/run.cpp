@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/commandline.h"
+#include "common/optionscan.h"
 #include "common/standardoptions.h"
 #include "tilesheet/steps.h"
 #include "tilesheet/tilesheet.h"
@@ -58,12 +59,7 @@ enum Option : unsigned {
 constexpr unsigned sheet_options = ines | offset | length | width | tall | colors | palette;
 constexpr unsigned screen_options = ines | palette | palette_ram | table | nametable;
 
-struct OptionName {
-    std::string_view name;
-    Option option;
-    bool value;
-};
-constexpr OptionName options[] = {
+constexpr kit::OptionName options[] = {
     {"--ines", ines, true},       {"--offset", offset, true},
     {"--length", length, true},   {"--width", width, true},
     {"--tall", tall, false},      {"--colors", colors, true},
@@ -77,84 +73,52 @@ constexpr std::uint64_t number_limit = std::uint64_t(1) << 48;
 }  // namespace
 
 int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
-    std::vector<const char*> words;
+    kit::OptionScan scan;
     Call call;
-    unsigned given = 0;
-    bool more_options = true;
-    bool help = false, version = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view a = args[i];
-        if (!more_options || a == "-" || !a.starts_with('-')) {
-            words.push_back(args[i]);
-            continue;
-        }
-        if (a == "--") {
-            more_options = false;
-            continue;
-        }
-        if (a == "--help") {
-            help = !version;
-            continue;
-        }
-        if (a == "--version") {
-            version = !help;
-            continue;
-        }
-        const std::string_view name = a.substr(0, a.find('='));
-        const OptionName* o = nullptr;
-        for (const OptionName& n : options)
-            if (n.name == name) o = &n;
-        if (!o) return refuse("unknown option " + std::string(name), err);
-        if (given & o->option) return refuse(std::string(name) + " given twice", err);
-        given |= o->option;
-        const char* value = nullptr;
-        if (name.size() < a.size()) {
-            if (!o->value) return refuse(std::string(name) + " takes no value", err);
-            value = args[i] + name.size() + 1;
-        } else if (o->value) {
-            if (i + 1 == args.size()) return refuse(std::string(name) + " needs a value", err);
-            value = args[++i];
-        }
-        std::uint64_t number = 0;
-        unsigned count = 0;
-        switch (o->option) {
-        case ines: call.tiles = value; break;
-        case offset:
-        case length:
-            if (!hex_number(value, number_limit, number))
-                return refuse(std::string(name) + " takes a hexadecimal number, not " + value, err);
-            (o->option == offset ? call.offset : call.length) = number;
-            break;
-        case width:
-            if (!decimal_number(value, 4096, count) || count == 0)
-                return refuse("--width takes a number of tiles from 1 to 4096, in decimal, not " + std::string(value),
-                              err);
-            call.width = count;
-            break;
-        case tall: call.tall = true; break;
-        case colors:
-            if (!colour_list(value, call.colors))
-                return refuse(
-                    "--colors takes four NES colour numbers 00 to 3F, in hexadecimal, such as 0F,00,10,30, "
-                    "not " +
-                        std::string(value),
-                    err);
-            call.colors_given = true;
-            break;
-        case palette: call.palette = value; break;
-        case palette_ram: call.palette_ram = value; break;
-        case table:
-            if (std::strcmp(value, "0") != 0 && std::strcmp(value, "1") != 0)
-                return refuse("--table takes 0 or 1, not " + std::string(value), err);
-            call.table = value[0] == '1' ? 1 : 0;
-            break;
-        case nametable:
-            if (std::strcmp(value, "0") != 0 && std::strcmp(value, "1") != 0)
-                return refuse("--nametable takes 0 or 1, not " + std::string(value), err);
-            call.nametable_number = value[0] == '1' ? 1u : 0u;
-            break;
-        }
-    }
+    const std::string refused =
+        kit::scan_options(args, options, scan, [&](const kit::OptionName& o, const char* value) -> std::string {
+            std::uint64_t number = 0;
+            unsigned count = 0;
+            switch (static_cast<Option>(o.bit)) {
+            case ines: call.tiles = value; break;
+            case offset:
+            case length:
+                if (!hex_number(value, number_limit, number))
+                    return std::string(o.name) + " takes a hexadecimal number, not " + value;
+                (static_cast<Option>(o.bit) == offset ? call.offset : call.length) = number;
+                break;
+            case width:
+                if (!decimal_number(value, 4096, count) || count == 0)
+                    return "--width takes a number of tiles from 1 to 4096, in decimal, not " + std::string(value);
+                call.width = count;
+                break;
+            case tall: call.tall = true; break;
+            case colors:
+                if (!colour_list(value, call.colors))
+                    return "--colors takes four NES colour numbers 00 to 3F, in hexadecimal, such as 0F,00,10,30, "
+                           "not " +
+                           std::string(value);
+                call.colors_given = true;
+                break;
+            case palette: call.palette = value; break;
+            case palette_ram: call.palette_ram = value; break;
+            case table:
+                if (std::strcmp(value, "0") != 0 && std::strcmp(value, "1") != 0)
+                    return "--table takes 0 or 1, not " + std::string(value);
+                call.table = value[0] == '1' ? 1 : 0;
+                break;
+            case nametable:
+                if (std::strcmp(value, "0") != 0 && std::strcmp(value, "1") != 0)
+                    return "--nametable takes 0 or 1, not " + std::string(value);
+                call.nametable_number = value[0] == '1' ? 1u : 0u;
+                break;
+            }
+            return {};
+        });
+    if (!refused.empty()) return refuse(refused, err);
+    const std::vector<const char*>& words = scan.words;
+    const unsigned given = scan.given;
+    const bool help = scan.help, version = scan.version;
     // Answered wherever they stand, once the rest of the call is sound.
     if (version) {
         kit::print_version("tilesheet", out);
@@ -185,9 +149,8 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
         return refuse(takes, err);
     }
     const unsigned allowed = sheet ? sheet_options : screen_options;
-    for (const OptionName& n : options)
-        if ((given & n.option) && !(allowed & n.option))
-            return refuse(std::string(n.name) + " is not for " + command, err);
+    for (const kit::OptionName& n : options)
+        if ((given & n.bit) && !(allowed & n.bit)) return refuse(std::string(n.name) + " is not for " + command, err);
     if (call.ines && (given & (offset | length)))
         return refuse("--ines gives the range itself: --offset and --length are for other files", err);
 
