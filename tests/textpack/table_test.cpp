@@ -110,6 +110,10 @@ const std::vector<EncodeRow> encodings = {
     {"no key that reads back as a longer one", "81=A\n82=A\n8140=B\n40=C\n/FF=<END>\n", "AC<END>",
      bytes({0x82, 0x40, 0xFF})},
     {"the end token stands last", "01=A\n/FF=<END>\n02=<END>\n", "A<END>", bytes({0x01, 0xFF})},
+    // 01 02 03 would read back as Q: a key shorter than the look past it
+    // must still be read to its end.
+    {"no key that reads back as a longer one, two bytes past it", "01=x\n02=y\n03=z\n010203=Q\n040506=yz\n/FF=<END>\n",
+     "xyz<END>", bytes({0x01, 0x04, 0x05, 0x06, 0xFF})},
     {"a character no entry encodes", dictionary, "ABÉ<END>", {}, 2},
     {"a linked entry takes its parameters", "01=A\n$F0=<W>,1\n/FF=<END>\n", "<W><$03>A<END>",
      bytes({0xF0, 0x03, 0x01, 0xFF})},
