@@ -211,7 +211,8 @@ constexpr std::string_view jumped_note = "jumped to, never run in the log";
 // to `p`, before its first line break.
 [[gnu::cold]] char* put_followed_note(const LineTable& t, char* line, char* p) {
     constexpr std::string_view note = "not run in the log";
-    char* const end = std::search(line, p, "\r\n", "\r\n" + 2);
+    constexpr std::string_view crlf = "\r\n";
+    char* const end = std::search(line, p, crlf.begin(), crlf.end());
     const std::size_t added = 3 + note.size();
     std::memmove(end + added, end, static_cast<std::size_t>(p - end));
     end[0] = '\t';
