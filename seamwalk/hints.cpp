@@ -57,9 +57,9 @@ HintsRead read_hints(std::string_view path, std::string_view text, std::uint32_t
         const auto address = [&](std::string_view word) -> std::optional<std::uint32_t> {
             const auto a = number(word, 16);
             if (!a)
-                why = "\"" + std::string(word) + "\" is no hexadecimal address";
+                why = std::string("\"").append(word).append("\" is no hexadecimal address");
             else if (*a < first || *a > last)
-                why = "the address " + std::string(word) + " lies outside the walked range";
+                why = std::string("the address ").append(word).append(" lies outside the walked range");
             return why.empty() ? a : std::nullopt;
         };
         if (kind == "code" || kind == "pointer") {
@@ -75,9 +75,9 @@ HintsRead read_hints(std::string_view path, std::string_view text, std::uint32_t
             if (!a) return refuse(why);
             const auto b = address(w[1].substr(dash + 1));
             if (!b) return refuse(why);
-            if (*b < *a) return refuse("the range " + std::string(w[1]) + " ends before it starts");
+            if (*b < *a) return refuse(std::string("the range ").append(w[1]).append(" ends before it starts"));
             if (kind == "words" && (*b - *a) % 2 == 0)
-                return refuse("the range " + std::string(w[1]) + " holds no whole number of words");
+                return refuse(std::string("the range ").append(w[1]).append(" holds no whole number of words"));
             (kind == "data" ? read.hints.data : read.hints.words).push_back({*a, *b});
         } else if (kind == "rts-table" || kind == "table") {
             if (w.size() != 4) return refuse(kind + " takes LO HI ENTRIES");
@@ -86,7 +86,8 @@ HintsRead read_hints(std::string_view path, std::string_view text, std::uint32_t
             const auto high = address(w[2]);
             if (!high) return refuse(why);
             const auto entries = number(w[3], 10);
-            if (!entries || *entries == 0) return refuse("\"" + std::string(w[3]) + "\" is no count of entries");
+            if (!entries || *entries == 0)
+                return refuse(std::string("\"").append(w[3]).append("\" is no count of entries"));
             // Interleaved words step by two, two tables by one.
             const std::uint32_t stride = *high == *low + 1 ? 2 : 1;
             const std::uint64_t end_low = std::uint64_t{*low} + std::uint64_t{stride} * (*entries - 1);
@@ -95,7 +96,8 @@ HintsRead read_hints(std::string_view path, std::string_view text, std::uint32_t
                 return refuse("the table's " + std::to_string(*entries) + " entries run past the walked range");
             read.hints.tables.push_back({*low, *high, *entries, kind == "rts-table"});
         } else {
-            return refuse("\"" + kind + "\" is no hint: code, data, words, rts-table, table or pointer");
+            return refuse(
+                std::string("\"").append(kind).append("\" is no hint: code, data, words, rts-table, table or pointer"));
         }
         if (end == text.size()) break;
     }
