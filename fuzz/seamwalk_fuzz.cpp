@@ -224,7 +224,7 @@ void check_addresses(std::string_view text, std::uint32_t org) {
 // an "L" and capital hex digits, or an entry point's name (nmi, reset, irq,
 // nmi1 to nmi3, each with "_" and its piece's number after the first); a
 // name is a whole word of the line, and nothing after a comment's mark
-// counts.
+// counts, on a label line too.
 bool name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '@'; }
 
 bool is_label(std::string_view word) {
@@ -242,7 +242,10 @@ void check_labels(std::string_view text, bool labels) {
         if (!line.empty() && name_char(line[0])) {
             std::size_t n = 0;
             while (n < line.size() && name_char(line[n])) ++n;
-            const std::string_view rest = line.substr(n);
+            std::string_view rest = line.substr(n);
+            // A label line may end in a comment of its own ("; jumped to, never run in the log").
+            if (const std::size_t comment = rest.find("\t;"); comment != std::string_view::npos)
+                rest = rest.substr(0, comment);
             if ((rest.empty() || rest == ":") && is_label(line.substr(0, n))) {
                 require(labels, "a label line without --labels");
                 defined.push_back(line.substr(0, n));
