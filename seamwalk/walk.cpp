@@ -197,15 +197,6 @@ void name_entry_points(LabelMarks& marks, const VectorTable& v, const VectorPlan
 // bound on a chain of tables and jumps that each lead to the next.
 constexpr int follow_rounds = 8;
 
-// --follow: from the entry points that the finished marks of a piece know
-// (the vectors, the jump tables' entries, the jumps and calls into data,
-// the other way of a branch),
-// the items up to `end` that the log never ran are walked as code, as a
-// recursive disassembler does: while they are valid instructions over data
-// bytes that the log did not see read (`reads`: the flags carry read_bit),
-// up to an RTS, RTI or JMP, and from every branch, jump and call target on
-// the way. Each such instruction gets its code bit in `c` and its bit in
-// `followed`; gives whether there was any.
 // The hints that fall in a piece, by its indices.
 struct PieceHints {
     std::vector<std::size_t> code;        // entry points
@@ -232,13 +223,14 @@ PieceHints take_hints(const Hints* hints, std::uint32_t address, std::size_t sto
         c[k] = static_cast<unsigned char>((c[k] & ~0x81u) | flag);
         h.held[k / 64] |= std::uint64_t{1} << (k % 64);
     };
+    // Each range only as far as it lies in the piece.
+    const std::uint64_t piece_end = std::uint64_t{address} + stop;
     for (const Hints::Range& r : hints->data)
-        for (std::uint64_t a = r.first; a <= r.last; ++a)
-            if (const auto k = index(static_cast<std::uint32_t>(a))) hold(*k, 0);
-    for (const Hints::Range& r : hints->words) {
-        for (std::uint64_t a = r.first; a <= r.last; ++a)
-            if (const auto k = index(static_cast<std::uint32_t>(a))) hold(*k, (a - r.first) % 2 == 0 ? 0x80 : 0);
-    }
+        for (std::uint64_t a = std::max<std::uint64_t>(r.first, address); a <= r.last && a < piece_end; ++a)
+            hold(static_cast<std::size_t>(a - address), 0);
+    for (const Hints::Range& r : hints->words)
+        for (std::uint64_t a = std::max<std::uint64_t>(r.first, address); a <= r.last && a < piece_end; ++a)
+            hold(static_cast<std::size_t>(a - address), (a - r.first) % 2 == 0 ? 0x80 : 0);
     const std::uint32_t base = address & 0xFFFF;
     for (const Hints::Table& t : hints->tables) {
         const std::uint32_t stride = t.high == t.low + 1 ? 2 : 1;
@@ -261,6 +253,15 @@ PieceHints take_hints(const Hints* hints, std::uint32_t address, std::size_t sto
     return h;
 }
 
+// --follow: from the entry points that the finished marks of a piece know
+// (the vectors, the jump tables' entries, the jumps and calls into data,
+// the other way of a branch),
+// the items up to `end` that the log never ran are walked as code, as a
+// recursive disassembler does: while they are valid instructions over data
+// bytes that the log did not see read (`reads`: the flags carry read_bit),
+// up to an RTS, RTI or JMP, and from every branch, jump and call target on
+// the way. Each such instruction gets its code bit in `c` and its bit in
+// `followed`; gives whether there was any.
 bool follow_code(const LabelMarks& marks, const VectorPlan& plan, const unsigned char* g, unsigned char* c,
                  std::size_t from, std::size_t end, bool reads, bool all, const PieceHints& hints,
                  std::vector<std::uint64_t>& followed) {
